@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing brevinor need,
+# when any of them is missing. As root it runs apt-get; otherwise it prints the
+# exact line to run and stops.
+set -eu
+packages="cmake ninja-build g++ make libncurses-dev googletest libgtest-dev libbenchmark-dev tmux python3 less"
+missing=""
+for package in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $package"
+  fi
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+  echo "brevinor needs these Debian packages:$missing"
+  echo "Install them with:  sudo apt-get install -y$missing"
+  exit 1
+fi
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q $missing

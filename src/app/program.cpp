@@ -1,0 +1,47 @@
+#include "app/program.h"
+
+#include "console/screen_services.h"
+#include "console/text_colours.h"
+#include "console/text_console.h"
+
+// One line naming the product: 79 characters, the first a blank.
+constexpr std::string_view kBanner =
+    " brevinor \xb3 a reader for the documents on this disk"
+    "          "
+    "Esc leaves a menu ";
+static_assert(kBanner.size() == 79 && kBanner[0] == ' ');
+const std::string_view kTitleBanner = kBanner;
+
+namespace {
+
+void DrawTitleScreen() {
+    SetWindow(1, 1, 80, 25);
+    SetBackground(1);
+    SetForeground(15);
+    ClearWindow();
+    MoveCursor(1, 1);
+    WriteText(ConsoleOutput, kTitleBanner);
+}
+
+}  // namespace
+
+void RunProgram() {
+    StartConsole();
+    ScreenSnapshot* startSnapshot = TakeSnapshotBlock();
+    SaveScreen(*startSnapshot);
+    CursorWord startCursor = 0;
+    GetCursor(startCursor);
+    VideoMemoryOutput = true;
+    RetraceWait = false;
+    NormalColor = 15;
+    HighlightColor = 14;
+    if (MonochromeDisplay()) {
+        NormalColor = 7;
+        HighlightColor = 15;
+    }
+    DrawTitleScreen();
+    // Until the main menu runs here, the title screen waits for one key.
+    if (ReadKeyByte() == 0) ReadKeyByte();
+    RestoreScreen(*startSnapshot);
+    SetCursor(startCursor);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// DOS files and character devices on the host: open by name, read, write, close,
+// each giving a DOS error code. Names are looked up relative to the PC's current
+// directory; '\' counts as '/', and a name component that does not exist exactly
+// is matched ignoring letter case (disks copied from DOS have upper-case names).
+// Only regular files are opened for reading: a directory, a FIFO, a host device
+// or a DOS device name (CON, PRN, LPT1, ...) gives error 5 at once.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_error.h"
+
+namespace pc {
+
+constexpr int kDosHandles = 15;  // FILES=20, less the five standard handles
+
+void SetCurrentDirectory(std::string directory);
+const std::string& CurrentDirectory();
+
+// The host path for a DOS name: the current directory joined with the name,
+// each component matched ignoring case where the exact one is missing.
+std::string ResolveDosName(std::string_view name);
+// CON, AUX, PRN, NUL, COM1-4, LPT1-3, with or without an extension.
+bool IsDosDeviceName(std::string_view name);
+
+DosError OpenForReading(std::string_view name, int& handle);
+DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count);
+DosError WriteHandle(int handle, const uint8_t* bytes, size_t count);
+DosError CloseHandle(int handle);
+
+// Printer ports 1 to 3 (LPT1 to LPT3) and where each one prints: a host path
+// (a device, or a file that is appended to and created if missing) or
+// "|command" (run by /bin/sh -c, fed on its standard input). An empty
+// destination is the default /dev/lp0, /dev/lp1, /dev/lp2, opened only if it
+// exists and never created.
+void SetPrinterDestination(int port, std::string destination);
+const std::string& PrinterDestination(int port);
+// 1 to 3 for "LPT1" to "LPT3" in any case, also "PRN" as LPT1; 0 otherwise.
+int PrinterPortOf(std::string_view name);
+DosError OpenPrinter(int port, int& handle);
+
+// How many DOS handles are open now (for tests of resource hygiene).
+int OpenHandleCount();
+// Closes every handle, as DOS does when a program ends.
+void CloseAllHandles();
+
+}  // namespace pc

@@ -1,0 +1,82 @@
+#include "platform/halt.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+DosError DosErrorFromErrno(int error) {
+    switch (error) {
+    case 0: return DosError::None;
+    case ENOENT: return DosError::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return DosError::PathNotFound;
+    case EMFILE:
+    case ENFILE: return DosError::TooManyOpenFiles;
+    default: return DosError::AccessDenied;
+    }
+}
+
+DosError DeviceErrorFromErrno(int error) {
+    switch (error) {
+    case 0: return DosError::None;
+    case ENOSPC:
+    case EDQUOT: return DosError::PrinterOutOfPaper;
+    case EIO:
+    case EPIPE: return DosError::DeviceWriteFault;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case EBUSY:
+    case EACCES:
+    case EPERM: return DosError::DeviceNotReady;
+    default: return DosError::GeneralFailure;
+    }
+}
+
+namespace pc {
+
+namespace {
+int stackLeft = kStackBytes;
+
+// A stable 16-bit "segment" for a source file: the same file reports the same
+// segment on every run, and the line is the offset.
+uint16_t SegmentOf(std::string_view file) {
+    size_t slash = file.find_last_of('/');
+    if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+    uint16_t hash = 0x1000;
+    for (char c : file) hash = static_cast<uint16_t>(hash * 31 + static_cast<uint8_t>(c));
+    return hash;
+}
+}  // namespace
+
+std::string RunTimeErrorReport(int errorNumber, uint16_t segment, uint16_t offset) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", errorNumber % 1000,
+                  segment, offset);
+    return text;
+}
+
+void EndProgram(int exitCode, std::string report) {
+    throw ProgramHalt{exitCode, std::move(report)};
+}
+
+void RunError(int errorNumber, std::source_location where) {
+    EndProgram(errorNumber, RunTimeErrorReport(errorNumber, SegmentOf(where.file_name()),
+                                               static_cast<uint16_t>(where.line())));
+}
+
+StackFrame::StackFrame(int localBytes, std::source_location where) : bytes_(localBytes) {
+    if (stackLeft - localBytes < kStackReserve) {
+        bytes_ = 0;
+        RunError(RunTimeStop::StackOverflow, where);
+    }
+    stackLeft -= localBytes;
+}
+
+StackFrame::~StackFrame() { stackLeft += bytes_; }
+
+int StackBytesLeft() { return stackLeft; }
+void ResetStack() { stackLeft = kStackBytes; }
+
+}  // namespace pc

@@ -1,0 +1,27 @@
+#pragma once
+// The program's heap: one arena of fixed size with mark and release. Blocks are
+// never given back singly; releasing to a mark forgets every block taken since.
+// A block that does not fit ends the program with run-time error 203.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace pc {
+
+// About what a DOS program has left for its heap in 640 KiB.
+constexpr size_t kHeapBytes = 560 * 1024;
+
+using HeapMark = size_t;
+
+// Gives the program a new, empty heap of the given size.
+void ResetHeap(size_t bytes = kHeapBytes);
+HeapMark MarkHeap();
+void ReleaseHeap(HeapMark mark);
+// Takes a block; its contents are whatever the heap held there before.
+uint8_t* TakeBlock(size_t bytes);
+size_t HeapBytesFree();
+size_t HeapBytesUsed();
+// Whether [begin, begin + bytes) lies inside blocks taken and not released.
+bool InsideTakenBlocks(const void* begin, size_t bytes);
+
+}  // namespace pc

@@ -1,0 +1,23 @@
+#pragma once
+// The whole PC at once: what a fresh machine holds when the program starts.
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "platform/heap.h"
+
+namespace pc {
+
+struct MachineSettings {
+    unsigned char videoMode = 3;        // 7 for a monochrome display
+    unsigned char screenAttribute = 0x07;  // the blank screen the user has
+    size_t heapBytes = kHeapBytes;
+    std::string currentDirectory = ".";
+    std::array<std::string, 3> printerDestinations;  // LPT1 to LPT3; "" for the defaults
+};
+
+// Blank video pages, the cursor at the top-left, no keys, no break, a new heap
+// and stack, every DOS handle closed, and the given directory and printers.
+void ResetMachine(const MachineSettings& settings);
+
+}  // namespace pc

@@ -1,0 +1,90 @@
+#include "platform/text_file.h"
+
+#include "platform/dos_files.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t kCarriageReturn = 13, kLineFeed = 10, kCtrlZ = 26;
+
+// The next character without taking it; the physical end reads as Ctrl-Z.
+DosError Peek(TextFile& file, uint8_t& c) {
+    if (file.bufferPosition == file.bufferEnd) {
+        if (file.physicalEnd) {
+            c = kCtrlZ;
+            return DosError::None;
+        }
+        size_t count = 0;
+        DosError error = ReadHandle(file.handle, file.buffer, sizeof file.buffer, count);
+        if (error != DosError::None) return error;
+        file.bufferPosition = 0;
+        file.bufferEnd = static_cast<int>(count);
+        if (count == 0) {
+            file.physicalEnd = true;
+            c = kCtrlZ;
+            return DosError::None;
+        }
+    }
+    c = file.buffer[file.bufferPosition];
+    return DosError::None;
+}
+
+void Take(TextFile& file) { ++file.bufferPosition; }
+
+}  // namespace
+
+void AssignText(TextFile& file, std::string_view name) {
+    file.name.Assign(name);
+    file.open = false;
+}
+
+DosError ResetText(TextFile& file) {
+    if (file.open) CloseText(file);
+    String80 used = file.name;
+    if (used.length > kFileNameUsed) used.length = kFileNameUsed;
+    int handle = -1;
+    DosError error = OpenForReading(used.View(), handle);
+    if (error != DosError::None) return error;
+    file.handle = handle;
+    file.open = true;
+    file.physicalEnd = false;
+    file.bufferPosition = file.bufferEnd = 0;
+    return DosError::None;
+}
+
+DosError TextAtEnd(TextFile& file, bool& atEnd) {
+    if (!file.open) return DosError::FileNotOpenForInput;
+    uint8_t c = 0;
+    DosError error = Peek(file, c);
+    atEnd = c == kCtrlZ;
+    return error;
+}
+
+DosError ReadTextLine(TextFile& file, uint8_t* text, int maximum, int& length) {
+    length = 0;
+    if (!file.open) return DosError::FileNotOpenForInput;
+    uint8_t c = 0;
+    for (;;) {
+        DosError error = Peek(file, c);
+        if (error != DosError::None) return error;
+        if (c == kCarriageReturn || c == kCtrlZ) break;
+        Take(file);
+        if (length < maximum) text[length++] = c;
+    }
+    if (c == kCarriageReturn) {
+        Take(file);
+        DosError error = Peek(file, c);
+        if (error != DosError::None) return error;
+        if (c == kLineFeed) Take(file);
+    }
+    return DosError::None;
+}
+
+DosError CloseText(TextFile& file) {
+    if (!file.open) return DosError::FileNotOpen;
+    file.open = false;
+    return CloseHandle(file.handle);
+}
+
+}  // namespace pc

@@ -1,0 +1,8 @@
+#pragma once
+// The text viewer: one text file full-screen, 24 lines in a 79-column window, a
+// scroll bar in column 80 and a key-help line on row 25.
+#include "platform/fixed_string.h"
+
+// Returns when the user leaves with Esc, after the screen and cursor found have
+// been put back, the heap blocks given back and the output channel closed.
+void ViewText(const String80& fileName);

@@ -1,0 +1,212 @@
+// The PC stand-in: the line-reading rule, DOS files and their error codes, the
+// heap, the run-time error report and the stack model.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/dos_files.h"
+#include "platform/halt.h"
+#include "platform/heap.h"
+#include "platform/text_file.h"
+#include "support/disk_folder.h"
+#include "support/headless_pc.h"
+
+namespace {
+
+std::vector<std::string> ReadAllLines(const std::string& bytes, int maximum = 80) {
+    DiskFolder disk;
+    disk.Write("lines.txt", bytes);
+    HeadlessPc machine({.currentDirectory = disk.Path()});
+    pc::TextFile file;
+    pc::AssignText(file, "lines.txt");
+    EXPECT_EQ(pc::ResetText(file), DosError::None);
+    std::vector<std::string> lines;
+    bool atEnd = false;
+    while (pc::TextAtEnd(file, atEnd) == DosError::None && !atEnd) {
+        uint8_t text[255];
+        int length = 0;
+        EXPECT_EQ(pc::ReadTextLine(file, text, maximum, length), DosError::None);
+        lines.emplace_back(reinterpret_cast<char*>(text), length);
+    }
+    EXPECT_EQ(pc::CloseText(file), DosError::None);
+    return lines;
+}
+
+struct LineCase {
+    const char* name;
+    std::string file;
+    std::vector<std::string> lines;
+    int maximum = 80;
+};
+
+TEST(LineReading, FollowsTheLineRule) {
+    const std::string eighty(80, 'x');
+    const LineCase cases[] = {
+        {"CR LF ends a line", "ab\r\ncd\r\n", {"ab", "cd"}},
+        {"CR alone ends a line", "ab\rcd\r", {"ab", "cd"}},
+        {"only one LF after a CR is skipped", "ab\r\n\ncd", {"ab", "\ncd"}},
+        {"LF alone is a character", "ab\ncd", {"ab\ncd"}},
+        {"an LF-only file reads as one line cut to the maximum",
+         std::string(50, 'a') + "\n" + std::string(50, 'b') + "\n",
+         {std::string(50, 'a') + "\n" + std::string(29, 'b')}},
+        {"Ctrl-Z ends the file", "ab\r\n\x1a" "cd\r\n", {"ab"}},
+        {"Ctrl-Z inside a line ends it and the file", "ab\x1a" "cd", {"ab"}},
+        {"a file of only Ctrl-Z has no lines", "\x1a\x1a", {}},
+        {"an empty file has none", "", {}},
+        {"a last line without a line end is a line", "ab\r\ncd", {"ab", "cd"}},
+        {"a line end at the very end adds no empty line", "ab\r\n", {"ab"}},
+        {"blank lines stay in their place", "\r\n\r\nab\r\n\r\n", {"", "", "ab", ""}},
+        {"a long line keeps its first characters, the rest is skipped",
+         eighty + "yyyy\r\nnext\r\n", {eighty, "next"}},
+        {"the rest of a long line is skipped up to a CR alone", eighty + "yy\rnext",
+         {eighty, "next"}},
+        {"a long line cut at Ctrl-Z ends the file", eighty + "yy\x1a" "more", {eighty}},
+        {"the maximum is the caller's", "abcdef\r\n", {"abc"}, 3},
+        {"NUL and high bytes are ordinary", std::string("a\0b\xff", 4) + "\r\n",
+         {std::string("a\0b\xff", 4)}},
+        {"a menu line keeps 255 characters", std::string(300, 'm'),
+         {std::string(255, 'm')}, 255},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadAllLines(c.file, c.maximum), c.lines);
+    }
+}
+
+TEST(LineReading, LongFilesCrossTheReadBuffer) {
+    std::string file;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 500; ++i) {
+        std::string line(i % 83, static_cast<char>('a' + i % 26));
+        file += line + (i % 2 ? "\r\n" : "\r");
+        expected.push_back(line.substr(0, 80));
+    }
+    EXPECT_EQ(ReadAllLines(file), expected);
+}
+
+TEST(LineReading, ChannelsThatAreNotOpenReportTheirNumbers) {
+    HeadlessPc machine;
+    pc::TextFile file;
+    pc::AssignText(file, "never-opened");
+    bool atEnd = false;
+    uint8_t text[80];
+    int length = 0;
+    EXPECT_EQ(pc::TextAtEnd(file, atEnd), DosError::FileNotOpenForInput);
+    EXPECT_EQ(pc::ReadTextLine(file, text, 80, length), DosError::FileNotOpenForInput);
+    EXPECT_EQ(pc::CloseText(file), DosError::FileNotOpen);
+}
+
+TEST(DosFiles, OpeningForReadingGivesDosErrorCodes) {
+    DiskFolder disk;
+    disk.Write("MENU.MNU", "x");
+    disk.Write("sub/Text.TXT", "x");
+    disk.MakeFolder("folder");
+    disk.MakeFifo("pipe");
+    HeadlessPc machine({.currentDirectory = disk.Path()});
+    struct OpenCase {
+        const char* name;
+        const char* file;
+        DosError error;
+    };
+    const OpenCase cases[] = {
+        {"exact name", "MENU.MNU", DosError::None},
+        {"name in another case", "menu.mnu", DosError::None},
+        {"backslash as a separator, case ignored in each part", "SUB\\text.txt", DosError::None},
+        {"missing file", "nothere.mnu", DosError::FileNotFound},
+        {"missing path", "nofolder\\x.mnu", DosError::PathNotFound},
+        {"a file used as a folder", "MENU.MNU/x", DosError::PathNotFound},
+        {"a folder", "folder", DosError::AccessDenied},
+        {"a FIFO never blocks", "pipe", DosError::AccessDenied},
+        {"a host device", "/dev/zero", DosError::AccessDenied},
+        {"a DOS device name", "CON", DosError::AccessDenied},
+        {"a DOS device name with an extension", "lpt1.txt", DosError::AccessDenied},
+        {"an empty name", "", DosError::FileNotFound},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int handle = -1;
+        EXPECT_EQ(pc::OpenForReading(c.file, handle), c.error);
+        if (c.error == DosError::None) {
+            EXPECT_EQ(pc::CloseHandle(handle), DosError::None);
+        }
+    }
+    EXPECT_EQ(pc::OpenHandleCount(), 0);
+}
+
+TEST(DosFiles, AnUnreadableFileIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    DiskFolder disk;
+    disk.Write("secret", "x");
+    chmod((disk.Path() + "/secret").c_str(), 0);
+    HeadlessPc machine({.currentDirectory = disk.Path()});
+    int handle = -1;
+    EXPECT_EQ(pc::OpenForReading("secret", handle), DosError::AccessDenied);
+}
+
+TEST(DosFiles, TooManyOpenFilesIsError4) {
+    DiskFolder disk;
+    disk.Write("a", "x");
+    HeadlessPc machine({.currentDirectory = disk.Path()});
+    int handle = -1;
+    for (int i = 0; i < pc::kDosHandles; ++i) ASSERT_EQ(pc::OpenForReading("a", handle), DosError::None);
+    EXPECT_EQ(pc::OpenForReading("a", handle), DosError::TooManyOpenFiles);
+    pc::CloseAllHandles();
+    EXPECT_EQ(pc::OpenHandleCount(), 0);
+}
+
+TEST(Heap, MarkAndReleaseForgetEveryBlockTakenSince) {
+    HeadlessPc machine({.heapBytes = 10000});
+    uint8_t* first = pc::TakeBlock(1000);
+    pc::HeapMark mark = pc::MarkHeap();
+    uint8_t* second = pc::TakeBlock(4000);
+    EXPECT_EQ(second, first + 1000);
+    pc::TakeBlock(4000);
+    EXPECT_EQ(pc::HeapBytesFree(), 1000u);
+    pc::ReleaseHeap(mark);
+    EXPECT_EQ(pc::HeapBytesFree(), 9000u);
+    EXPECT_EQ(pc::TakeBlock(9000), second);
+}
+
+TEST(Heap, ABlockThatDoesNotFitHaltsWith203) {
+    HeadlessPc machine({.heapBytes = 10000});
+    RunResult result = machine.Run([] {
+        pc::TakeBlock(6000);
+        pc::TakeBlock(4001);
+    });
+    EXPECT_TRUE(result.halted);
+    EXPECT_EQ(result.exitCode, 203);
+    EXPECT_TRUE(result.report.starts_with("Runtime error 203 at ")) << result.report;
+}
+
+TEST(RunTimeErrors, TheReportHasItsExactForm) {
+    EXPECT_EQ(pc::RunTimeErrorReport(2, 0x1a2b, 0x42), "Runtime error 002 at 1A2B:0042.\r\n");
+    EXPECT_EQ(pc::RunTimeErrorReport(203, 0, 0xffff), "Runtime error 203 at 0000:FFFF.\r\n");
+    HeadlessPc machine;
+    RunResult result = machine.Run([] { pc::CheckIo(DosError::PathNotFound); });
+    EXPECT_EQ(result.exitCode, 3);
+    ASSERT_EQ(result.report.size(), std::string("Runtime error 003 at XXXX:XXXX.\r\n").size());
+    EXPECT_TRUE(std::regex_match(result.report,
+                                 std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+}
+
+// Endless nesting ends with error 202 once the stack is used up; each level
+// gives its bytes back on the way out.
+void Nest(int localBytes, int& depth) {
+    pc::StackFrame frame(localBytes);
+    if (++depth < 1000) Nest(localBytes, depth);
+}
+
+TEST(RunTimeErrors, EndlessNestingStopsWith202) {
+    HeadlessPc machine;
+    int depth = 0;
+    RunResult result = machine.Run([&] { Nest(256, depth); });
+    EXPECT_EQ(result.exitCode, 202);
+    EXPECT_EQ(depth, (pc::kStackBytes - pc::kStackReserve) / 256);
+    EXPECT_EQ(pc::StackBytesLeft(), pc::kStackBytes);
+}
+
+}  // namespace
