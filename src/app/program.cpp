@@ -3,6 +3,7 @@
 #include "console/screen_services.h"
 #include "console/text_colours.h"
 #include "console/text_console.h"
+#include "menu/menu_loop.h"
 
 // One line naming the product: 79 characters, the first a blank.
 constexpr std::string_view kBanner =
@@ -40,8 +41,10 @@ void RunProgram() {
         HighlightColor = 15;
     }
     DrawTitleScreen();
-    // Until the main menu runs here, the title screen waits for one key.
-    if (ReadKeyByte() == 0) ReadKeyByte();
+    // The main menu runs over the title screen; however the user leaves it, the
+    // program ends normally.
+    int16_t mainMenuResult = 0;
+    RunMenu("brevinor.mnu", mainMenuResult);
     RestoreScreen(*startSnapshot);
     SetCursor(startCursor);
 }
