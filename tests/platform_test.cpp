@@ -171,6 +171,15 @@ TEST(Heap, MarkAndReleaseForgetEveryBlockTakenSince) {
     EXPECT_EQ(pc::TakeBlock(9000), second);
 }
 
+TEST(Heap, BlocksOfAnySizeStartOnEightByteBoundaries) {
+    HeadlessPc machine({.heapBytes = 40000});
+    uint8_t* odd = pc::TakeBlock(24001);
+    uint8_t* next = pc::TakeBlock(2);
+    EXPECT_EQ(next, odd + 24008);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(next) % 8, 0u);
+    EXPECT_EQ(pc::HeapBytesUsed(), 24016u);
+}
+
 TEST(Heap, ABlockThatDoesNotFitHaltsWith203) {
     HeadlessPc machine({.heapBytes = 10000});
     RunResult result = machine.Run([] {

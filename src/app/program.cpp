@@ -4,6 +4,7 @@
 #include "console/text_colours.h"
 #include "console/text_console.h"
 #include "menu/menu_loop.h"
+#include "viewer/viewer_screen.h"
 
 // One line naming the product: 79 characters, the first a blank.
 constexpr std::string_view kBanner =
@@ -13,8 +14,6 @@ constexpr std::string_view kBanner =
 static_assert(kBanner.size() == 79 && kBanner[0] == ' ');
 const std::string_view kTitleBanner = kBanner;
 
-namespace {
-
 void DrawTitleScreen() {
     SetWindow(1, 1, 80, 25);
     SetBackground(1);
@@ -23,8 +22,6 @@ void DrawTitleScreen() {
     MoveCursor(1, 1);
     WriteText(ConsoleOutput, kTitleBanner);
 }
-
-}  // namespace
 
 void RunProgram() {
     StartConsole();
@@ -40,6 +37,8 @@ void RunProgram() {
         NormalColor = 7;
         HighlightColor = 15;
     }
+    // The opening text; the viewer puts back the user's screen when it ends.
+    ViewText("!brevnor.1st");
     DrawTitleScreen();
     // The main menu runs over the title screen; however the user leaves it, the
     // program ends normally.

@@ -7,3 +7,7 @@
 extern const std::string_view kTitleBanner;
 
 void RunProgram();
+
+// The blue title screen: the whole screen blank, white on blue, and the banner in
+// columns 1 to 79 of row 1; the cursor is left in column 80 of row 1.
+void DrawTitleScreen();

@@ -21,7 +21,8 @@ DosError DeviceErrorFromErrno(int error) {
     switch (error) {
     case 0: return DosError::None;
     case ENOSPC:
-    case EDQUOT: return DosError::PrinterOutOfPaper;
+    case EDQUOT:
+    case EFBIG: return DosError::PrinterOutOfPaper;  // no room left at the destination
     case EIO:
     case EPIPE: return DosError::DeviceWriteFault;
     case ENOENT:

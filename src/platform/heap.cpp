@@ -47,10 +47,11 @@ void ReleaseHeap(HeapMark mark) {
 
 uint8_t* TakeBlock(size_t bytes) {
     if (arena.empty()) ResetHeap();
-    if (bytes > arena.size() - top) RunError(RunTimeStop::HeapOverflow);
+    size_t taken = (bytes + kHeapGranule - 1) / kHeapGranule * kHeapGranule;
+    if (taken > arena.size() - top) RunError(RunTimeStop::HeapOverflow);
     uint8_t* block = arena.data() + top;
     UNPOISON(block, bytes);
-    top += bytes;
+    top += taken;
     return block;
 }
 

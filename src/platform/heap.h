@@ -17,6 +17,11 @@ using HeapMark = size_t;
 void ResetHeap(size_t bytes = kHeapBytes);
 HeapMark MarkHeap();
 void ReleaseHeap(HeapMark mark);
+// Blocks are taken in whole granules of 8 bytes, as DOS heap managers took them,
+// so every block starts on an 8-byte boundary whatever was taken before it (the
+// viewer's 24001-byte buffer, say).
+constexpr size_t kHeapGranule = 8;
+
 // Takes a block; its contents are whatever the heap held there before.
 uint8_t* TakeBlock(size_t bytes);
 size_t HeapBytesFree();

@@ -1,0 +1,236 @@
+#include "viewer/viewer_screen.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen_services.h"
+#include "console/text_colours.h"
+#include "console/text_console.h"
+#include "platform/halt.h"
+#include "platform/heap.h"
+#include "print/print_document.h"
+#include "viewer/document_store.h"
+#include "viewer/line_renderer.h"
+
+namespace {
+
+constexpr int kBlack = 0, kBlue = 1, kRed = 4, kLightGrey = 15;
+
+// The text window: columns 1 to 79, rows 1 to 24; the scroll bar is column 80.
+constexpr int16_t kTextColumns = 79, kTextRows = 24, kScrollBarColumn = 80, kKeyHelpRow = 25;
+
+constexpr uint8_t kTrack = 177, kUpTriangle = 30, kDownTriangle = 31, kThumb = 4;
+constexpr uint8_t kComma = 44, kEsc = 27, kExtendedKey = 0;
+
+// BIOS scan codes of the viewer's keys.
+constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kEnd = 79, kDown = 80, kPgDn = 81, kF1 = 59;
+
+// What one call of ViewText owns while it runs.
+struct ViewerRecord {
+    String80 fileName;
+    pc::HeapMark heapMark;
+    ScreenSnapshot* snapshot;  // the screen found on entry, in a heap block
+    CursorWord cursor;         // the cursor found on entry
+    Document document;
+    int16_t top;               // the line on row 1 of the text window
+    uint8_t key;               // the last key byte read
+    bool redraw;               // the next pass draws all 24 rows
+};
+
+// The call's share of the 16384-byte stack: the file name (81 bytes), the heap
+// mark, the snapshot pointer, the cursor, the document's pointers, counts and
+// channel handle, top, key and redraw, the argument and the return address.
+constexpr int kViewTextFrameBytes = 112;
+
+// Key names red on the grey line, unless the display is monochrome.
+void WriteKeyName(std::string_view name) {
+    if (!MonochromeDisplay()) SetForeground(kRed);
+    WriteText(ConsoleOutput, name);
+    SetForeground(kBlack);
+}
+
+void DrawKeyHelpLine() {
+    SetWindow(1, 1, 80, 25);
+    SetBackground(kLightGrey);
+    SetForeground(kBlack);
+    MoveCursor(1, kKeyHelpRow);
+    ClearToLineEnd();
+    WriteKeyName("F1");
+    WriteText(ConsoleOutput, ":Print; ");
+    WriteKeyName("Esc");
+    WriteText(ConsoleOutput, ":Exit; ");
+    const char arrows[] = {char(kUpTriangle), char(kComma), char(kDownTriangle)};
+    WriteKeyName(std::string(arrows, 3) + ",PgUp,PgDn,Home,End");
+    WriteText(ConsoleOutput, ":View text");
+}
+
+// Draws line n on a row of the text window, which is widened to column 80 for
+// the moment: a character in column 79 then leaves the cursor in column 80
+// instead of wrapping it to the next row (or scrolling the window on row 24),
+// and the renderer writes nothing past column 79. The scroll bar, drawn after
+// every key, is not touched.
+void DrawTextRow(Document& document, int16_t row, int16_t n) {
+    SetWindow(1, 1, kScrollBarColumn, kTextRows);
+    MoveCursor(1, row);
+    RenderLine(document, n, kTextColumns);
+    SetWindow(1, 1, kTextColumns, kTextRows);
+}
+
+void DrawTextWindow(ViewerRecord& viewer) {
+    ClearWindow();
+    for (int16_t i = 1; i <= kTextRows; ++i)
+        DrawTextRow(viewer.document, i, static_cast<int16_t>(viewer.top + i - 1));
+}
+
+// The thumb's row, (22 * top) div (line count - 23) + 1 in 16-bit signed
+// division, before the cursor placement clamps it into 1 to 25. Every document
+// of 22 lines or fewer makes the divisor negative and lands on row 1 by the
+// clamp; one of 23 lines, whose divisor is zero, fits the window with its last
+// row to spare as those do, and has its thumb on row 1 too.
+int16_t ThumbRow(int16_t top, int16_t lineCount) {
+    int16_t divisor = static_cast<int16_t>(lineCount - 23);
+    if (divisor == 0) return 1;
+    int16_t product = static_cast<int16_t>(22 * top);
+    return static_cast<int16_t>(product / divisor + 1);
+}
+
+void DrawScrollBar(const ViewerRecord& viewer) {
+    int16_t lineCount = viewer.document.lineCount;
+    SetBackground(kLightGrey);
+    SetForeground(kBlue);
+    SetWindow(1, 1, 80, 25);
+    for (int16_t i = 1; i <= kTextRows; ++i) {
+        PlaceCursor(kScrollBarColumn, i);
+        WriteChar(ConsoleOutput, kTrack);
+    }
+    if (viewer.top != 1) {
+        PlaceCursor(kScrollBarColumn, 1);
+        WriteChar(ConsoleOutput, kUpTriangle);
+    }
+    if (viewer.top + 23 < lineCount) {
+        PlaceCursor(kScrollBarColumn, kTextRows);
+        WriteChar(ConsoleOutput, kDownTriangle);
+    }
+    PlaceCursor(kScrollBarColumn, ThumbRow(viewer.top, lineCount));
+    WriteChar(ConsoleOutput, kThumb);
+}
+
+// Applies an extended key; returns whether the text window is to be drawn again.
+bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
+    Document& document = viewer.document;
+    int16_t& top = viewer.top;
+    const int16_t lastTop = static_cast<int16_t>(document.lineCount - 23);
+    switch (scanCode) {
+    case kHome:
+        if (top == 1) return false;
+        top = 1;
+        return true;
+    case kPgUp:
+        if (top - 24 >= 1) {
+            top = static_cast<int16_t>(top - 24);
+        } else if (top == 1) {
+            Beep();
+            return false;
+        } else {
+            top = 1;
+        }
+        return true;
+    case kUp:
+        if (top == 1) {
+            Beep();
+        } else {
+            top = static_cast<int16_t>(top - 1);
+            MoveCursor(1, 1);
+            InsertLine();
+            DrawTextRow(document, 1, top);
+        }
+        return false;
+    case kDown:
+        // A document of 23 lines fits the window as one of 24 does: nothing below.
+        if (top == lastTop || document.lineCount <= 23) {
+            Beep();
+        } else {
+            top = static_cast<int16_t>(top + 1);
+            MoveCursor(1, 1);
+            DeleteLine();
+            DrawTextRow(document, kTextRows, static_cast<int16_t>(top + 23));
+        }
+        return false;
+    case kEnd:
+        if (document.lineCount <= 24)
+            Beep();
+        else
+            top = lastTop;
+        return true;
+    case kPgDn:
+        if (top + 24 <= lastTop) {
+            top = static_cast<int16_t>(top + 24);
+        } else if (lastTop > top) {
+            top = lastTop;
+        } else {
+            Beep();
+            return false;
+        }
+        return true;
+    case kF1:
+        PrintDocument(document);
+        return false;
+    default:
+        Beep();
+        return true;
+    }
+}
+
+// One pass of the display loop; the key that ended it is left in the record.
+void ShowPass(ViewerRecord& viewer) {
+    SetWindow(1, 1, kTextColumns, kTextRows);
+    SetBackground(kBlue);
+    SetForeground(NormalColor);
+    if (viewer.redraw) DrawTextWindow(viewer);
+    DrawScrollBar(viewer);
+    SetBackground(kBlue);
+    SetForeground(NormalColor);
+    SetWindow(1, 1, kTextColumns, kTextRows);
+    viewer.redraw = true;
+    PlaceCursor(1, kKeyHelpRow);
+    viewer.key = ReadKeyByte();
+    if (viewer.key != kExtendedKey) return;
+    viewer.key = ReadKeyByte();
+    viewer.redraw = ApplyKey(viewer, viewer.key);
+}
+
+}  // namespace
+
+void ViewText(const String80& fileName) {
+    pc::StackFrame frame(kViewTextFrameBytes);
+    ViewerRecord viewer;
+    viewer.fileName = fileName;
+    viewer.heapMark = pc::MarkHeap();
+    viewer.snapshot = TakeSnapshotBlock();
+    viewer.document.buffer = pc::TakeBlock(kBufferBytes);
+    viewer.document.lineStarts = reinterpret_cast<int16_t*>(pc::TakeBlock(kLineStartBytes));
+    viewer.document.lineCount = 0;
+    viewer.document.fillPosition = 0;
+    SaveScreen(*viewer.snapshot);
+    GetCursor(viewer.cursor);
+
+    AttachConsole(viewer.document.output);
+    OpenForWriting(viewer.document.output);
+    viewer.top = 1;
+    DrawKeyHelpLine();
+    SetWindow(1, 1, kTextColumns, kTextRows);
+    SetBackground(kBlue);
+    ClearWindow();
+    LoadDocument(viewer.document, viewer.fileName);
+
+    viewer.redraw = true;
+    do {
+        ShowPass(viewer);
+    } while (viewer.key != kEsc);
+
+    RestoreScreen(*viewer.snapshot);
+    SetCursor(viewer.cursor);
+    pc::ReleaseHeap(viewer.heapMark);
+    CloseChannel(viewer.document.output);
+}

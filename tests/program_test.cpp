@@ -1,0 +1,142 @@
+// The program from start to end on the headless PC: the opening text, the title
+// screen with the main menu over it, and the user's screen and cursor put back.
+#include <gtest/gtest.h>
+
+#include "app/program.h"
+#include "console/screen_services.h"
+#include "console/text_colours.h"
+#include "console/text_console.h"
+#include "platform/cp437.h"
+#include "platform/video.h"
+#include "support/disk_folder.h"
+#include "support/headless_pc.h"
+
+namespace {
+
+// A screen no program would draw, and a cursor away from the corner: what the
+// user had before brevinor started.
+void PaintUsersScreen() {
+    uint8_t* memory = pc::TextVideoMemory();
+    for (int i = 0; i < pc::kVideoPageBytes; i += 2) {
+        memory[i] = static_cast<uint8_t>('a' + (i / 2) % 26);
+        memory[i + 1] = static_cast<uint8_t>(0x02 + (i / 2) % 5);
+    }
+    pc::SetCursorPosition((6 << 8) | 4);  // row 7, column 5
+}
+
+struct ProgramTest : ::testing::Test {
+    DiskFolder disk;
+    ProgramTest() {
+        disk.WriteLines("!brevnor.1st", "Welcome to the {disk}.\nPress Esc.\n");
+        disk.WriteLines("brevinor.mnu",
+                        "HEADLINE \"Main menu\"\n"
+                        "SELECTION \"Read the text\" !brevnor.1st\n"
+                        "SELECTION Leave\n"
+                        "STATUS \"[Esc] leaves\"\n"
+                        "POSITION 30, 10\n");
+    }
+};
+
+TEST_F(ProgramTest, OpeningTextThenTitleScreenWithTheMainMenuThenTheUsersScreenBack) {
+    HeadlessPc machine({.currentDirectory = disk.Path()});
+    PaintUsersScreen();
+    pc::ScreenPicture before = pc::TakePicture(0);
+    machine.Keys({kEscKey, kEscKey});
+    RunResult result = machine.Run(RunProgram);
+    EXPECT_FALSE(result.halted) << result.report;
+    ASSERT_EQ(machine.Pictures().size(), 2u);
+
+    const pc::ScreenPicture& opening = machine.Pictures()[0];
+    EXPECT_EQ(PictureText(opening, 1, 1, 1, 22), Rows{"Welcome to the disk.  "});
+    EXPECT_EQ(PictureText(opening, 25, 1, 25, 10), Rows{"F1:Print; "});
+
+    const pc::ScreenPicture& title = machine.Pictures()[1];
+    EXPECT_EQ(PictureText(title, 1, 1, 1, 80)[0], pc::Cp437ToUtf8(reinterpret_cast<const uint8_t*>(kTitleBanner.data()), 79) + " ");
+    for (int column = 1; column <= 80; ++column)
+        EXPECT_EQ(title.cells[(column - 1) * 2 + 1], 0x1F) << "column " << column;
+    // Outside the menu box and its status line, the title screen is blue blanks.
+    EXPECT_EQ(PictureText(title, 2, 1, 9, 80), Rows(8, std::string(80, ' ')));
+    EXPECT_EQ(title.cells[(5 * 80 + 10) * 2 + 1], 0x1F);
+    EXPECT_EQ(PictureText(title, 10, 30, 10, 31), Rows{"╔═"});
+
+    EXPECT_EQ(pc::TakePicture(0).cells, before.cells);
+    EXPECT_EQ(machine.CursorColumn(), 5);
+    EXPECT_EQ(machine.CursorRow(), 7);
+}
+
+TEST_F(ProgramTest, LeavingThroughAnEntryWithoutTargetEndsTheSameWay) {
+    HeadlessPc machine({.currentDirectory = disk.Path()});
+    PaintUsersScreen();
+    pc::ScreenPicture before = pc::TakePicture(0);
+    machine.Keys({kEscKey, kDownKey, kEnterKey});
+    RunResult result = machine.Run(RunProgram);
+    EXPECT_FALSE(result.halted) << result.report;
+    EXPECT_EQ(pc::TakePicture(0).cells, before.cells);
+    EXPECT_EQ(machine.CursorRow(), 7);
+}
+
+TEST_F(ProgramTest, ColoursFollowTheDisplayButTheTitleIsWhiteOnBlueOnBoth) {
+    struct DisplayCase { uint8_t mode; int16_t normal, highlight; };
+    for (DisplayCase c : {DisplayCase{3, 15, 14}, DisplayCase{7, 7, 15}}) {
+        SCOPED_TRACE(c.mode);
+        HeadlessPc machine({.videoMode = c.mode, .currentDirectory = disk.Path()});
+        machine.Keys({kEscKey, kEscKey});
+        machine.Run(RunProgram);
+        EXPECT_EQ(NormalColor, c.normal);
+        EXPECT_EQ(HighlightColor, c.highlight);
+        ASSERT_EQ(machine.Pictures().size(), 2u);
+        EXPECT_EQ(machine.Pictures()[1].cells[1], 0x1F);
+        EXPECT_EQ(machine.Pictures()[1].mode, c.mode);
+    }
+}
+
+TEST(TitleScreen, TheBannerLeavesTheCursorInColumn80AndNothingScrolls) {
+    HeadlessPc machine;
+    StartConsole();
+    DrawTitleScreen();
+    EXPECT_EQ(kTitleBanner.size(), 79u);
+    EXPECT_EQ(kTitleBanner[0], ' ');
+    EXPECT_EQ(machine.CursorColumn(), 80);
+    EXPECT_EQ(machine.CursorRow(), 1);
+    EXPECT_EQ(machine.CharAt(2, 1), static_cast<uint8_t>(kTitleBanner[1]));
+    EXPECT_EQ(machine.AttributeAt(80, 25), 0x1F);
+}
+
+TEST_F(ProgramTest, MissingFilesEndTheProgramWithError2) {
+    struct MissingCase { const char* name; const char* removed; int picturesBefore; };
+    for (MissingCase c : {MissingCase{"opening text", "!brevnor.1st", 0},
+                          MissingCase{"main menu", "brevinor.mnu", 1}}) {
+        SCOPED_TRACE(c.name);
+        DiskFolder partial;
+        for (const char* name : {"!brevnor.1st", "brevinor.mnu"})
+            if (std::string(name) != c.removed) partial.Write(name, disk.Read(name));
+        HeadlessPc machine({.currentDirectory = partial.Path()});
+        machine.Keys({kEscKey, kEscKey});
+        RunResult result = machine.Run(RunProgram);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.report.starts_with("Runtime error 002 at ")) << result.report;
+        EXPECT_EQ(static_cast<int>(machine.Pictures().size()), c.picturesBefore);
+    }
+}
+
+TEST_F(ProgramTest, NoHeapForTheStartSnapshotEndsWith203BeforeAnythingIsDrawn) {
+    HeadlessPc machine({.heapBytes = 8191, .currentDirectory = disk.Path()});
+    PaintUsersScreen();
+    pc::ScreenPicture before = pc::TakePicture(0);
+    RunResult result = machine.Run(RunProgram);
+    EXPECT_EQ(result.exitCode, 203);
+    EXPECT_EQ(pc::TakePicture(0).cells, before.cells);
+    EXPECT_EQ(machine.KeyWaits(), 0);
+}
+
+TEST_F(ProgramTest, CtrlBreakInTheMainMenuEndsWith255AndLeavesTheScreen) {
+    HeadlessPc machine({.currentDirectory = disk.Path()});
+    machine.Keys({kEscKey, Key::Break()});
+    RunResult result = machine.Run(RunProgram);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.report, "^C\r\n");
+    // No clean-up runs: the title screen and the menu stay as they were.
+    EXPECT_EQ(machine.Text(1, 2, 1, 9), Rows{"brevinor"});
+}
+
+}  // namespace
