@@ -1,0 +1,478 @@
+// The terminal backend on ncursesw: video memory shown at the top-left of the
+// terminal's alternate screen, keys read from the terminal and decoded by our
+// own decoder, signals turned into flags that the key wait acts on.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <ctime>
+#include <exception>
+#include <string>
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/halt.h"
+#include "platform/keyboard.h"
+#include "platform/terminal_cells.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_settings.h"
+#include "platform/video.h"
+
+namespace pc {
+
+namespace {
+
+// Exit code for an end that is no end of the PC's program: a fault of our own.
+constexpr int kInternalFaultExitCode = 70;
+
+// ---- Signals: the handlers only raise flags; the key wait acts on them. ----
+
+volatile std::sig_atomic_t endingSignal = 0;   // SIGTERM, SIGHUP or SIGQUIT
+volatile std::sig_atomic_t resizePending = 0;  // SIGWINCH
+
+void NoteBreak(int) { breakPending = 1; }
+void NoteEndingSignal(int signal) { endingSignal = signal; }
+void NoteResize(int) { resizePending = 1; }
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+// The signals acted on in the key wait only. They are blocked everywhere but
+// inside ppoll, so none can come between the test of its flag and the sleep.
+// SIGINT is blocked over the key wait alone: elsewhere a Ctrl-Break is noted at
+// once, as on the PC.
+sigset_t WaitSignals(bool withBreak) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kEndingSignals) sigaddset(&set, signal);
+    sigaddset(&set, SIGWINCH);
+    if (withBreak) sigaddset(&set, SIGINT);
+    return set;
+}
+
+void InstallSignalHandlers() {
+    endingSignal = 0;
+    resizePending = 0;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // file and device calls go on undisturbed
+    action.sa_handler = NoteBreak;
+    sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = NoteEndingSignal;
+    for (int signal : kEndingSignals) sigaction(signal, &action, nullptr);
+    action.sa_handler = NoteResize;
+    sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);  // a printer command that quits is a write fault
+    sigset_t blocked = WaitSignals(false);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+// Blocks SIGINT for as long as it lives (the key wait).
+class BreakHeld {
+public:
+    BreakHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigprocmask(SIG_BLOCK, &set, &before_);
+    }
+    ~BreakHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    BreakHeld(const BreakHeld&) = delete;
+    BreakHeld& operator=(const BreakHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+long MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// ---- What each code page 437 byte is shown as ----
+
+struct Glyph {
+    wchar_t character;
+    attr_t attributes;  // A_ALTCHARSET for the terminal's line drawing
+};
+
+// The glyph where the locale can show it in one column; else the terminal's
+// line drawing; else "?".
+Glyph GlyphFor(uint8_t c) {
+    char32_t u = Cp437ToUnicode(c);
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    wchar_t wide = static_cast<wchar_t>(u);
+    if (std::wcrtomb(bytes, wide, &state) != static_cast<size_t>(-1) && wcwidth(wide) == 1)
+        return {wide, A_NORMAL};
+    if (char letter = LineDrawingLetterOf(c)) {
+        wchar_t text[CCHARW_MAX + 1] = {};
+        attr_t attributes = A_NORMAL;
+        short pair = 0;
+        if (getcchar(NCURSES_WACS(letter), text, &attributes, &pair, nullptr) == OK && text[0])
+            return {text[0], attributes & A_ALTCHARSET};
+    }
+    return {L'?', A_NORMAL};
+}
+
+// The one-line request of a terminal too small for the PC's screen; a shorter
+// wording where the long one does not fit.
+std::string EnlargeNotice(int columns, int rows) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "brevinor needs a terminal of at least %d x %d; this one is %d x %d. "
+                  "Please enlarge it.",
+                  kScreenColumns, kScreenRows, columns, rows);
+    if (static_cast<int>(std::strlen(text)) > columns)
+        std::snprintf(text, sizeof text, "Please enlarge the terminal to %d x %d (now %d x %d).",
+                      kScreenColumns, kScreenRows, columns, rows);
+    return text;
+}
+
+// ---- The terminal ----
+
+class Terminal final : public Backend {
+public:
+    ~Terminal() override { Restore(); }
+
+    // Opens the controlling terminal for the PC; false with the reason if
+    // there is none that ncurses can drive.
+    bool Open(std::string& problem);
+    // Chooses how colours are shown, once the video mode is settled: a
+    // monochrome display, or a terminal without colours, shows none.
+    void ChooseColours(bool monochrome);
+    // Whether the terminal can show the colours of the PC.
+    bool HasColours() const { return AvailableColours() != TerminalColours::None; }
+    // Gives the terminal back as it was found: normal screen, keypad off, the
+    // tty in its own mode again. Safe to call more than once.
+    void Restore();
+
+    void Present() override;
+    void WaitForKeys() override;
+    void SoundSpeaker() override { beep(); }
+
+private:
+    TerminalColours AvailableColours() const;
+    void TuneTty();
+    bool TooSmall() const { return LINES < kScreenRows || COLS < kScreenColumns; }
+    void ShowEnlargeNotice();
+    void ShowCursor();
+    cchar_t CellOf(uint8_t c, uint8_t attribute, bool monochrome) const;
+    void FollowResize();
+    void HandOverDecodedKeys();
+    void WaitForInput();
+    [[noreturn]] void EndBySignal();
+
+    int ttyFd_ = -1;
+    FILE* output_ = nullptr;
+    FILE* input_ = nullptr;
+    SCREEN* screen_ = nullptr;
+    termios ttyMode_{};
+    bool open_ = false;
+    TerminalColours colours_ = TerminalColours::None;
+    Glyph glyphs_[256]{};
+    ShownCells shown_;
+    int cursorVisibility_ = -1;
+    KeyDecoder decoder_;
+};
+
+bool Terminal::Open(std::string& problem) {
+    ttyFd_ = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (ttyFd_ < 0 && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+        ttyFd_ = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (ttyFd_ < 0 || tcgetattr(ttyFd_, &ttyMode_) != 0) {
+        problem = "there is no terminal to show the screen on";
+        return false;
+    }
+    output_ = fdopen(fcntl(ttyFd_, F_DUPFD_CLOEXEC, 0), "w");
+    input_ = fdopen(fcntl(ttyFd_, F_DUPFD_CLOEXEC, 0), "r");
+    use_tioctl(TRUE);  // the window's size wins over stale LINES and COLUMNS
+    if (output_ && input_) screen_ = newterm(nullptr, output_, input_);
+    if (!screen_) {
+        const char* type = std::getenv("TERM");
+        problem = std::string("the terminal type \"") + (type ? type : "") + "\" is not known";
+        return false;
+    }
+    open_ = true;
+    set_term(screen_);
+    cbreak();  // keys come at once; Ctrl-C still raises SIGINT
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);  // application cursor mode: ESC O A and so on
+    set_escdelay(25);  // keys are decoded here, but should ncurses ever read one
+    typeahead(-1);  // an update is never cut short by waiting keys
+    idlok(stdscr, TRUE);  // a scrolled window goes out as a scroll
+    scrollok(stdscr, FALSE);
+    TuneTty();
+    for (int c = 0; c < 256; ++c) glyphs_[c] = GlyphFor(static_cast<uint8_t>(c));
+    return true;
+}
+
+// Ctrl-S and Ctrl-Q, Ctrl-V and Ctrl-O become keys like the others, and every
+// byte comes through with all 8 bits.
+void Terminal::TuneTty() {
+    termios mode{};
+    if (tcgetattr(ttyFd_, &mode) != 0) return;
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ISTRIP);
+    mode.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+    mode.c_cflag |= CS8;
+    tcsetattr(ttyFd_, TCSANOW, &mode);
+    def_prog_mode();
+}
+
+// Eight colours need 64 pairs, sixteen 128: one for every foreground on every
+// background.
+TerminalColours Terminal::AvailableColours() const {
+    if (!has_colors()) return TerminalColours::None;
+    int colours = tigetnum(const_cast<char*>("colors"));
+    int pairs = tigetnum(const_cast<char*>("pairs"));
+    if (colours >= 16 && pairs >= 16 * 8) return TerminalColours::Sixteen;
+    if (colours >= 8 && pairs >= 8 * 8) return TerminalColours::Eight;
+    return TerminalColours::None;
+}
+
+void Terminal::ChooseColours(bool monochrome) {
+    colours_ = monochrome ? TerminalColours::None : AvailableColours();
+    if (colours_ == TerminalColours::None) return;
+    if (start_color() != OK) {
+        colours_ = TerminalColours::None;
+        return;
+    }
+    // Pair 0 is black on black, like every other pair a pair of PC colours.
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    int count = static_cast<int>(colours_);
+    for (int background = 0; background < 8; ++background)
+        for (int foreground = 0; foreground < count; ++foreground) {
+            CellLook look;
+            look.foreground = foreground;
+            look.background = background;
+            if (int pair = ColourPairOf(look, colours_)) init_pair(pair, foreground, background);
+        }
+}
+
+void Terminal::Restore() {
+    if (open_) {
+        open_ = false;
+        curs_set(1);
+        keypad(stdscr, FALSE);
+        endwin();  // the normal screen back, the tty in the mode found at start
+        delscreen(screen_);
+        screen_ = nullptr;
+        tcsetattr(ttyFd_, TCSADRAIN, &ttyMode_);
+    }
+    if (output_) std::fclose(output_);
+    if (input_) std::fclose(input_);
+    if (ttyFd_ >= 0) close(ttyFd_);
+    output_ = input_ = nullptr;
+    ttyFd_ = -1;
+}
+
+cchar_t Terminal::CellOf(uint8_t c, uint8_t attribute, bool monochrome) const {
+    CellLook look = LookOfAttribute(attribute, monochrome, colours_);
+    Glyph glyph = glyphs_[look.blank ? ' ' : c];
+    attr_t attributes = glyph.attributes;
+    if (look.bold) attributes |= A_BOLD;
+    if (look.blink) attributes |= A_BLINK;
+    if (look.reverse) attributes |= A_REVERSE;
+    if (look.underline) attributes |= A_UNDERLINE;
+    short pair = 0;
+    if (colours_ != TerminalColours::None) {
+        if (look.foreground < 0) look = CellLook{7, 0};  // a monochrome look on colours
+        pair = static_cast<short>(ColourPairOf(look, colours_));
+    }
+    wchar_t text[2] = {glyph.character, L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text, attributes, pair, nullptr);
+    return cell;
+}
+
+void Terminal::Present() {
+    if (!open_) return;
+    if (TooSmall()) {
+        ShowEnlargeNotice();
+        return;
+    }
+    const uint8_t* memory = TextVideoMemory();
+    bool monochrome = VideoMode() == kMonochromeTextMode;
+    for (const CellRun& run : shown_.TakeChanges(memory, monochrome)) {
+        cchar_t cells[kScreenColumns];
+        const uint8_t* cell = memory + (run.row * kScreenColumns + run.column) * 2;
+        for (int i = 0; i < run.length; ++i)
+            cells[i] = CellOf(cell[2 * i], cell[2 * i + 1], monochrome);
+        mvadd_wchnstr(run.row, run.column, cells, run.length);
+    }
+    ShowCursor();
+    refresh();
+}
+
+// The terminal's cursor stands where the PC's does, hidden while the PC's is
+// off the screen.
+void Terminal::ShowCursor() {
+    uint16_t dx = ReadCursorPosition();
+    int row = dx >> 8, column = dx & 0xFF;
+    int visibility = row < kScreenRows && column < kScreenColumns ? 1 : 0;
+    if (visibility != cursorVisibility_) {
+        curs_set(visibility);
+        cursorVisibility_ = visibility;
+    }
+    if (visibility) move(row, column);
+}
+
+void Terminal::ShowEnlargeNotice() {
+    short pair = 0;  // grey on black, or the terminal's own colours
+    if (colours_ != TerminalColours::None)
+        pair = static_cast<short>(ColourPairOf(LookOfAttribute(0x07, false, colours_), colours_));
+    erase();
+    std::string notice = EnlargeNotice(COLS, LINES);
+    attr_set(A_NORMAL, pair, nullptr);
+    mvaddnstr(0, 0, notice.c_str(), COLS);
+    attr_set(A_NORMAL, 0, nullptr);
+    curs_set(0);
+    cursorVisibility_ = 0;
+    refresh();
+    shown_.Forget();
+}
+
+// A new size: ncurses learns it, and the terminal is drawn anew from scratch.
+void Terminal::FollowResize() {
+    resizePending = 0;
+    winsize size{};
+    if (ioctl(ttyFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resizeterm(size.ws_row, size.ws_col);
+    clearok(curscr, TRUE);
+    shown_.Forget();
+}
+
+// Keys typed while the terminal is too small to show the PC are dropped: the
+// user cannot see what they would do.
+void Terminal::HandOverDecodedKeys() {
+    while (std::optional<BiosKey> key = decoder_.Next()) {
+        if (TooSmall()) continue;
+        if (key->extended)
+            PushExtendedKey(key->code);
+        else
+            PushKeyByte(key->code);
+    }
+}
+
+void Terminal::WaitForKeys() {
+    BreakHeld breakHeld;
+    for (;;) {
+        if (endingSignal) EndBySignal();
+        if (resizePending) FollowResize();
+        if (breakPending) return;
+        HandOverDecodedKeys();
+        if (KeyWaiting()) return;
+        Present();
+        WaitForInput();
+    }
+}
+
+// Sleeps until the terminal sends bytes, a signal comes, or held bytes settle.
+void Terminal::WaitForInput() {
+    sigset_t during;
+    sigprocmask(SIG_BLOCK, nullptr, &during);
+    sigset_t waitSignals = WaitSignals(true);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&waitSignals, signal) == 1) sigdelset(&during, signal);
+
+    int settle = decoder_.MillisecondsToSettle();
+    timespec timeout{settle / 1000, (settle % 1000) * 1000000L};
+    pollfd tty{ttyFd_, POLLIN, 0};
+    long before = MonotonicMilliseconds();
+    int ready = ppoll(&tty, 1, settle < 0 ? nullptr : &timeout, &during);
+    if (ready == 0) {
+        decoder_.Waited(settle);
+        return;
+    }
+    if (ready < 0 && errno != EINTR) {
+        endingSignal = SIGHUP;  // no terminal left to wait on
+        return;
+    }
+    if (ready > 0 && (tty.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+        char bytes[256];
+        ssize_t count = read(ttyFd_, bytes, sizeof bytes);
+        if (count > 0) {
+            decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count)));
+            return;
+        }
+        if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            endingSignal = SIGHUP;  // the terminal is gone
+            return;
+        }
+    }
+    decoder_.Waited(static_cast<int>(MonotonicMilliseconds() - before));
+}
+
+// SIGTERM, SIGHUP, SIGQUIT, or the terminal gone: the program ends as a shell
+// reports a death by that signal, with the terminal given back on the way out.
+void Terminal::EndBySignal() {
+    int number = endingSignal;
+    EndProgram(128 + number);
+}
+
+void WriteOut(const std::string& text) {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
+    ResetMachine(settings);
+    InstallSignalHandlers();
+    std::setlocale(LC_ALL, "");
+
+    Terminal terminal;
+    std::string problem;
+    if (!terminal.Open(problem)) {
+        terminal.Restore();
+        std::fprintf(stderr, "brevinor: %s.\n", problem.c_str());
+        return 1;
+    }
+    if (!terminal.HasColours() && DisplayChoiceFromEnvironment() != DisplayChoice::Colour)
+        Video().mode = kMonochromeTextMode;
+    terminal.ChooseColours(VideoMode() == kMonochromeTextMode);
+    InstallBackend(&terminal);
+
+    int exitCode = 0;
+    std::string report, fault;
+    try {
+        program();
+    } catch (const ProgramHalt& halt) {
+        exitCode = halt.exitCode;
+        report = halt.report;
+    } catch (const std::exception& error) {
+        exitCode = kInternalFaultExitCode;
+        fault = error.what();
+    } catch (...) {
+        exitCode = kInternalFaultExitCode;
+        fault = "an unknown exception";
+    }
+    // The last screen, for a terminal without an alternate screen to leave.
+    if (fault.empty()) terminal.Present();
+    InstallBackend(nullptr);
+    terminal.Restore();
+    WriteOut(report);
+    if (!fault.empty()) std::fprintf(stderr, "brevinor: internal fault: %s\n", fault.c_str());
+    return exitCode;
+}
+
+}  // namespace pc

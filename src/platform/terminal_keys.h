@@ -1,0 +1,57 @@
+#pragma once
+// The decoder of terminal input: the bytes a terminal sends for its keys become
+// the keys of the PC keyboard, as the BIOS delivers them. It knows no terminal
+// and no clock: bytes come in through Feed, time through Waited, keys go out
+// through Next, so every case can be tested without a terminal or a sleep.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// One key: a plain key's code page 437 byte, or an extended key's scan code
+// (the BIOS hands that over as 0 and then the scan code).
+struct BiosKey {
+    bool extended = false;
+    uint8_t code = 0;
+    bool operator==(const BiosKey&) const = default;
+};
+
+// How long the rest of a started sequence may take to come. When it has not
+// come by then, what is held settles: a lone Esc becomes the Esc key, "Esc O"
+// becomes Alt+O, any other unfinished sequence is dropped.
+constexpr int kEscapeWaitMilliseconds = 40;
+
+// Terminal bytes to BIOS keys:
+//   printable characters, UTF-8 decoded (a byte that is not UTF-8 counts as
+//   Latin-1), become their code page 437 byte; characters code page 437 lacks
+//   are dropped. CR and LF are Enter (13), DEL and BS are Backspace (8), NUL is
+//   the BIOS's Ctrl-@ (extended 3); other control characters stay as they are.
+//   CSI and SS3 sequences of xterm, tmux, screen, rxvt and the Linux console
+//   become extended keys; modifiers are ignored, so Ctrl-Up is Up. Esc with a
+//   letter, a digit, "-" or "=" is Alt with that key; Esc with a control
+//   character is Esc and then that key. A sequence the decoder does not know is
+//   dropped whole: none of its bytes ever comes out as a key.
+class KeyDecoder {
+public:
+    // Bytes as read from the terminal; a sequence may be split across calls.
+    void Feed(std::string_view bytes);
+    // Time has passed since the last bytes came, with none coming.
+    void Waited(int milliseconds);
+    // The next decoded key, oldest first.
+    std::optional<BiosKey> Next();
+    // How long the caller may wait for more bytes before calling Waited so that
+    // held bytes settle; -1 while nothing is held.
+    int MillisecondsToSettle() const;
+
+private:
+    void Decode(bool settling);
+
+    std::string held_;  // bytes of a sequence or character not complete yet
+    int waited_ = 0;    // milliseconds since the last bytes came
+    std::deque<BiosKey> keys_;
+};
+
+}  // namespace pc

@@ -1,0 +1,39 @@
+#include "platform/terminal_settings.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/terminal.h"
+#include "platform/video.h"
+
+namespace pc {
+
+namespace {
+const char* Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+}  // namespace
+
+DisplayChoice DisplayChoiceFromEnvironment() {
+    std::string_view display = Variable("BREVINOR_DISPLAY");
+    if (display == "mono") return DisplayChoice::Monochrome;
+    if (display == "color" || display == "colour") return DisplayChoice::Colour;
+    return DisplayChoice::Automatic;
+}
+
+MachineSettings SettingsFromEnvironment() {
+    MachineSettings settings;
+    DisplayChoice display = DisplayChoiceFromEnvironment();
+    bool noColour = *Variable("NO_COLOR") != '\0';
+    if (display == DisplayChoice::Monochrome || (display == DisplayChoice::Automatic && noColour))
+        settings.videoMode = kMonochromeTextMode;
+    else
+        settings.videoMode = kColourTextMode;
+    const char* printers[] = {"BREVINOR_LPT1", "BREVINOR_LPT2", "BREVINOR_LPT3"};
+    for (int port = 0; port < 3; ++port)
+        settings.printerDestinations[port] = Variable(printers[port]);
+    return settings;
+}
+
+}  // namespace pc

@@ -1,0 +1,507 @@
+"""Runs the real brevinor in a real terminal (tmux) for end-to-end tests.
+
+A Session starts its own tmux server (a socket of its own, no user
+configuration) with one 80 x 25 pane. In the pane a small wrapper (this file,
+run with --wrapper) prints the "user's screen", waits for a go file, runs the
+program as its child in a temporary disk folder, and writes the exit status and
+`stty -a` to files, then keeps the pane open so its last screen can be read.
+
+Tests say which files the disk holds, which keys to press and what the screen
+must show; this file knows nothing of menus or texts.
+
+    with Session(program, files={"brevinor.mnu": MENU}) as term:
+        term.wait_for(lambda t: "Main menu" in t.row(6), "the main menu")
+        term.send("Down", "Enter")
+        status = term.wait_exit()
+"""
+
+import atexit
+import json
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DEFAULT_TIMEOUT = 15.0  # seconds; generous for sanitizer builds
+QUIET = 0.06  # a screen unchanged this long counts as settled
+POLL = 0.01
+
+# Variables of the developer's own environment that would change what the
+# program shows; a test sets them itself where it means to.
+_CLEARED_VARIABLES = ("NO_COLOR", "BREVINOR_DISPLAY", "BREVINOR_LPT1", "BREVINOR_LPT2",
+                      "BREVINOR_LPT3", "LINES", "COLUMNS", "TMUX", "TMUX_PANE", "LC_ALL",
+                      "LC_CTYPE", "LANGUAGE", "ESCDELAY")
+
+DEFAULT_USER_SCREEN = ("user$ echo the user's own screen", "the user's own screen", "user$ brevinor")
+
+
+class Cell:
+    """One cell of a captured screen: its character and how it is drawn.
+
+    fg and bg are ANSI colour numbers (0-15, or 16-255), None for the
+    terminal's default."""
+
+    __slots__ = ("char", "fg", "bg", "bold", "dim", "underline", "blink", "reverse")
+
+    def __init__(self, char, state):
+        self.char = char
+        self.fg, self.bg = state["fg"], state["bg"]
+        self.bold, self.dim = state["bold"], state["dim"]
+        self.underline, self.blink, self.reverse = state["underline"], state["blink"], state["reverse"]
+
+    def pc_colours(self):
+        """(foreground, background) as PC colour numbers, or None where a colour
+        is the terminal's default; bold on an eight-colour foreground counts as
+        its bright colour."""
+        fg = PC_OF_ANSI.get(self.fg) if self.fg is not None else None
+        if fg is not None and self.bold and fg < 8:
+            fg += 8
+        bg = PC_OF_ANSI.get(self.bg) if self.bg is not None else None
+        return fg, bg
+
+    def __repr__(self):
+        return "Cell(%r fg=%s bg=%s%s%s%s%s)" % (
+            self.char, self.fg, self.bg, " bold" if self.bold else "",
+            " underline" if self.underline else "", " blink" if self.blink else "",
+            " reverse" if self.reverse else "")
+
+
+# ANSI colour -> PC colour: the PC's 1 blue is ANSI 4, 4 red is ANSI 1, and so on.
+PC_OF_ANSI = {ansi: pc for pc, ansi in enumerate([0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15])}
+
+_SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+_OTHER_ESCAPE = re.compile(r"\x1b(\[[0-9;:?]*[A-Za-z@`]|\][^\x07\x1b]*(\x07|\x1b\\)|[()][0-9A-Za-z]|.)")
+
+
+def _fresh_state():
+    return {"fg": None, "bg": None, "bold": False, "dim": False, "underline": False,
+            "blink": False, "reverse": False}
+
+
+def _apply_sgr(state, parameters):
+    codes = parameters.split(";") if parameters else ["0"]
+    i = 0
+    while i < len(codes):
+        code = codes[i].split(":")[0]
+        n = int(code) if code.isdigit() else 0
+        if n == 0:
+            state.update(_fresh_state())
+        elif n == 1:
+            state["bold"] = True
+        elif n == 2:
+            state["dim"] = True
+        elif n == 4:
+            state["underline"] = codes[i] != "4:0"
+        elif n == 5 or n == 6:
+            state["blink"] = True
+        elif n == 7:
+            state["reverse"] = True
+        elif n == 22:
+            state["bold"] = state["dim"] = False
+        elif n == 24:
+            state["underline"] = False
+        elif n == 25:
+            state["blink"] = False
+        elif n == 27:
+            state["reverse"] = False
+        elif 30 <= n <= 37:
+            state["fg"] = n - 30
+        elif 90 <= n <= 97:
+            state["fg"] = n - 90 + 8
+        elif 40 <= n <= 47:
+            state["bg"] = n - 40
+        elif 100 <= n <= 107:
+            state["bg"] = n - 100 + 8
+        elif n == 39:
+            state["fg"] = None
+        elif n == 49:
+            state["bg"] = None
+        elif n in (38, 48):
+            key = "fg" if n == 38 else "bg"
+            if i + 2 < len(codes) and codes[i + 1] == "5":
+                state[key] = int(codes[i + 2])
+                i += 2
+            elif i + 1 < len(codes) and codes[i + 1] == "2":
+                state[key] = ("rgb", *codes[i + 2:i + 5])
+                i += 4
+        i += 1
+
+
+# The VT100 line drawing set, which tmux keeps as the letter and a shift (SO)
+# and which a terminal shows as these.
+_LINE_DRAWING = dict(zip("+,-.0`afghjklmnopqrstuvwxyz{|}~",
+                         "\u2192\u2190\u2191\u2193\u2588\u25c6\u2592\u00b0\u00b1\u2591"
+                         "\u2518\u2510\u250c\u2514\u253c\u23ba\u23bb\u2500\u23bc\u23bd"
+                         "\u251c\u2524\u2534\u252c\u2502\u2264\u2265\u03c0\u2260\u00a3\u00b7"))
+
+
+def parse_coloured_capture(text, width, height):
+    """Rows of Cells from `capture-pane -p -e -N`, whose SGR state runs on
+    across line ends; line drawing shows as its glyphs."""
+    state = _fresh_state()
+    shifted = False
+    rows = []
+    for line in text.split("\n")[:height]:
+        row = []
+        at = 0
+        while at < len(line):
+            if line[at] in "\x0e\x0f":
+                shifted = line[at] == "\x0e"
+                at += 1
+                continue
+            if line[at] == "\x1b":
+                match = _SGR.match(line, at)
+                if match:
+                    _apply_sgr(state, match.group(1))
+                    at = match.end()
+                    continue
+                other = _OTHER_ESCAPE.match(line, at)
+                at = other.end() if other else at + 1
+                continue
+            row.append(Cell(_LINE_DRAWING.get(line[at], line[at]) if shifted else line[at], state))
+            at += 1
+        blank = _fresh_state()
+        row += [Cell(" ", blank) for _ in range(width - len(row))]
+        rows.append(row[:width])
+    while len(rows) < height:
+        rows.append([Cell(" ", _fresh_state()) for _ in range(width)])
+    return rows
+
+
+class ExitStatus:
+    def __init__(self, code, signal_number, stty):
+        self.code = code  # None when ended by a signal
+        self.signal = signal_number
+        self.stty = stty  # `stty -a` of the pane's tty after the program ended
+
+    def tty_flags(self):
+        """The stty settings as a set of words: "icanon", "-icanon", ..."""
+        return set(self.stty.split())
+
+    def __repr__(self):
+        return "ExitStatus(code=%r, signal=%r)" % (self.code, self.signal)
+
+
+class TestFailure(AssertionError):
+    pass
+
+
+_session_counter = 0
+_open_sessions = set()
+
+
+@atexit.register
+def _close_open_sessions():
+    """No tmux server outlives the tests, however they end."""
+    for session in list(_open_sessions):
+        session.close()
+
+
+class Session:
+    """One run of the program in its own tmux server.
+
+    program: path of the brevinor binary.
+    files: {name: bytes or str} for the disk folder (str is encoded in code
+        page 437); the program runs with this folder as its current directory.
+    env: extra variables for the program ({name: value}; value None removes).
+    size: (columns, rows) of the terminal.
+    term: TERM inside tmux ("tmux-256color", "screen", ...).
+    locale: LANG and LC_ALL of the program.
+    user_screen: lines shown on the terminal before the program starts.
+    record_output: keep every byte the program writes (see output_bytes).
+    """
+
+    def __init__(self, program, files=None, env=None, size=(80, 25), term="tmux-256color",
+                 locale="C.UTF-8", user_screen=DEFAULT_USER_SCREEN, record_output=False):
+        global _session_counter
+        _session_counter += 1
+        self.program = os.path.abspath(program)
+        self.width, self.height = size
+        self.socket = "brevinor-e2e-%d-%d" % (os.getpid(), _session_counter)
+        self.base = tempfile.mkdtemp(prefix="brevinor-e2e-")
+        self.disk = os.path.join(self.base, "disk")
+        self.control = os.path.join(self.base, "control")
+        os.mkdir(self.disk)
+        os.mkdir(self.control)
+        for name, content in (files or {}).items():
+            data = content.encode("cp437") if isinstance(content, str) else content
+            with open(os.path.join(self.disk, name), "wb") as f:
+                f.write(data)
+        self.output_file = os.path.join(self.control, "output") if record_output else None
+        child_env = {k: v for k, v in os.environ.items() if k not in _CLEARED_VARIABLES}
+        child_env.update({"TERM": term, "LANG": locale, "LC_ALL": locale})
+        for name, value in (env or {}).items():
+            if value is None:
+                child_env.pop(name, None)
+            else:
+                child_env[name] = value
+        with open(os.path.join(self.control, "config.json"), "w") as f:
+            json.dump({"argv": [self.program], "env": child_env, "cwd": self.disk,
+                       "user_screen": list(user_screen)}, f)
+        self._started = False
+        self._socket_path = None
+        self._pid = None
+
+    # ---- life ----
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def start(self):
+        wrapper = " ".join(shlex.quote(part) for part in
+                           [sys.executable, os.path.abspath(__file__), "--wrapper", self.control])
+        self._tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
+                   "-s", "brevinor", wrapper)
+        self._started = True
+        self._socket_path = self._tmux("display-message", "-p", "#{socket_path}").strip()
+        self._tmux("set-option", "-g", "status", "off")
+        _open_sessions.add(self)
+        self._wait_for_file("ready", "the wrapper to show the user's screen")
+        if self.output_file:
+            self._tmux("pipe-pane", "-o", "cat >> " + shlex.quote(self.output_file))
+        open(os.path.join(self.control, "go"), "w").close()
+        self._wait_for_file("pid", "the program to start")
+        with open(os.path.join(self.control, "pid")) as f:
+            self._pid = int(f.read())
+
+    def close(self):
+        _open_sessions.discard(self)
+        if self._started:
+            subprocess.run(self._tmux_command("kill-server"), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            self._started = False
+            if self._socket_path:
+                try:
+                    os.unlink(self._socket_path)  # tmux leaves it behind
+                except OSError:
+                    pass
+        if self._pid and self.running():
+            try:
+                os.kill(self._pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    # ---- tmux ----
+
+    def _tmux_command(self, *arguments):
+        return ["tmux", "-u", "-L", self.socket, "-f", "/dev/null"] + list(arguments)
+
+    def _tmux(self, *arguments):
+        env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("TMUX", None)
+        result = subprocess.run(self._tmux_command(*arguments), capture_output=True, text=True,
+                                env=env, errors="replace")
+        if result.returncode != 0:
+            raise TestFailure("tmux %s failed: %s" % (" ".join(arguments), result.stderr.strip()))
+        return result.stdout
+
+    def pane(self, variable):
+        """A tmux format variable of the pane, such as alternate_on."""
+        return self._tmux("display-message", "-p", "#{%s}" % variable).strip()
+
+    # ---- keys and signals ----
+
+    def send(self, *keys):
+        """Keys by tmux's names: "Down", "Escape", "Enter", "F1", "C-c", "x"."""
+        self._tmux("send-keys", "-t", "brevinor", *keys)
+
+    def type_text(self, text):
+        self._tmux("send-keys", "-t", "brevinor", "-l", text)
+
+    def kill(self, signal_number):
+        os.kill(self._pid, signal_number)
+
+    def resize(self, columns, rows):
+        self._tmux("resize-window", "-t", "brevinor", "-x", str(columns), "-y", str(rows))
+        self.width, self.height = columns, rows
+
+    # ---- the screen ----
+
+    def text_rows(self):
+        """The screen as rows of text, as the user sees it (tmux's plain capture
+        would give line drawing as its letters)."""
+        return ["".join(cell.char for cell in row) for row in self.cells()]
+
+    def cells(self):
+        out = self._tmux("capture-pane", "-p", "-e", "-N", "-t", "brevinor")
+        return parse_coloured_capture(out, self.width, self.height)
+
+    def row(self, number):
+        """Screen row `number` (1-based) as text."""
+        return self.text_rows()[number - 1]
+
+    def text(self, top, left, bottom, right):
+        """Rows of text in 1-based, inclusive screen coordinates."""
+        return [row[left - 1:right] for row in self.text_rows()[top - 1:bottom]]
+
+    def colours(self, top, left, bottom, right, legend):
+        """Rows of letters, one per cell, by a legend {(fg, bg): letter} in PC
+        colour numbers (None for the terminal's default); "?" for others."""
+        rows = self.cells()
+        return ["".join(legend.get(cell.pc_colours(), "?") for cell in row[left - 1:right])
+                for row in rows[top - 1:bottom]]
+
+    def cursor(self):
+        """(column, row) of the terminal's cursor, 1-based."""
+        x, y = self.pane("cursor_x"), self.pane("cursor_y")
+        return int(x) + 1, int(y) + 1
+
+    def dump(self):
+        return "\n".join("%2d|%s|" % (n + 1, row) for n, row in enumerate(self.text_rows()))
+
+    def output_bytes(self):
+        """Every byte the program has written so far (record_output=True)."""
+        with open(self.output_file, "rb") as f:
+            return f.read()
+
+    # ---- waiting ----
+
+    def running(self):
+        try:
+            with open("/proc/%d/stat" % self._pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            return state != "Z"
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            return False
+
+    def _waiting_for_input(self):
+        """Whether the program sleeps (in its key wait, not computing)."""
+        try:
+            with open("/proc/%d/stat" % self._pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except (FileNotFoundError, IndexError):
+            return True
+        if state != "S":
+            return state == "Z"
+        try:
+            with open("/proc/%d/wchan" % self._pid) as f:
+                wchan = f.read().strip()
+        except OSError:
+            wchan = ""
+        return wchan in ("", "0") or "poll" in wchan or "select" in wchan
+
+    def settle(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the screen has not changed for a moment and the program
+        is waiting; returns the screen rows."""
+        deadline = time.monotonic() + timeout
+        last, since = None, time.monotonic()
+        while time.monotonic() < deadline:
+            rows = self.text_rows()
+            now = time.monotonic()
+            if rows != last:
+                last, since = rows, now
+            elif now - since >= QUIET and self._waiting_for_input():
+                return rows
+            time.sleep(POLL)
+        raise TestFailure("the screen did not settle:\n" + self.dump())
+
+    def wait_for(self, condition, what, timeout=DEFAULT_TIMEOUT):
+        """Waits until condition(session) holds, then until the screen settles."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition(self):
+                self.settle(max(deadline - time.monotonic(), 1.0))
+                if condition(self):
+                    return
+            time.sleep(POLL)
+        raise TestFailure("waited in vain for %s; the screen:\n%s" % (what, self.dump()))
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Waits for the program to end; its exit status and the tty's settings."""
+        self._wait_for_file("status", "the program to end", timeout)
+        with open(os.path.join(self.control, "status")) as f:
+            status = json.load(f)
+        with open(os.path.join(self.control, "stty")) as f:
+            stty = f.read()
+        # The wrapper has written all it will; let tmux take in the last output.
+        self.settle(timeout)
+        return ExitStatus(status["code"], status["signal"], stty)
+
+    def _wait_for_file(self, name, what, timeout=DEFAULT_TIMEOUT):
+        path = os.path.join(self.control, name)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(path):
+                return
+            time.sleep(POLL)
+        try:
+            screen = self.dump()
+        except TestFailure as error:
+            screen = str(error)
+        raise TestFailure("waited in vain for %s; the screen:\n%s" % (what, screen))
+
+
+# ---- the wrapper in the pane ----
+
+def _wrapper_main(control):
+    with open(os.path.join(control, "config.json")) as f:
+        config = json.load(f)
+    # Ctrl-C and Ctrl-\ reach the whole foreground group: the program acts on
+    # them, the wrapper must live on to report.
+    for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
+        signal.signal(number, signal.SIG_IGN)
+    for line in config["user_screen"]:
+        print(line)
+    sys.stdout.flush()
+    _touch(os.path.join(control, "ready"))
+    go = os.path.join(control, "go")
+    while not os.path.exists(go):
+        time.sleep(POLL)
+
+    def child_setup():
+        for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
+            signal.signal(number, signal.SIG_DFL)
+
+    child = subprocess.Popen(config["argv"], cwd=config["cwd"], env=config["env"],
+                             preexec_fn=child_setup)
+    _write(os.path.join(control, "pid"), str(child.pid))
+    code = child.wait()
+    stty = subprocess.run(["stty", "-a"], capture_output=True, text=True).stdout
+    _write(os.path.join(control, "stty"), stty)
+    status = {"code": code if code >= 0 else None, "signal": -code if code < 0 else None}
+    _write(os.path.join(control, "status"), json.dumps(status))
+    while True:
+        time.sleep(3600)
+
+
+def _touch(path):
+    open(path, "w").close()
+
+
+def _write(path, text):
+    with open(path + ".part", "w") as f:
+        f.write(text)
+    os.rename(path + ".part", path)
+
+
+def program_from_arguments():
+    """The binary named on the command line (ctest passes it), removed from
+    sys.argv so that unittest sees only its own arguments."""
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s path/to/brevinor [unittest arguments]" % sys.argv[0])
+    program = sys.argv.pop(1)
+    if not os.access(program, os.X_OK):
+        sys.exit("not a program: %s" % program)
+    if shutil.which("tmux") is None:
+        sys.exit("tmux is needed for the end-to-end tests")
+    return program
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--wrapper":
+        _wrapper_main(sys.argv[2])

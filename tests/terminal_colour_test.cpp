@@ -1,0 +1,216 @@
+// How the terminal backend shows cells: PC colours as ANSI colours, the
+// monochrome adapter's reading of an attribute, line drawing where the locale
+// has no glyph, and which cells are handed to the terminal after a change.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/terminal_cells.h"
+
+namespace {
+
+using pc::CellLook;
+using pc::LookOfAttribute;
+using pc::TerminalColours;
+
+TEST(TerminalColour, PcColoursBecomeAnsiColours) {
+    const struct {
+        const char* name;
+        int pcColour, ansi16, ansi8;
+        bool bold8;
+    } colours[] = {
+        {"black", 0, 0, 0, false},         {"blue", 1, 4, 4, false},
+        {"green", 2, 2, 2, false},         {"cyan", 3, 6, 6, false},
+        {"red", 4, 1, 1, false},           {"magenta", 5, 5, 5, false},
+        {"brown", 6, 3, 3, false},         {"light grey", 7, 7, 7, false},
+        {"dark grey", 8, 8, 0, true},      {"light blue", 9, 12, 4, true},
+        {"light green", 10, 10, 2, true},  {"light cyan", 11, 14, 6, true},
+        {"light red", 12, 9, 1, true},     {"light magenta", 13, 13, 5, true},
+        {"yellow", 14, 11, 3, true},       {"white", 15, 15, 7, true},
+    };
+    for (const auto& c : colours) {
+        SCOPED_TRACE(c.name);
+        // On a background other than itself, so that it shows.
+        int background = c.pcColour == 0 ? 1 : 0;
+        uint8_t attribute = static_cast<uint8_t>(c.pcColour | background << 4);
+        CellLook sixteen = LookOfAttribute(attribute, false, TerminalColours::Sixteen);
+        EXPECT_EQ(sixteen.foreground, c.ansi16);
+        EXPECT_FALSE(sixteen.bold);
+        CellLook eight = LookOfAttribute(attribute, false, TerminalColours::Eight);
+        EXPECT_EQ(eight.foreground, c.ansi8);
+        EXPECT_EQ(eight.bold, c.bold8);
+        if (c.pcColour < 8) {
+            // The background takes the same colours from bits 4 to 6.
+            int foreground = c.pcColour ? 0 : 7;
+            CellLook behind = LookOfAttribute(static_cast<uint8_t>(c.pcColour << 4 | foreground),
+                                              false, TerminalColours::Sixteen);
+            EXPECT_EQ(behind.background, c.ansi8);
+        }
+    }
+}
+
+TEST(TerminalColour, ColourAttributeCases) {
+    const struct {
+        const char* name;
+        uint8_t attribute;
+        CellLook look;
+    } cases[] = {
+        {"white on blue, the title screen", 0x1F, {15, 4}},
+        {"bit 7 is blink, not background", 0x9F, {15, 4, false, true}},
+        {"blink over grey", 0xF0, {0, 7, false, true}},
+        {"a colour on itself shows nothing", 0x11, {7, 4, false, false, false, false, true}},
+        {"grey on grey shows nothing, in black", 0x77, {0, 7, false, false, false, false, true}},
+        {"bright on its own dark colour shows", 0x19, {12, 4}},
+        {"shadow cell: black on blue", 0x10, {0, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LookOfAttribute(c.attribute, false, TerminalColours::Sixteen), c.look);
+    }
+}
+
+TEST(TerminalColour, EveryColourLookHasItsOwnPairWithinTheTerminalsPairs) {
+    for (TerminalColours colours : {TerminalColours::Eight, TerminalColours::Sixteen}) {
+        SCOPED_TRACE(static_cast<int>(colours));
+        std::set<std::pair<int, int>> seen;
+        std::set<int> pairs;
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), false, colours);
+            int pair = pc::ColourPairOf(look, colours);
+            EXPECT_GE(pair, 0);
+            EXPECT_LT(pair, 8 * static_cast<int>(colours));  // 64 pairs do for eight colours
+            if (seen.insert({look.foreground, look.background}).second) {
+                EXPECT_TRUE(pairs.insert(pair).second) << "pair " << pair << " shared";
+            }
+        }
+    }
+}
+
+TEST(TerminalColour, MonochromeReadsAttributesAsTheAdapterDoes) {
+    const struct {
+        const char* name;
+        uint8_t attribute;
+        CellLook look;  // colours stay the terminal's own
+    } cases[] = {
+        {"normal", 0x07, {-1, -1}},
+        {"intense", 0x0F, {-1, -1, true}},
+        {"reverse video", 0x70, {-1, -1, false, false, true}},
+        {"intense reverse", 0x78, {-1, -1, true, false, true}},
+        {"underline", 0x01, {-1, -1, false, false, false, true}},
+        {"intense underline", 0x09, {-1, -1, true, false, false, true}},
+        {"nothing shows", 0x00, {-1, -1, false, false, false, false, true}},
+        {"nothing shows, intense or not", 0x08, {-1, -1, false, false, false, false, true}},
+        {"blinking normal", 0x87, {-1, -1, false, true}},
+        {"blinking reverse", 0xF0, {-1, -1, false, true, true}},
+        {"white on blue is intense", 0x1F, {-1, -1, true}},
+        {"foreground 1 underlines only on background 0", 0x11, {-1, -1}},
+        {"foreground 1 on background 7 is normal", 0x71, {-1, -1}},
+        {"grey on grey is normal", 0x77, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LookOfAttribute(c.attribute, true, TerminalColours::Sixteen), c.look);
+        // A terminal without colours reads a colour screen the same way.
+        EXPECT_EQ(LookOfAttribute(c.attribute, false, TerminalColours::None), c.look);
+    }
+}
+
+TEST(TerminalColour, LineDrawingStandsInForBoxesAndShades) {
+    const struct {
+        const char* name;
+        uint8_t c;
+        char letter;
+    } cases[] = {
+        {"single horizontal", 0xC4, 'q'},   {"single vertical", 0xB3, 'x'},
+        {"double horizontal", 0xCD, 'q'},   {"double vertical", 0xBA, 'x'},
+        {"double top-left", 0xC9, 'l'},     {"double top-right", 0xBB, 'k'},
+        {"double bottom-left", 0xC8, 'm'},  {"double bottom-right", 0xBC, 'j'},
+        {"double tee right", 0xCC, 't'},    {"double tee left", 0xB9, 'u'},
+        {"single top-left", 0xDA, 'l'},     {"single bottom-right", 0xD9, 'j'},
+        {"single tee up", 0xC1, 'v'},       {"single tee down", 0xC2, 'w'},
+        {"single cross", 0xC5, 'n'},        {"light shade", 0xB0, 'h'},
+        {"medium shade", 0xB1, 'a'},        {"dark shade", 0xB2, 'a'},
+        {"full block", 0xDB, '0'},          {"up triangle", 0x1E, '-'},
+        {"down triangle", 0x1F, '.'},       {"a letter has none", 'A', 0},
+        {"e acute has none", 0x82, 0},      {"a smiley has none", 0x01, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pc::LineDrawingLetterOf(c.c), c.letter);
+    }
+}
+
+// ---- Which cells go to the terminal ----
+
+using Screen = std::array<uint8_t, 4000>;
+
+Screen ScreenOfLines(int firstLine) {
+    Screen screen{};
+    for (int row = 0; row < 25; ++row) {
+        std::string text = "line " + std::to_string(firstLine + row);
+        for (int column = 0; column < 80; ++column) {
+            bool inText = column < static_cast<int>(text.size());
+            screen[(row * 80 + column) * 2] = inText ? text[column] : ' ';
+            screen[(row * 80 + column) * 2 + 1] = 0x1F;
+        }
+    }
+    return screen;
+}
+
+int CellsIn(const std::vector<pc::CellRun>& runs) {
+    int cells = 0;
+    for (const pc::CellRun& run : runs) cells += run.length;
+    return cells;
+}
+
+TEST(ShownCells, FirstUpdateHandsOverEveryCellThenNothingUnchanged) {
+    pc::ShownCells shown;
+    Screen screen = ScreenOfLines(1);
+    std::vector<pc::CellRun> first = shown.TakeChanges(screen.data(), false);
+    EXPECT_EQ(first.size(), 25u);
+    EXPECT_EQ(CellsIn(first), 2000);
+    EXPECT_TRUE(shown.TakeChanges(screen.data(), false).empty());
+}
+
+TEST(ShownCells, OneChangedCellIsOneRunOfOne) {
+    pc::ShownCells shown;
+    Screen screen = ScreenOfLines(1);
+    shown.TakeChanges(screen.data(), false);
+    screen[(7 * 80 + 30) * 2 + 1] = 0x70;  // the attribute alone changes
+    EXPECT_EQ(shown.TakeChanges(screen.data(), false),
+              (std::vector<pc::CellRun>{{7, 30, 1}}));
+}
+
+TEST(ShownCells, ScrollHandsOverOnlyTheCellsThatDiffer) {
+    pc::ShownCells shown;
+    Screen before = ScreenOfLines(1);
+    shown.TakeChanges(before.data(), false);
+    Screen after = ScreenOfLines(2);  // every line moved up one
+    std::vector<pc::CellRun> runs = shown.TakeChanges(after.data(), false);
+    std::array<bool, 2000> handed{};
+    for (const pc::CellRun& run : runs)
+        for (int i = 0; i < run.length; ++i) handed[run.row * 80 + run.column + i] = true;
+    int changed = 0;
+    for (int cell = 0; cell < 2000; ++cell) {
+        bool differs =
+            before[cell * 2] != after[cell * 2] || before[cell * 2 + 1] != after[cell * 2 + 1];
+        changed += differs;
+        EXPECT_EQ(handed[cell], differs) << "row " << cell / 80 << " column " << cell % 80;
+    }
+    EXPECT_LT(changed, 100);  // "line 9" -> "line 10" and the like, not whole rows
+}
+
+TEST(ShownCells, ForgettingOrChangingDisplayHandsOverEverything) {
+    pc::ShownCells shown;
+    Screen screen = ScreenOfLines(1);
+    shown.TakeChanges(screen.data(), false);
+    EXPECT_EQ(CellsIn(shown.TakeChanges(screen.data(), true)), 2000);
+    shown.Forget();
+    EXPECT_EQ(CellsIn(shown.TakeChanges(screen.data(), true)), 2000);
+    EXPECT_EQ(CellsIn(shown.TakeChanges(screen.data(), true)), 0);
+}
+
+}  // namespace
