@@ -1,0 +1,155 @@
+#include "check/check_reader.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/halt.h"
+#include "platform/machine.h"
+#include "platform/text_file.h"
+
+namespace {
+
+constexpr char kLineFeed = 10;
+
+struct ErrorName {
+    int number;
+    const char* name;
+};
+
+// The run-time errors that reading a disk can end with.
+constexpr ErrorName kErrorNames[] = {
+    {2, "file not found"},
+    {3, "path not found"},
+    {4, "too many open files"},
+    {5, "access denied"},
+    {103, "file not open"},
+    {104, "file not open for input"},
+    {152, "drive not ready"},
+    {161, "device read fault"},
+    {162, "hardware failure"},
+    {201, "range check error"},
+    {202, "stack overflow error"},
+    {203, "heap overflow error"},
+};
+
+// The name as the program opens it: held in 80 characters, the first 79 used.
+std::string NameUsed(std::string_view dosName) {
+    String80 name(dosName);
+    return std::string(name.View().substr(0, pc::kFileNameUsed));
+}
+
+std::string Number(int n) { return std::to_string(n); }
+
+std::string HostPathOf(const std::string& directory, std::string_view dosName) {
+    pc::SetCurrentDirectory(directory);
+    return pc::ResolveDosName(NameUsed(dosName));
+}
+
+}  // namespace
+
+int RunReader(const std::string& directory, const std::function<void()>& reader) {
+    pc::MachineSettings settings;
+    settings.currentDirectory = directory;
+    pc::ResetMachine(settings);
+    int errorNumber = 0;
+    try {
+        reader();
+    } catch (const pc::ProgramHalt& halt) {
+        errorNumber = halt.exitCode;
+    }
+    // A reader stopped half-way leaves its file open, as DOS would at the end.
+    pc::CloseAllHandles();
+    return errorNumber;
+}
+
+std::string RunTimeErrorText(int errorNumber) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", errorNumber % 1000);
+    std::string text = std::string("Runtime error ") + number;
+    for (const ErrorName& error : kErrorNames)
+        if (error.number == errorNumber) return text + ": " + error.name;
+    return text;
+}
+
+void ReadFileLines(const std::string& name, std::vector<FileLine>& lines) {
+    static std::vector<uint8_t> buffer(kLongestLineRead + 1);
+    pc::TextFile file;
+    pc::AssignText(file, name);
+    pc::CheckIo(pc::ResetText(file));
+    int number = 1;
+    for (;;) {
+        bool atEnd = false;
+        pc::CheckIo(pc::TextAtEnd(file, atEnd));
+        if (atEnd) break;
+        int length = 0;
+        pc::CheckIo(pc::ReadTextLine(file, buffer.data(), kLongestLineRead + 1, length));
+        FileLine line;
+        line.number = number;
+        line.longer = length > kLongestLineRead;
+        line.text.assign(buffer.begin(), buffer.begin() + std::min(length, kLongestLineRead));
+        for (char c : line.text) line.lineFeeds += c == kLineFeed ? 1 : 0;
+        line.editorLines = 1 + line.lineFeeds;
+        number += line.editorLines;
+        lines.push_back(std::move(line));
+    }
+    if (!lines.empty() && !lines.back().text.empty() && lines.back().text.back() == kLineFeed)
+        --lines.back().editorLines;
+    pc::CheckIo(pc::CloseText(file));
+}
+
+void CheckLineReading(const FileLine& line, int maximum, const std::string& file,
+                      std::vector<Finding>& findings) {
+    const int length = static_cast<int>(line.text.size());
+    const std::string size = (line.longer ? "more than " : "") + Number(length);
+    const std::string cut = length > maximum ? ", cut at " + Number(maximum) : "";
+    if (line.lineFeeds > 0) {
+        int following = line.editorLines - 1;
+        std::string problem =
+            following > 0
+                ? "line ends in LF without CR: the program reads this line and the " +
+                      Number(following) + " after it as one line of " + size + " characters" + cut
+                : "the last line ends in LF without CR: the program reads the LF as a "
+                  "character of the line";
+        findings.push_back({file, line.number, problem});
+        return;
+    }
+    if (length > maximum) {
+        findings.push_back({file, line.number,
+                            "line of " + size + " characters is cut at " + Number(maximum) +
+                                ": the program never reads the rest"});
+    }
+}
+
+std::string DiskFileOf(const std::string& directory, const std::string& dosName) {
+    std::string path = HostPathOf(directory, dosName);
+    std::string prefix = directory + "/";
+    if (path.compare(0, prefix.size(), prefix) == 0) path.erase(0, prefix.size());
+    return path;
+}
+
+std::string FileIdentityOf(const std::string& directory, const std::string& dosName) {
+    struct stat info;
+    if (stat(HostPathOf(directory, dosName).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return "";
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+std::string Printable(std::string_view text, bool highBytesToo) {
+    std::string printable;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || (highBytesToo && byte > 127)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            printable += escape;
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + Printable(text, true) + "\""; }

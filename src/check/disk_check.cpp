@@ -1,0 +1,204 @@
+#include "check/disk_check.h"
+
+#include <algorithm>
+#include <map>
+
+#include "check/menu_check.h"
+#include "check/text_check.h"
+
+namespace {
+
+constexpr const char* kOpeningText = "!brevnor.1st";
+constexpr const char* kMainMenu = "brevinor.mnu";
+constexpr const char* kPrinterMenu = "brevinor.lpt";
+constexpr char kTextMark = '!';
+
+enum class FileKind { Text, Menu };
+
+// One way from a file to another: a menu's entry, or F1 in a text.
+struct Opening {
+    int to;
+    int line;  // the entry's line; 0 for F1
+};
+
+struct DiskFile {
+    FileKind kind;
+    std::string name;  // the DOS name it was first opened by
+    std::string file;  // the disk's file, as findings name it
+    std::vector<MenuTarget> targets;
+    std::vector<Opening> openings;
+};
+
+struct DiskWalk {
+    std::string directory;
+    std::vector<DiskFile> files;       // in the order the walk reached them
+    std::map<std::string, int> known;  // kind and host file -> index in files
+    int printerMenu = -1;
+    std::vector<Finding> findings;
+};
+
+// Opens a file as the program would and checks it the first time. Returns its
+// index, or -1 and the run-time error that opening it ends the program with.
+int Visit(DiskWalk& walk, FileKind kind, const std::string& name, bool printerMenu,
+          int& errorNumber) {
+    errorNumber = 0;
+    std::string identity = FileIdentityOf(walk.directory, name);
+    std::string key = (kind == FileKind::Text ? "text " : "menu ") + identity;
+    if (!identity.empty()) {
+        auto known = walk.known.find(key);
+        if (known != walk.known.end()) return known->second;
+    }
+    DiskFile file{kind, name, DiskFileOf(walk.directory, name), {}, {}};
+    errorNumber = kind == FileKind::Text
+                      ? CheckTextFile(walk.directory, name, file.file, walk.findings)
+                      : CheckMenuFile(walk.directory, name, file.file, printerMenu, walk.findings,
+                                      file.targets);
+    if (errorNumber != 0) return -1;
+    int index = static_cast<int>(walk.files.size());
+    walk.files.push_back(std::move(file));
+    if (!identity.empty()) walk.known[key] = index;
+    return index;
+}
+
+// One of the three files the program opens by its fixed name; a run-time error
+// there is a finding of the file as a whole.
+int VisitFixedFile(DiskWalk& walk, FileKind kind, const char* name, bool printerMenu,
+                   const char* what, const char* consequence) {
+    int errorNumber = 0;
+    int index = Visit(walk, kind, name, printerMenu, errorNumber);
+    if (index < 0)
+        walk.findings.push_back({DiskFileOf(walk.directory, name), 0,
+                                 std::string(what) + ": " + RunTimeErrorText(errorNumber) + "; " +
+                                     consequence});
+    return index;
+}
+
+// Follows what a file opens: a text opens the printer menu with F1, a menu the
+// target of each entry.
+void Follow(DiskWalk& walk, int index) {
+    if (walk.files[index].kind == FileKind::Text) {
+        if (walk.printerMenu >= 0) walk.files[index].openings.push_back({walk.printerMenu, 0});
+        return;
+    }
+    const std::vector<MenuTarget> targets = walk.files[index].targets;
+    for (const MenuTarget& target : targets) {
+        FileKind kind = target.target[0] == kTextMark ? FileKind::Text : FileKind::Menu;
+        int errorNumber = 0;
+        int to = Visit(walk, kind, target.target, false, errorNumber);
+        if (to >= 0) {
+            walk.files[index].openings.push_back({to, target.line});
+        } else {
+            walk.findings.push_back({walk.files[index].file, target.line,
+                                     "entry " + std::to_string(target.entry) + " opens " +
+                                         Quoted(target.target) + ": " +
+                                         RunTimeErrorText(errorNumber)});
+        }
+    }
+}
+
+// A step of the walk along the openings: a file, and how many of its openings
+// have been taken.
+struct Step {
+    int file;
+    size_t taken;
+};
+
+// A round of more files than this is shown by its first and last few.
+constexpr size_t kRoundShown = 8, kRoundEnds = 3;
+
+// The path from path[from] round to it again: each of its files opens the next.
+void ReportCycle(DiskWalk& walk, const std::vector<Step>& path, size_t from) {
+    std::vector<std::string> round{Quoted(walk.files[path[from].file].name)};
+    const Opening* lastEntry = nullptr;
+    int lastEntryFile = -1;
+    for (size_t k = from; k < path.size(); ++k) {
+        const Opening& opening = walk.files[path[k].file].openings[path[k].taken - 1];
+        round.push_back((opening.line == 0 ? "F1 > " : "") + Quoted(walk.files[opening.to].name));
+        if (opening.line > 0) {
+            lastEntry = &opening;
+            lastEntryFile = path[k].file;
+        }
+    }
+    // Every round passes through a menu's entry: a text opens only the printer menu.
+    if (!lastEntry) return;
+    if (round.size() > kRoundShown) {
+        size_t left = round.size() - 2 * kRoundEnds;
+        round.erase(round.begin() + kRoundEnds, round.end() - kRoundEnds);
+        round.insert(round.begin() + kRoundEnds, "(" + std::to_string(left) + " more)");
+    }
+    std::string shown;
+    for (const std::string& step : round) shown += (shown.empty() ? "" : " > ") + step;
+    walk.findings.push_back({walk.files[lastEntryFile].file, lastEntry->line,
+                             "the menus open each other in a cycle: " + shown +
+                                 "; each round nests one more menu, until the program ends "
+                                 "with a run-time error"});
+}
+
+// Finds the cycles of openings, each one once, by a depth-first walk that keeps
+// its path on a list of its own rather than on the call stack.
+void ReportCycles(DiskWalk& walk) {
+    enum State : uint8_t { Unseen, OnPath, Done };
+    std::vector<State> state(walk.files.size(), Unseen);
+    for (size_t root = 0; root < walk.files.size(); ++root) {
+        if (state[root] != Unseen) continue;
+        std::vector<Step> path{{static_cast<int>(root), 0}};
+        state[root] = OnPath;
+        while (!path.empty()) {
+            Step& step = path.back();
+            const std::vector<Opening>& openings = walk.files[step.file].openings;
+            if (step.taken == openings.size()) {
+                state[step.file] = Done;
+                path.pop_back();
+                continue;
+            }
+            int to = openings[step.taken++].to;
+            if (state[to] == Unseen) {
+                state[to] = OnPath;
+                path.push_back({to, 0});
+            } else if (state[to] == OnPath) {
+                size_t from = 0;
+                while (path[from].file != to) ++from;
+                ReportCycle(walk, path, from);
+            }
+        }
+    }
+}
+
+// Findings file by file, in the order the walk reached the files, and by line.
+void SortFindings(DiskWalk& walk) {
+    std::map<std::string, size_t> order;
+    for (const char* root : {kOpeningText, kMainMenu, kPrinterMenu})
+        order.emplace(DiskFileOf(walk.directory, root), order.size());
+    for (const DiskFile& file : walk.files) order.emplace(file.file, order.size());
+    std::stable_sort(walk.findings.begin(), walk.findings.end(),
+                     [&order](const Finding& a, const Finding& b) {
+                         size_t orderA = order.at(a.file), orderB = order.at(b.file);
+                         return orderA != orderB ? orderA < orderB : a.line < b.line;
+                     });
+}
+
+}  // namespace
+
+std::vector<Finding> CheckDisk(const std::string& directory) {
+    DiskWalk walk;
+    walk.directory = directory;
+    VisitFixedFile(walk, FileKind::Text, kOpeningText, false, "the opening text",
+                   "the program ends at its start");
+    VisitFixedFile(walk, FileKind::Menu, kMainMenu, false, "the main menu",
+                   "the program ends after the opening text");
+    walk.printerMenu = VisitFixedFile(walk, FileKind::Menu, kPrinterMenu, true, "the printer menu",
+                                      "F1 in any text ends the program");
+    // The walk reaches new files as it follows the ones it has.
+    for (size_t i = 0; i < walk.files.size(); ++i) Follow(walk, static_cast<int>(i));
+    ReportCycles(walk);
+    SortFindings(walk);
+    return walk.findings;
+}
+
+std::string FormatFinding(const Finding& finding) {
+    // A file's name reaches the terminal too; bytes above 127 stay as the host
+    // spells them, for editors to open the file.
+    std::string file = Printable(finding.file, false);
+    if (finding.line == 0) return file + ": " + finding.problem;
+    return file + ":" + std::to_string(finding.line) + ": " + finding.problem;
+}

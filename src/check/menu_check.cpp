@@ -1,0 +1,324 @@
+#include "check/menu_check.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "menu/menu_file.h"
+#include "platform/fixed_string.h"
+
+namespace {
+
+constexpr int kMenuLineMaximum = 255;
+constexpr int kScreenColumns = 80, kScreenRows = 25;
+// The status line shows this many characters: one in the last column of row 25
+// would scroll the screen, so the menu window leaves it out.
+constexpr int kStatusShown = 79;
+constexpr int kMostTypos = 2;  // a word this close to a keyword is taken for a mistyped one
+
+constexpr uint8_t kTab = 9, kBlank = 32, kQuote = 34, kComma = 44,
+                  kOpenBracket = 91, kCloseBracket = 93;
+
+constexpr std::string_view kKeywords[] = {"HEADLINE", "SELECTION", "STATUS", "POSITION"};
+
+// The entries of the printer menu that print, and on which port.
+struct PrinterChoice {
+    int16_t entry;
+    const char* port;
+};
+constexpr PrinterChoice kPrinterChoices[] = {{1, "LPT1"}, {2, "LPT2"}, {3, "LPT3"},
+                                             {5, "LPT1"}, {6, "LPT2"}, {7, "LPT3"}};
+
+const PrinterChoice* FindPrinterChoice(int16_t entry) {
+    for (const PrinterChoice& choice : kPrinterChoices)
+        if (choice.entry == entry) return &choice;
+    return nullptr;
+}
+
+bool IsBlank(uint8_t c) { return c == kBlank || c == kTab; }
+
+bool HasWords(const String255& text) {
+    for (int i = 0; i < text.Length(); ++i)
+        if (!IsBlank(text[i])) return true;
+    return false;
+}
+
+// The line from a 1-based position to its end.
+String255 From(const String255& line, int16_t position) {
+    String255 rest;
+    for (int i = position; i <= line.Length(); ++i) rest.Append(line[i - 1]);
+    return rest;
+}
+
+// A menu line cut into its words by the menu reader's own token reader, in the
+// reader's own steps, with what the reader does not keep: whether the first
+// argument was quoted and closed, and what is left after each argument.
+struct LineParts {
+    String80 word;     // the keyword as written
+    String80 keyword;  // in upper case, as the reader compares it
+    String80 first, second;
+    bool firstQuoted = false, firstClosed = true;
+    String255 afterFirst, afterSecond;
+};
+
+LineParts PartsOf(const String255& line) {
+    LineParts parts;
+    int16_t position = 1;
+    NextToken(line, position, parts.word);
+    int16_t start = position;
+    while (start <= line.Length() && IsBlank(line[start - 1])) ++start;
+    parts.firstQuoted = start <= line.Length() && line[start - 1] == kQuote;
+    NextToken(line, position, parts.first);
+    parts.firstClosed =
+        !parts.firstQuoted || (position - 1 > start && line[position - 2] == kQuote);
+    parts.afterFirst = From(line, position);
+    if (position <= line.Length() && line[position - 1] == kComma) ++position;
+    NextToken(line, position, parts.second);
+    parts.afterSecond = From(line, position);
+    parts.keyword = parts.word;
+    for (int i = 0; i < parts.keyword.Length(); ++i)
+        if (parts.keyword[i] >= 'a' && parts.keyword[i] <= 'z')
+            parts.keyword[i] = static_cast<uint8_t>(parts.keyword[i] - 'a' + 'A');
+    return parts;
+}
+
+bool IsKeyword(const String80& keyword) {
+    return std::find(std::begin(kKeywords), std::end(kKeywords), keyword.View()) !=
+           std::end(kKeywords);
+}
+
+bool IsLetter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+
+// Whether the first word of a line that is no keyword line was meant as one: it
+// is a typo or two away from a keyword (then nearest names it), or it is a word
+// of letters followed by a quoted argument. A comment's first word is neither.
+bool LooksLikeKeyword(const LineParts& parts, std::string_view& nearest) {
+    std::string_view word = parts.keyword.View();
+    nearest = "";
+    if (word.empty() || !IsLetter(static_cast<uint8_t>(word[0]))) return false;
+    int nearestDistance = kMostTypos + 1;
+    for (std::string_view keyword : kKeywords) {
+        int distance = EditDistance(word, keyword);
+        if (distance < nearestDistance) {
+            nearest = keyword;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest.empty()) return true;
+    bool letters = std::all_of(word.begin(), word.end(),
+                               [](char c) { return IsLetter(static_cast<uint8_t>(c)); });
+    return letters && parts.firstQuoted;
+}
+
+// Whether a POSITION argument is written as the number 0, in any of its forms.
+bool IsWrittenZero(const String80& argument) {
+    int i = 0;
+    while (i < argument.Length() && argument[i] == kBlank) ++i;
+    if (i < argument.Length() && (argument[i] == '+' || argument[i] == '-')) ++i;
+    if (i < argument.Length() && argument[i] == '$') ++i;
+    if (i == argument.Length()) return false;
+    for (; i < argument.Length(); ++i)
+        if (argument[i] != '0') return false;
+    return true;
+}
+
+std::string Number(int n) { return std::to_string(n); }
+
+// The state of one menu file's check while its lines are read.
+struct MenuReading {
+    const std::string& file;
+    std::vector<Finding>& findings;
+    int16_t column = 1, row = 1;
+    int positionLine = 0, statusLine = 0, widestLine = 0;
+    std::vector<int> entryLines;    // the line of entry n at n - 1
+    std::vector<int> skippedLines;  // SELECTION lines past the last entry the tables hold
+
+    void Report(int line, std::string problem) {
+        findings.push_back({file, line, std::move(problem)});
+    }
+};
+
+void CheckKeyword(MenuReading& reading, int line, const LineParts& parts) {
+    std::string_view nearest;
+    if (!LooksLikeKeyword(parts, nearest)) return;
+    std::string guess = nearest.empty() ? "" : " (" + std::string(nearest) + "?)";
+    reading.Report(line, Quoted(parts.word.View()) + " is no keyword" + guess +
+                             ": the program skips the line as a comment");
+}
+
+void CheckSelection(MenuReading& reading, int line, const LineParts& parts, bool added) {
+    if (!added) {
+        reading.skippedLines.push_back(line);
+        return;
+    }
+    reading.entryLines.push_back(line);
+    if (!parts.firstClosed) {
+        reading.Report(line, "the label's closing quote is missing: the label runs to the end of "
+                             "the line and the entry has no target");
+    } else if (!parts.firstQuoted && HasWords(parts.afterSecond)) {
+        reading.Report(line, "label with blanks not quoted: the label is " +
+                                 Quoted(parts.first.View()) + ", the target " +
+                                 Quoted(parts.second.View()) + ", and the program skips " +
+                                 Quoted(parts.afterSecond.View()));
+    }
+}
+
+// A headline or a status text with blanks that is not quoted ends at its first blank.
+void CheckPlainText(MenuReading& reading, int line, const LineParts& parts, const char* what) {
+    if (parts.firstQuoted || !HasWords(parts.afterFirst)) return;
+    reading.Report(line, std::string(what) + " with blanks not quoted: the program shows only " +
+                             Quoted(parts.first.View()));
+}
+
+void CheckPositionArgument(MenuReading& reading, int line, const char* what,
+                           const String80& argument, int16_t value) {
+    if (value != 0 || IsWrittenZero(argument)) return;
+    if (argument.Empty())
+        reading.Report(line, std::string("POSITION without a ") + what + ": the program takes 0");
+    else
+        reading.Report(line, std::string("POSITION ") + what + " " + Quoted(argument.View()) +
+                                 " is not a number: the program takes 0");
+}
+
+// Reads one line as the menu reader does, and notes what it did to the tables.
+void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
+    const int line = fileLine.number;
+    CheckLineReading(fileLine, kMenuLineMaximum, reading.file, reading.findings);
+    String255 text(fileLine.text);
+    const int16_t entriesBefore = Menu.entryCount, widthBefore = Menu.width;
+    ParseMenuLine(text, reading.column, reading.row);
+    if (Menu.width > widthBefore) reading.widestLine = line;
+
+    LineParts parts = PartsOf(text);
+    if (!IsKeyword(parts.keyword)) {
+        CheckKeyword(reading, line, parts);
+    } else if (parts.keyword == "SELECTION") {
+        CheckSelection(reading, line, parts, Menu.entryCount > entriesBefore);
+    } else if (parts.keyword == "HEADLINE") {
+        CheckPlainText(reading, line, parts, "headline");
+    } else if (parts.keyword == "STATUS") {
+        reading.statusLine = line;
+        CheckPlainText(reading, line, parts, "status text");
+    } else if (parts.keyword == "POSITION") {
+        reading.positionLine = line;
+        CheckPositionArgument(reading, line, "column", parts.first, reading.column);
+        CheckPositionArgument(reading, line, "row", parts.second, reading.row);
+    }
+}
+
+void CheckSkippedEntries(MenuReading& reading) {
+    if (reading.skippedLines.empty()) return;
+    int more = static_cast<int>(reading.skippedLines.size()) - 1;
+    reading.Report(reading.skippedLines.front(),
+                   "entry " + Number(kMenuEntries + 1) + " is past the " + Number(kMenuEntries) +
+                       " a menu holds: the program skips this SELECTION line" +
+                       (more > 0 ? " and the " + Number(more) + " after it" : ""));
+}
+
+// The box with its shadow must lie on the screen: X >= 1, Y >= 1, X+W+4 <= 80
+// and Y+N+5 <= 25.
+void CheckBox(MenuReading& reading) {
+    const int x = reading.column, y = reading.row, width = Menu.width, count = Menu.entryCount;
+    std::vector<std::string> broken;
+    if (x < 1) broken.push_back("X = " + Number(x) + " < 1");
+    if (y < 1) broken.push_back("Y = " + Number(y) + " < 1");
+    if (x + width + 4 > kScreenColumns)
+        broken.push_back("X+W+4 = " + Number(x) + "+" + Number(width) + "+4 = " +
+                         Number(x + width + 4) + " > " + Number(kScreenColumns));
+    const bool tooTall = y + count + 5 > kScreenRows;
+    if (tooTall)
+        broken.push_back("Y+N+5 = " + Number(y) + "+" + Number(count) + "+5 = " +
+                         Number(y + count + 5) + " > " + Number(kScreenRows));
+    if (broken.empty()) return;
+
+    // Without a POSITION line the box is at row 1: the first entry that does not
+    // fit, or the widest text, is where it goes wrong.
+    int line = reading.positionLine;
+    if (line == 0 && tooTall)
+        line = reading.entryLines[std::clamp(kScreenRows - 5 - y + 1, 1, count) - 1];
+    if (line == 0) line = reading.widestLine;
+    std::string problem = "the box leaves the screen: ";
+    for (size_t i = 0; i < broken.size(); ++i) problem += (i > 0 ? ", " : "") + broken[i];
+    if (tooTall && count > kScreenRows - 6) problem += " (at row 1 at most 19 entries fit)";
+    reading.Report(line, problem + "; the program draws it out of shape");
+}
+
+void CheckStatusLength(MenuReading& reading) {
+    std::string shown;
+    for (int i = 0; i < Menu.status.Length(); ++i)
+        if (Menu.status[i] != kOpenBracket && Menu.status[i] != kCloseBracket)
+            shown += static_cast<char>(Menu.status[i]);
+    if (static_cast<int>(shown.size()) <= kStatusShown) return;
+    reading.Report(reading.statusLine,
+                   "the status line has " + Number(static_cast<int>(shown.size())) +
+                       " characters to show, row 25 shows " + Number(kStatusShown) +
+                       ": the last one (" + Quoted(shown.substr(kStatusShown)) + ") is not shown");
+}
+
+// In the printer menu an entry prints when its number is a printer choice and
+// it has no target.
+void CheckPrinterChoices(MenuReading& reading) {
+    for (int16_t entry = 1; entry <= Menu.entryCount; ++entry) {
+        const String80& target = MenuEntryAt(entry).target;
+        const PrinterChoice* choice = FindPrinterChoice(entry);
+        int line = reading.entryLines[entry - 1];
+        if (target.Empty() && !choice) {
+            reading.Report(line, "entry " + Number(entry) +
+                                     " has no target but is no printer choice (1 to 3, 5 to 7): "
+                                     "choosing it prints nothing");
+        } else if (!target.Empty() && choice) {
+            reading.Report(line, "entry " + Number(entry) + " has a target: choosing it opens " +
+                                     Quoted(target.View()) + " instead of printing on " +
+                                     choice->port);
+        }
+    }
+}
+
+}  // namespace
+
+int EditDistance(std::string_view a, std::string_view b) {
+    const size_t rows = a.size() + 1, columns = b.size() + 1;
+    std::vector<int> d(rows * columns);
+    auto at = [&](size_t i, size_t j) -> int& { return d[i * columns + j]; };
+    for (size_t i = 0; i < rows; ++i) at(i, 0) = static_cast<int>(i);
+    for (size_t j = 0; j < columns; ++j) at(0, j) = static_cast<int>(j);
+    for (size_t i = 1; i < rows; ++i) {
+        for (size_t j = 1; j < columns; ++j) {
+            int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
+        }
+    }
+    return at(rows - 1, columns - 1);
+}
+
+int CheckMenuFile(const std::string& directory, const std::string& name, const std::string& file,
+                  bool printerMenu, std::vector<Finding>& findings,
+                  std::vector<MenuTarget>& targets) {
+    // The program's own reading first: whether the menu opens at all.
+    int16_t column = 1, row = 1;
+    int errorNumber = RunReader(directory, [&] { LoadMenu(String80(name), column, row); });
+    if (errorNumber != 0) return errorNumber;
+
+    std::vector<FileLine> lines;
+    errorNumber = RunReader(directory, [&] { ReadFileLines(name, lines); });
+    if (errorNumber != 0) return errorNumber;
+
+    MenuReading reading{file, findings, 1, 1, 0, 0, 0, {}, {}};
+    Menu.headline.Clear();
+    Menu.status.Clear();
+    Menu.entryCount = 0;
+    Menu.width = 0;
+    for (const FileLine& line : lines) ReadMenuLine(reading, line);
+
+    CheckSkippedEntries(reading);
+    CheckBox(reading);
+    CheckStatusLength(reading);
+    if (printerMenu) CheckPrinterChoices(reading);
+    for (int16_t entry = 1; entry <= Menu.entryCount; ++entry) {
+        const String80& target = MenuEntryAt(entry).target;
+        if (!target.Empty())
+            targets.push_back({reading.entryLines[entry - 1], entry, target.Str()});
+    }
+    return 0;
+}

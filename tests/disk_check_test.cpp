@@ -1,0 +1,375 @@
+// The disk check: small broken disks, each with the lines the check reports for
+// it, a clean disk that reports nothing, the command's exit status and output,
+// and the sample disk.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/check_command.h"
+#include "check/disk_check.h"
+#include "support/disk_folder.h"
+
+namespace {
+
+// One change to a disk: a file written with CR LF line ends, a file written
+// byte for byte, a file removed, or a folder or FIFO in its place.
+struct Change {
+    enum class How { Lines, Bytes, Remove, Folder, Fifo } how;
+    std::string name;
+    std::string content;
+};
+Change Lines(std::string name, std::string lines) { return {Change::How::Lines, name, lines}; }
+Change Bytes(std::string name, std::string bytes) { return {Change::How::Bytes, name, bytes}; }
+Change Removed(std::string name) { return {Change::How::Remove, name, ""}; }
+Change Folder(std::string name) { return {Change::How::Folder, name, ""}; }
+Change Fifo(std::string name) { return {Change::How::Fifo, name, ""}; }
+
+// A disk on which the check finds nothing: the three fixed files, a sub-menu
+// and a text, with comments, hexadecimal and comma forms, and markup that closes.
+const std::vector<Change> kCleanDisk = {
+    Lines("!brevnor.1st", "Welcome to the {test} disk.\n"),
+    Lines("brevinor.mnu",
+          "; The main menu. Lines with another first word are comments.\n"
+          "HEADLINE \"Main menu\"\n"
+          "STATUS \"[Esc] leave\"\n"
+          "SELECTION \"Read me\" !readme.txt\n"
+          "SELECTION \"More\", more.mnu\n"
+          "SELECTION \"Leave\"\n"
+          "POSITION $A, 5\n"
+          ";SELECTION \"An entry taken out\" gone.mnu\n"),
+    Lines("more.mnu", "HEADLINE \"More\"\nSELECTION Back\n"),
+    Lines("!readme.txt", "A [grey] word, a {bright} one.\n\n<Blinking> and [{both}].\n"),
+    Lines("brevinor.lpt",
+          "HEADLINE \"Print on\"\nSELECTION LPT1\nSELECTION LPT2\nSELECTION LPT3\n"),
+};
+
+std::string Repeat(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
+std::string Selections(int count) {
+    std::string lines;
+    for (int i = 1; i <= count; ++i) lines += "SELECTION \"Entry " + std::to_string(i) + "\"\n";
+    return lines;
+}
+
+void Apply(const DiskFolder& disk, const Change& change) {
+    switch (change.how) {
+    case Change::How::Lines: disk.WriteLines(change.name, change.content); break;
+    case Change::How::Bytes: disk.Write(change.name, change.content); break;
+    case Change::How::Remove: disk.Remove(change.name); break;
+    case Change::How::Folder:
+        disk.Remove(change.name);
+        disk.MakeFolder(change.name);
+        break;
+    case Change::How::Fifo:
+        disk.Remove(change.name);
+        disk.MakeFifo(change.name);
+        break;
+    }
+}
+
+std::vector<std::string> CheckedLines(const std::vector<Change>& changes) {
+    DiskFolder disk;
+    for (const Change& change : kCleanDisk) Apply(disk, change);
+    for (const Change& change : changes) Apply(disk, change);
+    std::vector<std::string> lines;
+    for (const Finding& finding : CheckDisk(disk.Path())) lines.push_back(FormatFinding(finding));
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) joined += "  " + line + "\n";
+    return joined;
+}
+
+// An expected line is "file:line: gist": the finding has that place and its
+// problem holds the gist.
+bool Matches(const std::string& found, const std::string& expected) {
+    size_t place = expected.find(": ");
+    std::string prefix = expected.substr(0, place + 2), gist = expected.substr(place + 2);
+    return found.compare(0, prefix.size(), prefix) == 0 &&
+           found.find(gist, prefix.size()) != std::string::npos;
+}
+
+struct DiskCase {
+    const char* name;
+    std::vector<Change> changes;
+    std::vector<std::string> expected;
+};
+
+void ExpectFindings(const DiskCase& c) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> found = CheckedLines(c.changes);
+    bool same = found.size() == c.expected.size();
+    for (size_t i = 0; same && i < found.size(); ++i) same = Matches(found[i], c.expected[i]);
+    EXPECT_TRUE(same) << "expected:\n" << Joined(c.expected) << "found:\n" << Joined(found);
+}
+
+TEST(DiskCheck, FindsMissingAndUnreadableFiles) {
+    const DiskCase cases[] = {
+        {"a clean disk", {}, {}},
+        {"no opening text",
+         {Removed("!brevnor.1st")},
+         {"!brevnor.1st: the opening text: Runtime error 002: file not found; the program ends "
+          "at its start"}},
+        {"no main menu",
+         {Removed("brevinor.mnu")},
+         {"brevinor.mnu: the main menu: Runtime error 002: file not found"}},
+        {"no printer menu",
+         {Removed("brevinor.lpt")},
+         {"brevinor.lpt: the printer menu: Runtime error 002: file not found; F1 in any text "
+          "ends the program"}},
+        {"a sub-menu missing",
+         {Removed("more.mnu")},
+         {"brevinor.mnu:5: entry 2 opens \"more.mnu\": Runtime error 002: file not found"}},
+        {"a text missing",
+         {Removed("!readme.txt")},
+         {"brevinor.mnu:4: entry 1 opens \"!readme.txt\": Runtime error 002: file not found"}},
+        {"a target in a folder that is not there",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Deep sub\\deep.mnu\n")},
+         {"more.mnu:2: entry 2 opens \"sub\\deep.mnu\": Runtime error 003: path not found"}},
+        {"a folder as a sub-menu",
+         {Folder("more.mnu")},
+         {"brevinor.mnu:5: entry 2 opens \"more.mnu\": Runtime error 005: access denied"}},
+        {"a FIFO as a text",
+         {Fifo("!readme.txt")},
+         {"brevinor.mnu:4: entry 1 opens \"!readme.txt\": Runtime error 005: access denied"}},
+        {"a FIFO as the main menu",
+         {Fifo("brevinor.mnu")},
+         {"brevinor.mnu: the main menu: Runtime error 005: access denied"}},
+        {"a device name as a target",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Printer LPT1\n")},
+         {"more.mnu:2: entry 2 opens \"LPT1\": Runtime error 005: access denied"}},
+        {"names found ignoring case, '\\' as '/'",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Deep SUB\\deep.mnu\n"),
+          Lines("sub/DEEP.MNU", "SELECTION Back\n")},
+         {}},
+        {"the same missing file named twice, reported at both lines",
+         {Lines("more.mnu", "SELECTION One gone.mnu\nSELECTION Two gone.mnu\n")},
+         {"more.mnu:1: entry 1 opens \"gone.mnu\": Runtime error 002",
+          "more.mnu:2: entry 2 opens \"gone.mnu\": Runtime error 002"}},
+        {"a file named twice, in two spellings, is read once",
+         {Lines("brevinor.mnu", "SELECTION One more.mnu\nSELECTION Two MORE.MNU\n"),
+          Lines("more.mnu", "HEADLINE More documents\n")},
+         {"more.mnu:1: headline with blanks not quoted: the program shows only \"More\""}},
+    };
+    for (const DiskCase& c : cases) ExpectFindings(c);
+}
+
+TEST(DiskCheck, FindsBoxesThatLeaveTheScreen) {
+    const DiskCase cases[] = {
+        {"past the right edge",
+         {Lines("more.mnu", "HEADLINE \"More\"\nSELECTION Back\nPOSITION 73 5\n")},
+         {"more.mnu:3: the box leaves the screen: X+W+4 = 73+4+4 = 81 > 80"}},
+        {"as far right as it goes", {Lines("more.mnu", "HEADLINE \"More\"\nPOSITION 72 5\n")}, {}},
+        {"past the bottom",
+         {Lines("more.mnu", "SELECTION One\nSELECTION Two\nPOSITION 1 19\n")},
+         {"more.mnu:3: the box leaves the screen: Y+N+5 = 19+2+5 = 26 > 25"}},
+        {"as far down as it goes", {Lines("more.mnu", "SELECTION One\nPOSITION 1 19\n")}, {}},
+        {"20 entries at row 1, reported at the 20th",
+         {Lines("more.mnu", "HEADLINE \"More\"\n" + Selections(20))},
+         {"more.mnu:21: the box leaves the screen: Y+N+5 = 1+20+5 = 26 > 25 (at row 1 at most 19 "
+          "entries fit)"}},
+        {"19 entries at row 1", {Lines("more.mnu", Selections(19))}, {}},
+        {"more than 20 entries: the rest skipped",
+         {Lines("more.mnu", Selections(23) + "POSITION 1 1\n")},
+         {"more.mnu:21: entry 21 is past the 20 a menu holds: the program skips this SELECTION "
+          "line and the 2 after it",
+          "more.mnu:24: the box leaves the screen: Y+N+5 = 1+20+5 = 26 > 25"}},
+        {"a column that is not a number",
+         {Lines("more.mnu", "SELECTION Back\nPOSITION 1O 5\n")},
+         {"more.mnu:2: POSITION column \"1O\" is not a number: the program takes 0",
+          "more.mnu:2: the box leaves the screen: X = 0 < 1"}},
+        {"no row",
+         {Lines("more.mnu", "SELECTION Back\nPOSITION 10\n")},
+         {"more.mnu:2: POSITION without a row: the program takes 0",
+          "more.mnu:2: the box leaves the screen: Y = 0 < 1"}},
+        {"zero written as a number is a number",
+         {Lines("more.mnu", "SELECTION Back\nPOSITION -0 $00\n")},
+         {"more.mnu:2: the box leaves the screen: X = 0 < 1, Y = 0 < 1"}},
+    };
+    for (const DiskCase& c : cases) ExpectFindings(c);
+}
+
+TEST(DiskCheck, FindsMenuLinesThatDoNotReadAsTheyLook) {
+    const std::string status80 = Repeat("x", 79) + "Z";
+    const DiskCase cases[] = {
+        {"a status line of 80 characters",
+         {Lines("more.mnu", "SELECTION Back\nSTATUS \"" + status80 + "\"\n")},
+         {"more.mnu:2: the status line has 80 characters to show, row 25 shows 79: the last one "
+          "(\"Z\") is not shown"}},
+        {"brackets are not shown, so 80 with brackets fit",
+         {Lines("more.mnu", "SELECTION Back\nSTATUS \"[" + Repeat("x", 78) + "]\"\n")},
+         {}},
+        {"a mistyped keyword",
+         {Lines("more.mnu", "SELECTION Back\nSELECTON \"Again\" more.mnu\n")},
+         {"more.mnu:2: \"SELECTON\" is no keyword (SELECTION?): the program skips the line"}},
+        {"two letters swapped",
+         {Lines("more.mnu", "SELECTION Back\nPOSITOIN 10 5\n")},
+         {"more.mnu:2: \"POSITOIN\" is no keyword (POSITION?)"}},
+        {"a word of letters before a quote",
+         {Lines("more.mnu", "SELECTION Back\nTitle \"More\"\n")},
+         {"more.mnu:2: \"Title\" is no keyword: the program skips the line as a comment"}},
+        {"a label with blanks not quoted",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Read me !readme.txt\n")},
+         {"more.mnu:2: label with blanks not quoted: the label is \"Read\", the target \"me\", and "
+          "the program skips \"!readme.txt\"",
+          "more.mnu:2: entry 2 opens \"me\": Runtime error 002: file not found"}},
+        {"a headline with blanks not quoted",
+         {Lines("more.mnu", "HEADLINE More documents\nSELECTION Back\n")},
+         {"more.mnu:1: headline with blanks not quoted: the program shows only \"More\""}},
+        {"a status text with blanks not quoted",
+         {Lines("more.mnu", "STATUS Esc: back\nSELECTION Back\n")},
+         {"more.mnu:1: status text with blanks not quoted: the program shows only \"Esc:\""}},
+        {"a label without its closing quote",
+         {Lines("more.mnu", "SELECTION \"Back to the main menu\nSELECTION \"Read\" !readme.txt\n")},
+         {"more.mnu:1: the label's closing quote is missing"}},
+        {"a menu line of 300 characters",
+         {Lines("more.mnu", "SELECTION Back\n; " + Repeat("x", 298) + "\n")},
+         {"more.mnu:2: line of 300 characters is cut at 255: the program never reads the rest"}},
+        {"a menu with LF line ends",
+         {Bytes("more.mnu", "HEADLINE \"More\"\nSELECTION Back\n")},
+         {"more.mnu:1: line ends in LF without CR: the program reads this line and the 1 after it "
+          "as one line of 31 characters"}},
+    };
+    for (const DiskCase& c : cases) ExpectFindings(c);
+}
+
+TEST(DiskCheck, FindsTextLinesThatDoNotShowAsTheyLook) {
+    const std::string x79 = Repeat("x", 79);
+    const DiskCase cases[] = {
+        {"80 characters to show",
+         {Lines("!readme.txt",
+                "Fine.\n" + x79 + "Z\n" + Repeat("x", 40) + "}" + Repeat("x", 39) + "\n")},
+         {"!readme.txt:2: line shows 80 characters, the text window 79: the viewer leaves out "
+          "\"Z\""}},
+        {"a line of 100 characters",
+         {Lines("!readme.txt", "{" + Repeat("x", 78) + "}" + Repeat("y", 20) + "\n")},
+         {"!readme.txt:1: line of 100 characters is cut at 80: the program never reads the rest"}},
+        {"LF line ends",
+         {Bytes("!readme.txt", "one\ntwo\nthree\n")},
+         {"!readme.txt:1: line ends in LF without CR: the program reads this line and the 2 after "
+          "it as one line of 14 characters"}},
+        {"mixed line ends, and lines numbered as an editor shows them",
+         {Bytes("!readme.txt", "one\r\ntwo\nthree\r\nfour {\r\n")},
+         {"!readme.txt:2: line ends in LF without CR: the program reads this line and the 1 after "
+          "it as one line of 9 characters",
+          "!readme.txt:4: \"{\" in column 6 is not closed on its line: the highlight ends with the "
+          "line"}},
+        {"a last line that ends in LF alone",
+         {Bytes("!readme.txt", "one\r\ntwo\n")},
+         {"!readme.txt:2: the last line ends in LF without CR: the program reads the LF as a "
+          "character of the line"}},
+        {"an open bracket",
+         {Lines("!readme.txt", "A [grey word\nand more.\n")},
+         {"!readme.txt:1: \"[\" in column 3 is not closed on its line: its grey background "
+          "carries on into the lines below"}},
+        {"an open brace after a closed one",
+         {Lines("!readme.txt", "{one} and {two\n")},
+         {"!readme.txt:1: \"{\" in column 11 is not closed on its line"}},
+        {"1022 lines",
+         {Lines("!readme.txt", Repeat("line\n", 1022))},
+         {"!readme.txt:1022: the text has 1022 lines, the viewer's store holds 1021: this line is "
+          "not shown"}},
+        {"1021 lines fit", {Lines("!readme.txt", Repeat("line\n", 1021))}, {}},
+        {"more characters than the store holds, cut in a line",
+         {Lines("!readme.txt", Repeat(x79 + "\n", 305))},
+         {"!readme.txt:304: the viewer's store is full at 23984 characters: it keeps the first 47 "
+          "characters of this line and not the line after it"}},
+        {"the store full at the end of a line",
+         {Lines("!readme.txt", Repeat(x79 + "\n", 303) + Repeat("y", 47) + "\nz\nz\n")},
+         {"!readme.txt:305: the viewer's store is full at 23984 characters before this line: "
+          "this line and the 1 after it are not shown"}},
+    };
+    for (const DiskCase& c : cases) ExpectFindings(c);
+}
+
+TEST(DiskCheck, FindsCyclesAndPrinterMenuEntries) {
+    const DiskCase cases[] = {
+        {"a sub-menu that opens the main menu",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Main brevinor.mnu\n")},
+         {"more.mnu:2: the menus open each other in a cycle: \"brevinor.mnu\" > \"more.mnu\" > "
+          "\"brevinor.mnu\"; each round nests one more menu"}},
+        {"a menu that opens itself, in another spelling",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Again MORE.MNU\n")},
+         {"more.mnu:2: the menus open each other in a cycle: \"more.mnu\" > \"more.mnu\""}},
+        {"a text in the printer menu, whose F1 opens the printer menu",
+         {Lines("brevinor.lpt", "SELECTION LPT1\nSELECTION LPT2\nSELECTION LPT3\n"
+                                "SELECTION About !readme.txt\n")},
+         {"brevinor.lpt:4: the menus open each other in a cycle: \"brevinor.lpt\" > "
+          "\"!readme.txt\" > F1 > \"brevinor.lpt\""}},
+        {"a printer menu entry without a printer",
+         {Lines("brevinor.lpt", "SELECTION LPT1\nSELECTION LPT2\nSELECTION LPT3\n"
+                                "SELECTION Cancel\nSELECTION \"LPT1, no form feed\"\n")},
+         {"brevinor.lpt:4: entry 4 has no target but is no printer choice (1 to 3, 5 to 7): "
+          "choosing it prints nothing"}},
+        {"a printer choice with a target",
+         {Lines("brevinor.lpt", "SELECTION LPT1\nSELECTION LPT2 more.mnu\n")},
+         {"brevinor.lpt:2: entry 2 has a target: choosing it opens \"more.mnu\" instead of "
+          "printing on LPT2"}},
+        {"entries past the choices, empty, in an ordinary menu",
+         {Lines("more.mnu", Selections(8))},
+         {}},
+    };
+    for (const DiskCase& c : cases) ExpectFindings(c);
+}
+
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+
+CommandRun RunCommand(const std::vector<std::string>& arguments) {
+    std::ostringstream out, err;
+    int status = RunCheckCommand(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CheckCommand, PrintsFindingsWithTheFolderAndEndsWithASummary) {
+    DiskFolder disk;
+    for (const Change& change : kCleanDisk) Apply(disk, change);
+    CommandRun clean = RunCommand({disk.Path() + "/"});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.err, "no problems\n");
+
+    disk.Remove("brevinor.lpt");
+    disk.WriteLines("more.mnu", "HEADLINE More documents\n");
+    CommandRun broken = RunCommand({disk.Path()});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out,
+              disk.Path() + "/brevinor.lpt: the printer menu: Runtime error 002: file not found; "
+                            "F1 in any text ends the program\n" +
+                  disk.Path() +
+                  "/more.mnu:1: headline with blanks not quoted: the program shows only "
+                  "\"More\"\n");
+    EXPECT_EQ(broken.err, "2 problems in 2 files\n");
+}
+
+TEST(CheckCommand, RefusesBadArguments) {
+    DiskFolder disk;
+    disk.Write("plain.txt", "");
+    const std::vector<std::string> bad[] = {
+        {"one", "two"}, {disk.PathOf("plain.txt")}, {disk.PathOf("nothing")}, {"-x"}, {""}};
+    for (const std::vector<std::string>& arguments : bad) {
+        SCOPED_TRACE(arguments.front());
+        CommandRun run = RunCommand(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("usage: brevinor-check [DIR]"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(RunCommand({"--help"}).status, 0);
+}
+
+TEST(CheckCommand, TheSampleDiskHasNoProblems) {
+    CommandRun run = RunCommand({std::string(BREVINOR_SOURCE_DIR) + "/disk"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+}  // namespace
