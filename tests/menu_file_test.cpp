@@ -314,12 +314,12 @@ TEST_F(MenuFileTest, AMissingFileEndsTheProgramWithError2) {
     EXPECT_EQ(result.exitCode, 5);
 }
 
-// The sample disk: every menu reachable from the main menu reads, its box fits
-// the screen, and every file an entry names is there.
+// The sample disk: every menu reachable from the main menu and the printer menu
+// reads, its box fits the screen, and every file an entry names is there.
 TEST(MenuSampleDisk, EveryMenuFitsAndEveryTargetExists) {
     const std::string folder = std::string(BREVINOR_SOURCE_DIR) + "/disk";
     HeadlessPc pc({.currentDirectory = folder});
-    std::vector<std::string> toRead = {"brevinor.mnu"}, read;
+    std::vector<std::string> toRead = {"brevinor.mnu", "brevinor.lpt"}, read;
     while (!toRead.empty()) {
         const std::string name = toRead.back();
         toRead.pop_back();

@@ -273,8 +273,10 @@ TEST(SampleDisk, ThePrinterMenuHasItsPrintersInTheirEntries) {
         HeadlessPc pc({.currentDirectory = sampleDisk,
                        .printerDestinations = {printers.PathOf("lpt1"), printers.PathOf("lpt2"),
                                                printers.PathOf("lpt3")}});
+        // Entry 4 opens a note on the choices; Esc leaves it, the printer menu and
+        // the viewer. After a printer entry the first Esc leaves the viewer.
         std::vector<Key> keys = PrintKeys(c.entry);
-        keys.push_back(kEscKey);
+        keys.insert(keys.end(), {kEscKey, kEscKey, kEscKey});
         pc.Keys(keys);
         RunResult result = pc.Run([] { StartAndView("!viewer.txt"); });
         ASSERT_FALSE(result.halted) << result.report;
@@ -284,7 +286,7 @@ TEST(SampleDisk, ThePrinterMenuHasItsPrintersInTheirEntries) {
                 continue;
             }
             std::string printed = printers.Read(port);
-            EXPECT_TRUE(printed.starts_with("\r\n  How texts show colours\r\n")) << printed;
+            EXPECT_TRUE(printed.starts_with("\r\n  Texts: reading and scrolling\r\n")) << printed;
             EXPECT_EQ(printed.ends_with("\r\n\f"), c.formFeed);
         }
     }
