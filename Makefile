@@ -1,10 +1,15 @@
 # make run   - set up, build, open the sample disk
 # make test  - set up, build, run every test (also under the sanitizers)
+# make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX ?= clang++-16
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= parse_menu_line load_menu load_document program_walk
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build build-asan run test test-fast test-asan clean
+.PHONY: all setup setup-fuzz build build-asan build-fuzz run test test-fast test-asan fuzz clean
 
 all: build
 
@@ -36,5 +41,29 @@ test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+setup-fuzz:
+	@sh scripts/setup.sh fuzz
+
+$(FUZZ_BUILD)/build.ninja: | setup-fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+	  -DBREVINOR_FUZZ=ON -DBREVINOR_TESTS=OFF
+
+build-fuzz: setup-fuzz $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Each target in turn for FUZZ_SECONDS, starting from its seeds in
+# fuzz/corpus/<target>; what it learns gathers in $(FUZZ_BUILD)/corpus/<target>,
+# an input that breaks a check in $(FUZZ_BUILD)/artifacts/<target>/. Fix the fault,
+# then put the input into fuzz/corpus/<target>, where every test run replays it.
+fuzz: build-fuzz
+	@set -e; for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/artifacts/$$target; \
+	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
+	  ASAN_OPTIONS=detect_leaks=1 $(FUZZ_BUILD)/fuzz/fuzz_$$target \
+	    -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
+	    -dict=fuzz/brevinor.dict -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$target/ \
+	    $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

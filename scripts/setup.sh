@@ -1,9 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing brevinor need,
 # when any of them is missing. As root it runs apt-get; otherwise it prints the
-# exact line to run and stops.
+# exact line to run and stops. "setup.sh fuzz" checks only what `make fuzz` needs:
+# clang with its libFuzzer runtime (clang 16, whose C++20 library support the
+# code needs), so that the normal build and `make test` never need clang.
 set -eu
 packages="cmake ninja-build g++ make libncurses-dev googletest libgtest-dev libbenchmark-dev tmux python3 less"
+if [ "${1:-}" = fuzz ]; then
+  packages="cmake ninja-build make libncurses-dev clang-16 libclang-rt-16-dev"
+fi
 missing=""
 for package in $packages; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

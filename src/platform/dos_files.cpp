@@ -180,7 +180,9 @@ DosError OpenForReading(std::string_view name, int& handle) {
         close(fd);
         return DosError::AccessDenied;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The descriptor stays non-blocking: a regular file reads the same either
+    // way, and one that would wait for ever for more (the kernel's /proc/kmsg)
+    // gives a read error instead of hanging the program.
     handle = Register(fd);
     return DosError::None;
 }
