@@ -1,15 +1,18 @@
 # make run   - set up, build, open the sample disk
 # make test  - set up, build, run every test (also under the sanitizers)
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS
+# make bench - set up, build and run the benchmarks, then bench/terminal_bytes
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+BENCH_BUILD ?= build-bench
 FUZZ_CXX ?= clang++-16
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= parse_menu_line load_menu load_document program_walk
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup setup-fuzz build build-asan build-fuzz run test test-fast test-asan fuzz clean
+.PHONY: all setup setup-fuzz setup-bench build build-asan build-fuzz build-bench run test \
+	test-fast test-asan fuzz bench clean
 
 all: build
 
@@ -65,5 +68,20 @@ fuzz: build-fuzz
 	    $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target; \
 	done
 
+setup-bench:
+	@sh scripts/setup.sh bench
+
+$(BENCH_BUILD)/build.ninja: | setup-bench
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DBREVINOR_BENCH=ON -DBREVINOR_TESTS=OFF
+
+build-bench: setup-bench $(BENCH_BUILD)/build.ninja
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+
+# The Google benchmarks, then the real program in a pty beside less on the same
+# text: bytes to the terminal, instructions under callgrind, peak memory.
+bench: build-bench
+	$(BENCH_BUILD)/bench/brevinor_bench
+	python3 bench/terminal_bytes $(BENCH_BUILD)/brevinor
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -4,8 +4,13 @@
 # exact line to run and stops. "setup.sh fuzz" checks only what `make fuzz` needs:
 # clang with its libFuzzer runtime (clang 16, whose C++20 library support the
 # code needs), so that the normal build and `make test` never need clang.
+# "setup.sh bench" checks what `make bench` needs: the normal set and valgrind,
+# which counts the instructions of bench/terminal_bytes.
 set -eu
 packages="cmake ninja-build g++ make libncurses-dev googletest libgtest-dev libbenchmark-dev tmux python3 less"
+if [ "${1:-}" = bench ]; then
+  packages="$packages valgrind"
+fi
 if [ "${1:-}" = fuzz ]; then
   packages="cmake ninja-build make libncurses-dev clang-16 libclang-rt-16-dev"
 fi

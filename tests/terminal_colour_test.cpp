@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/terminal_cells.h"
 
@@ -160,6 +164,12 @@ Screen ScreenOfLines(int firstLine) {
     return screen;
 }
 
+// The runs of one update, as a value to compare.
+std::vector<pc::CellRun> Changes(pc::ShownCells& shown, const Screen& screen, bool monochrome) {
+    std::span<const pc::CellRun> runs = shown.TakeChanges(screen.data(), monochrome);
+    return {runs.begin(), runs.end()};
+}
+
 int CellsIn(const std::vector<pc::CellRun>& runs) {
     int cells = 0;
     for (const pc::CellRun& run : runs) cells += run.length;
@@ -169,27 +179,27 @@ int CellsIn(const std::vector<pc::CellRun>& runs) {
 TEST(ShownCells, FirstUpdateHandsOverEveryCellThenNothingUnchanged) {
     pc::ShownCells shown;
     Screen screen = ScreenOfLines(1);
-    std::vector<pc::CellRun> first = shown.TakeChanges(screen.data(), false);
+    std::vector<pc::CellRun> first = Changes(shown, screen, false);
     EXPECT_EQ(first.size(), 25u);
     EXPECT_EQ(CellsIn(first), 2000);
-    EXPECT_TRUE(shown.TakeChanges(screen.data(), false).empty());
+    EXPECT_TRUE(Changes(shown, screen, false).empty());
 }
 
 TEST(ShownCells, OneChangedCellIsOneRunOfOne) {
     pc::ShownCells shown;
     Screen screen = ScreenOfLines(1);
-    shown.TakeChanges(screen.data(), false);
+    Changes(shown, screen, false);
     screen[(7 * 80 + 30) * 2 + 1] = 0x70;  // the attribute alone changes
-    EXPECT_EQ(shown.TakeChanges(screen.data(), false),
+    EXPECT_EQ(Changes(shown, screen, false),
               (std::vector<pc::CellRun>{{7, 30, 1}}));
 }
 
 TEST(ShownCells, ScrollHandsOverOnlyTheCellsThatDiffer) {
     pc::ShownCells shown;
     Screen before = ScreenOfLines(1);
-    shown.TakeChanges(before.data(), false);
+    Changes(shown, before, false);
     Screen after = ScreenOfLines(2);  // every line moved up one
-    std::vector<pc::CellRun> runs = shown.TakeChanges(after.data(), false);
+    std::vector<pc::CellRun> runs = Changes(shown, after, false);
     std::array<bool, 2000> handed{};
     for (const pc::CellRun& run : runs)
         for (int i = 0; i < run.length; ++i) handed[run.row * 80 + run.column + i] = true;
@@ -206,11 +216,141 @@ TEST(ShownCells, ScrollHandsOverOnlyTheCellsThatDiffer) {
 TEST(ShownCells, ForgettingOrChangingDisplayHandsOverEverything) {
     pc::ShownCells shown;
     Screen screen = ScreenOfLines(1);
-    shown.TakeChanges(screen.data(), false);
-    EXPECT_EQ(CellsIn(shown.TakeChanges(screen.data(), true)), 2000);
+    Changes(shown, screen, false);
+    EXPECT_EQ(CellsIn(Changes(shown, screen, true)), 2000);
     shown.Forget();
-    EXPECT_EQ(CellsIn(shown.TakeChanges(screen.data(), true)), 2000);
-    EXPECT_EQ(CellsIn(shown.TakeChanges(screen.data(), true)), 0);
+    EXPECT_EQ(CellsIn(Changes(shown, screen, true)), 2000);
+    EXPECT_EQ(CellsIn(Changes(shown, screen, true)), 0);
+}
+
+// ---- Rows that moved: the band the terminal is told to scroll ----
+
+// A screen of numbered lines on rows 0 to 23 and a fixed last row, with column
+// 79 as a scroll bar whose marks are given: the viewer's screen in small.
+Screen ViewerLike(int firstLine, std::set<int> marked = {}) {
+    Screen screen{};
+    for (int row = 0; row < 25; ++row) {
+        // Lines unlike their neighbours, as the lines of a text are.
+        int line = firstLine + row;
+        std::string text = row < 24 ? "line " + std::to_string(line) + " " +
+                                          std::string(40 + line % 30, static_cast<char>('a' + line % 26))
+                                    : "key help";
+        for (int column = 0; column < 80; ++column) {
+            bool inText = column < static_cast<int>(text.size());
+            uint8_t c = inText ? static_cast<uint8_t>(text[column]) : ' ';
+            uint8_t attribute = row < 24 ? 0x1F : 0x70;
+            if (column == 79 && row < 24) {
+                c = marked.count(row) ? 4 : 177;
+                attribute = 0x71;
+            }
+            screen[(row * 80 + column) * 2] = c;
+            screen[(row * 80 + column) * 2 + 1] = attribute;
+        }
+    }
+    return screen;
+}
+
+// What the terminal shows after the band has been scrolled as ncurses scrolls
+// a window, the rows that come in blank, and the runs written over it.
+Screen Shown(Screen before, const std::optional<pc::RowShift>& shift,
+             const std::vector<pc::CellRun>& runs, const Screen& after) {
+    if (shift) {
+        int count = std::abs(shift->lines);
+        Screen moved = before;
+        for (int row = shift->top; row <= shift->bottom; ++row) {
+            int from = row + shift->lines;
+            for (int column = 0; column < 80; ++column)
+                for (int byte = 0; byte < 2; ++byte)
+                    moved[(row * 80 + column) * 2 + byte] =
+                        from >= shift->top && from <= shift->bottom
+                            ? before[(from * 80 + column) * 2 + byte]
+                            : 0xFF;  // blank in the terminal's own colours
+        }
+        EXPECT_GT(count, 0);
+        before = moved;
+    }
+    for (const pc::CellRun& run : runs)
+        for (int i = 0; i < run.length; ++i)
+            for (int byte = 0; byte < 2; ++byte) {
+                int at = (run.row * 80 + run.column + i) * 2 + byte;
+                before[at] = after[at];
+            }
+    return before;
+}
+
+TEST(ShownCells, BandsThatMovedAreFoundAndOnlyTheRestIsHandedOver) {
+    const struct {
+        const char* name;
+        Screen before, after;
+        std::optional<pc::RowShift> shift;
+        int mostCellsHanded;
+    } cases[] = {
+        {"the viewer's Down: rows 0-23 up one, a new bottom row, the thumb moves",
+         ViewerLike(1, {0}), ViewerLike(2, {1}), pc::RowShift{0, 23, 1}, 80 + 3},
+        {"the viewer's Up: rows 0-23 down one, a new top row",
+         ViewerLike(2, {1}), ViewerLike(1, {0}), pc::RowShift{0, 23, -1}, 80 + 3},
+        {"Home from four lines down: down four",
+         ViewerLike(5, {2}), ViewerLike(1, {0}), pc::RowShift{0, 23, -4}, 4 * 80 + 3},
+        {"three lines up", ViewerLike(10), ViewerLike(13), pc::RowShift{0, 23, 3}, 3 * 80},
+        {"a page further on: nothing moved", ViewerLike(1), ViewerLike(25), std::nullopt, 2000},
+        {"nothing changed at all", ViewerLike(7), ViewerLike(7), std::nullopt, 0},
+        {"only the scroll bar changed", ViewerLike(7, {3}), ViewerLike(7, {4}), std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::ShownCells shown;
+        Changes(shown, c.before, false);
+        std::optional<pc::RowShift> shift = shown.FindShift(c.after.data(), false);
+        EXPECT_EQ(shift, c.shift);
+        if (shift) shown.Shift(*shift);
+        std::vector<pc::CellRun> runs = Changes(shown, c.after, false);
+        EXPECT_LE(CellsIn(runs), c.mostCellsHanded);
+        EXPECT_TRUE(Shown(c.before, shift, runs, c.after) == c.after)
+            << "the terminal would not show the new screen";
+        EXPECT_TRUE(Changes(shown, c.after, false).empty());
+    }
+}
+
+TEST(ShownCells, NoBandIsLookedForWithoutAKnownScreen) {
+    Screen before = ViewerLike(1), after = ViewerLike(2);
+    {
+        SCOPED_TRACE("nothing handed over yet");
+        pc::ShownCells shown;
+        EXPECT_EQ(shown.FindShift(after.data(), false), std::nullopt);
+    }
+    {
+        SCOPED_TRACE("forgotten");
+        pc::ShownCells shown;
+        Changes(shown, before, false);
+        shown.Forget();
+        EXPECT_EQ(shown.FindShift(after.data(), false), std::nullopt);
+    }
+    {
+        SCOPED_TRACE("the display changed");
+        pc::ShownCells shown;
+        Changes(shown, before, false);
+        EXPECT_EQ(shown.FindShift(after.data(), true), std::nullopt);
+    }
+}
+
+TEST(ShownCells, ABoxDrawnOverBlankRowsIsNoMove) {
+    // Many rows alike (a blank title screen) must not pass for moved rows.
+    Screen blank{};
+    for (int cell = 0; cell < 2000; ++cell) {
+        blank[cell * 2] = ' ';
+        blank[cell * 2 + 1] = 0x1F;
+    }
+    Screen boxed = blank;
+    for (int row = 3; row <= 12; ++row)
+        for (int column = 20; column < 44; ++column) {
+            boxed[(row * 80 + column) * 2] = static_cast<uint8_t>('A' + row);
+            boxed[(row * 80 + column) * 2 + 1] = 0x74;
+        }
+    pc::ShownCells shown;
+    Changes(shown, blank, false);
+    EXPECT_EQ(shown.FindShift(boxed.data(), false), std::nullopt);
+    Changes(shown, boxed, false);
+    EXPECT_EQ(shown.FindShift(blank.data(), false), std::nullopt);
 }
 
 }  // namespace

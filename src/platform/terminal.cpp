@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cerrno>
 #include <csignal>
 #include <clocale>
@@ -18,10 +19,15 @@
 #include <cwchar>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <string>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
+
+// From terminfo (term.h), which is not included: it makes a macro of every
+// capability name ("lines", "columns", ...).
+extern "C" int tputs(const char* text, int affectedLines, int (*putCharacter)(int));
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
@@ -111,6 +117,13 @@ struct Glyph {
     attr_t attributes;  // A_ALTCHARSET for the terminal's line drawing
 };
 
+// How the cells of one attribute byte are shown, worked out once.
+struct CellStyle {
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+    bool blank = false;  // the character does not show
+};
+
 // The glyph where the locale can show it in one column; else the terminal's
 // line drawing; else "?".
 Glyph GlyphFor(uint8_t c) {
@@ -128,6 +141,19 @@ Glyph GlyphFor(uint8_t c) {
             return {text[0], attributes & A_ALTCHARSET};
     }
     return {L'?', A_NORMAL};
+}
+
+// Sends a string capability of the terminal, if it has it, straight to the
+// terminal, ahead of anything ncurses still holds: for a mode of the terminal
+// that nothing ncurses sends depends on.
+std::FILE* capabilityOutput = nullptr;
+int PutCapabilityByte(int c) { return std::fputc(c, capabilityOutput); }
+void SendCapability(std::FILE* output, const char* name) {
+    char* text = tigetstr(const_cast<char*>(name));
+    if (!output || !text || text == reinterpret_cast<char*>(-1)) return;
+    capabilityOutput = output;
+    tputs(text, 1, PutCapabilityByte);
+    std::fflush(output);
 }
 
 // The one-line request of a terminal too small for the PC's screen; a shorter
@@ -153,6 +179,11 @@ public:
     // Opens the controlling terminal for the PC; false with the reason if
     // there is none that ncurses can drive.
     bool Open(std::string& problem);
+    // Opens a terminal of the given type and size that is sent its output on
+    // a stream and has no keyboard; false with the reason if ncurses does not
+    // know the type.
+    bool OpenOnStream(std::FILE* output, const char* type, int rows, int columns,
+                      std::string& problem);
     // Chooses how colours are shown, once the video mode is settled: a
     // monochrome display, or a terminal without colours, shows none.
     void ChooseColours(bool monochrome);
@@ -168,11 +199,16 @@ public:
 
 private:
     TerminalColours AvailableColours() const;
+    void StartCurses();
     void TuneTty();
     bool TooSmall() const { return LINES < kScreenRows || COLS < kScreenColumns; }
     void ShowEnlargeNotice();
     void ShowCursor();
-    cchar_t CellOf(uint8_t c, uint8_t attribute, bool monochrome) const;
+    void WorkOutStyles();
+    void ReadyPair(short pair);
+    void ScrollRows(const RowShift& shift);
+    const cchar_t& CellFor(uint8_t c, uint8_t attribute, bool monochrome);
+    void HandOver(const uint8_t* memory, const CellRun& run, bool monochrome);
     void FollowResize();
     void HandOverDecodedKeys();
     void WaitForInput();
@@ -186,6 +222,13 @@ private:
     bool open_ = false;
     TerminalColours colours_ = TerminalColours::None;
     Glyph glyphs_[256]{};
+    CellStyle styles_[2][256]{};  // by display (colour, monochrome) and attribute
+    bool pairReady_[16 * 8]{};   // init_pair done
+    // By display, attribute and character. The cells are left unset until made,
+    // so that only the pages of the few attributes a screen shows take memory.
+    static constexpr size_t kCells = 2 * 256 * 256;
+    std::unique_ptr<cchar_t[]> cells_{new cchar_t[kCells]};
+    std::bitset<kCells> cellMade_;
     ShownCells shown_;
     int cursorVisibility_ = -1;
     KeyDecoder decoder_;
@@ -208,20 +251,40 @@ bool Terminal::Open(std::string& problem) {
         problem = std::string("the terminal type \"") + (type ? type : "") + "\" is not known";
         return false;
     }
+    StartCurses();
+    TuneTty();
+    return true;
+}
+
+bool Terminal::OpenOnStream(std::FILE* output, const char* type, int rows, int columns,
+                            std::string& problem) {
+    output_ = fdopen(fcntl(fileno(output), F_DUPFD_CLOEXEC, 0), "w");
+    input_ = std::fopen("/dev/null", "re");
+    if (output_ && input_) screen_ = newterm(type, output_, input_);
+    if (!screen_) {
+        problem = std::string("the terminal type \"") + type + "\" is not known";
+        return false;
+    }
+    StartCurses();
+    resizeterm(rows, columns);
+    return true;
+}
+
+void Terminal::StartCurses() {
     open_ = true;
     set_term(screen_);
     cbreak();  // keys come at once; Ctrl-C still raises SIGINT
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);  // application cursor mode: ESC O A and so on
+    // Application cursor mode (ESC O A and so on), sent as it is: our own
+    // decoder reads the keys, so ncurses's keypad() and its table of key
+    // sequences would only cost start-up time.
+    SendCapability(output_, "smkx");
     set_escdelay(25);  // keys are decoded here, but should ncurses ever read one
     typeahead(-1);  // an update is never cut short by waiting keys
-    idlok(stdscr, TRUE);  // a scrolled window goes out as a scroll
     scrollok(stdscr, FALSE);
-    TuneTty();
     for (int c = 0; c < 256; ++c) glyphs_[c] = GlyphFor(static_cast<uint8_t>(c));
-    return true;
 }
 
 // Ctrl-S and Ctrl-Q, Ctrl-V and Ctrl-O become keys like the others, and every
@@ -249,32 +312,31 @@ TerminalColours Terminal::AvailableColours() const {
 
 void Terminal::ChooseColours(bool monochrome) {
     colours_ = monochrome ? TerminalColours::None : AvailableColours();
+    if (colours_ != TerminalColours::None && start_color() != OK) colours_ = TerminalColours::None;
+    WorkOutStyles();
     if (colours_ == TerminalColours::None) return;
-    if (start_color() != OK) {
-        colours_ = TerminalColours::None;
-        return;
-    }
     // Pair 0 is black on black, like every other pair a pair of PC colours.
     assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+}
+
+// A pair of PC colours is made known to ncurses the first time a cell shows
+// it: a screen shows a dozen of the 128, and each costs as much as a cell.
+void Terminal::ReadyPair(short pair) {
+    if (pair <= 0 || pairReady_[pair]) return;
     int count = static_cast<int>(colours_);
-    for (int background = 0; background < 8; ++background)
-        for (int foreground = 0; foreground < count; ++foreground) {
-            CellLook look;
-            look.foreground = foreground;
-            look.background = background;
-            if (int pair = ColourPairOf(look, colours_)) init_pair(pair, foreground, background);
-        }
+    init_pair(pair, static_cast<short>(pair % count), static_cast<short>(pair / count));
+    pairReady_[pair] = true;
 }
 
 void Terminal::Restore() {
     if (open_) {
         open_ = false;
         curs_set(1);
-        keypad(stdscr, FALSE);
+        SendCapability(output_, "rmkx");
         endwin();  // the normal screen back, the tty in the mode found at start
         delscreen(screen_);
         screen_ = nullptr;
-        tcsetattr(ttyFd_, TCSADRAIN, &ttyMode_);
+        if (ttyFd_ >= 0) tcsetattr(ttyFd_, TCSADRAIN, &ttyMode_);
     }
     if (output_) std::fclose(output_);
     if (input_) std::fclose(input_);
@@ -283,23 +345,60 @@ void Terminal::Restore() {
     ttyFd_ = -1;
 }
 
-cchar_t Terminal::CellOf(uint8_t c, uint8_t attribute, bool monochrome) const {
-    CellLook look = LookOfAttribute(attribute, monochrome, colours_);
-    Glyph glyph = glyphs_[look.blank ? ' ' : c];
-    attr_t attributes = glyph.attributes;
-    if (look.bold) attributes |= A_BOLD;
-    if (look.blink) attributes |= A_BLINK;
-    if (look.reverse) attributes |= A_REVERSE;
-    if (look.underline) attributes |= A_UNDERLINE;
-    short pair = 0;
-    if (colours_ != TerminalColours::None) {
-        if (look.foreground < 0) look = CellLook{7, 0};  // a monochrome look on colours
-        pair = static_cast<short>(ColourPairOf(look, colours_));
+// The look of every attribute byte, on a colour display and on a monochrome
+// one, in the colours chosen for the terminal.
+void Terminal::WorkOutStyles() {
+    cellMade_.reset();
+    for (int display = 0; display < 2; ++display)
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), display == 1, colours_);
+            CellStyle& style = styles_[display][attribute];
+            style.attributes = A_NORMAL;
+            if (look.bold) style.attributes |= A_BOLD;
+            if (look.blink) style.attributes |= A_BLINK;
+            if (look.reverse) style.attributes |= A_REVERSE;
+            if (look.underline) style.attributes |= A_UNDERLINE;
+            style.blank = look.blank;
+            style.pair = 0;
+            if (colours_ != TerminalColours::None) {
+                if (look.foreground < 0) look = CellLook{7, 0};  // a monochrome look on colours
+                style.pair = static_cast<short>(ColourPairOf(look, colours_));
+            }
+        }
+}
+
+// Rows that moved as a block are moved on the terminal too, so that the
+// terminal is sent a scroll and the few cells that really changed rather than
+// every row of the band again.
+void Terminal::ScrollRows(const RowShift& shift) {
+    scrollok(stdscr, TRUE);
+    wsetscrreg(stdscr, shift.top, shift.bottom);
+    wscrl(stdscr, shift.lines);
+    wsetscrreg(stdscr, 0, LINES - 1);
+    scrollok(stdscr, FALSE);
+}
+
+// The ncurses cell for a character in an attribute on a display, made the
+// first time it is needed and kept until the colours are chosen again.
+const cchar_t& Terminal::CellFor(uint8_t c, uint8_t attribute, bool monochrome) {
+    size_t index = (static_cast<size_t>(monochrome) << 16) | (attribute << 8) | c;
+    cchar_t& cell = cells_[index];
+    if (!cellMade_[index]) {
+        const CellStyle& style = styles_[monochrome ? 1 : 0][attribute];
+        ReadyPair(style.pair);
+        const Glyph& glyph = glyphs_[style.blank ? ' ' : c];
+        wchar_t text[2] = {glyph.character, L'\0'};
+        setcchar(&cell, text, glyph.attributes | style.attributes, style.pair, nullptr);
+        cellMade_[index] = true;
     }
-    wchar_t text[2] = {glyph.character, L'\0'};
-    cchar_t cell;
-    setcchar(&cell, text, attributes, pair, nullptr);
     return cell;
+}
+
+void Terminal::HandOver(const uint8_t* memory, const CellRun& run, bool monochrome) {
+    cchar_t cells[kScreenColumns];
+    const uint8_t* cell = memory + (run.row * kScreenColumns + run.column) * 2;
+    for (int i = 0; i < run.length; ++i, cell += 2) cells[i] = CellFor(cell[0], cell[1], monochrome);
+    mvadd_wchnstr(run.row, run.column, cells, run.length);
 }
 
 void Terminal::Present() {
@@ -310,13 +409,16 @@ void Terminal::Present() {
     }
     const uint8_t* memory = TextVideoMemory();
     bool monochrome = VideoMode() == kMonochromeTextMode;
-    for (const CellRun& run : shown_.TakeChanges(memory, monochrome)) {
-        cchar_t cells[kScreenColumns];
-        const uint8_t* cell = memory + (run.row * kScreenColumns + run.column) * 2;
-        for (int i = 0; i < run.length; ++i)
-            cells[i] = CellOf(cell[2 * i], cell[2 * i + 1], monochrome);
-        mvadd_wchnstr(run.row, run.column, cells, run.length);
+    std::optional<RowShift> shift = shown_.FindShift(memory, monochrome);
+    // ncurses looks for moved lines only where rows have been scrolled: the
+    // search costs more than all else in an update that scrolls nothing.
+    idlok(stdscr, shift ? TRUE : FALSE);
+    if (shift) {
+        ScrollRows(*shift);
+        shown_.Shift(*shift);
     }
+    for (const CellRun& run : shown_.TakeChanges(memory, monochrome))
+        HandOver(memory, run, monochrome);
     ShowCursor();
     refresh();
 }
@@ -338,6 +440,7 @@ void Terminal::ShowEnlargeNotice() {
     short pair = 0;  // grey on black, or the terminal's own colours
     if (colours_ != TerminalColours::None)
         pair = static_cast<short>(ColourPairOf(LookOfAttribute(0x07, false, colours_), colours_));
+    ReadyPair(pair);
     erase();
     std::string notice = EnlargeNotice(COLS, LINES);
     attr_set(A_NORMAL, pair, nullptr);
@@ -372,6 +475,11 @@ void Terminal::HandOverDecodedKeys() {
 }
 
 void Terminal::WaitForKeys() {
+    if (ttyFd_ < 0) {  // a terminal on a stream has no keyboard
+        Present();
+        breakPending = 1;
+        return;
+    }
     BreakHeld breakHeld;
     for (;;) {
         if (endingSignal) EndBySignal();
@@ -435,10 +543,19 @@ void WriteOut(const std::string& text) {
 
 }  // namespace
 
+std::unique_ptr<Backend> OpenTerminalOnStream(std::FILE* output, const char* terminalType,
+                                               int rows, int columns, std::string& problem) {
+    auto terminal = std::make_unique<Terminal>();
+    if (!terminal->OpenOnStream(output, terminalType, rows, columns, problem)) return nullptr;
+    terminal->ChooseColours(false);
+    return terminal;
+}
+
 int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
     ResetMachine(settings);
     InstallSignalHandlers();
-    std::setlocale(LC_ALL, "");
+    // The character set is all the program takes from the locale.
+    std::setlocale(LC_CTYPE, "");
 
     Terminal terminal;
     std::string problem;

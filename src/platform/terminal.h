@@ -1,5 +1,10 @@
 #pragma once
 // The terminal backend: the PC shown in a real terminal through ncursesw.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -15,5 +20,14 @@ MachineSettings SettingsFromEnvironment();
 // Ctrl-Break, SIGTERM, SIGHUP), then writes the report of a halt to standard
 // output. Returns the exit code.
 int RunOnTerminal(const MachineSettings& settings, void (*program)());
+
+// The terminal backend on a stream instead of the controlling terminal, for
+// measuring its screen updates: Present sends `output` (a pipe, a file,
+// /dev/null) what a terminal of the given type and size would be sent, in
+// colour, in the character set of the current locale. There is no keyboard: a
+// key wait presents and raises a Ctrl-Break. Null, with the reason, when
+// ncurses does not know the type. One terminal backend at a time.
+std::unique_ptr<Backend> OpenTerminalOnStream(std::FILE* output, const char* terminalType,
+                                               int rows, int columns, std::string& problem);
 
 }  // namespace pc

@@ -1,5 +1,8 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/dos_files.h"
 
 namespace pc {
@@ -64,14 +67,31 @@ DosError TextAtEnd(TextFile& file, bool& atEnd) {
 DosError ReadTextLine(TextFile& file, uint8_t* text, int maximum, int& length) {
     length = 0;
     if (!file.open) return DosError::FileNotOpenForInput;
+    int kept = 0;
     uint8_t c = 0;
     for (;;) {
         DosError error = Peek(file, c);
-        if (error != DosError::None) return error;
+        if (error != DosError::None) {
+            length = kept;
+            return error;
+        }
         if (c == kCarriageReturn || c == kCtrlZ) break;
-        Take(file);
-        if (length < maximum) text[length++] = c;
+        // The characters up to the line end that the buffer holds, in one go.
+        const uint8_t* next = file.buffer + file.bufferPosition;
+        const uint8_t* end = file.buffer + file.bufferEnd;
+        if (const void* cr = std::memchr(next, kCarriageReturn, static_cast<size_t>(end - next)))
+            end = static_cast<const uint8_t*>(cr);
+        if (const void* ctrlZ = std::memchr(next, kCtrlZ, static_cast<size_t>(end - next)))
+            end = static_cast<const uint8_t*>(ctrlZ);
+        int run = static_cast<int>(end - next);
+        int taken = std::min(run, maximum - kept);
+        if (taken > 0) {
+            std::memcpy(text + kept, next, static_cast<size_t>(taken));
+            kept += taken;
+        }
+        file.bufferPosition += run;
     }
+    length = kept;
     if (c == kCarriageReturn) {
         Take(file);
         DosError error = Peek(file, c);

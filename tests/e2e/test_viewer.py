@@ -107,8 +107,11 @@ class Viewer(unittest.TestCase):
                              [False, True, True, True, True, False])
 
             # Every key, each checked by the rows and the scroll bar it leaves.
+            # Home from top 5 and PgUp from top 4 move most rows down by several.
             for key, top in [("Down", 2), ("Up", 1), ("PgDn", 25), ("PgDn", 49), ("End", 77),
-                             ("Down", 77), ("PgUp", 53), ("Up", 52), ("Home", 1)]:
+                             ("Down", 77), ("PgUp", 53), ("Up", 52), ("Home", 1),
+                             ("Down", 2), ("Down", 3), ("Down", 4), ("Down", 5), ("Home", 1),
+                             ("Down", 2), ("Down", 3), ("Down", 4), ("PgUp", 1)]:
                 with self.subTest(key=key, top=top):
                     term.send(key)
                     wait_for_top(term, top)

@@ -1,0 +1,39 @@
+// One pass of the menu's key loop per iteration: a selection move and what the
+// menu draws for it, headless and with the terminal backend's update.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "key_cycle_backend.h"
+#include "menu/menu_loop.h"
+#include "platform/keyboard.h"
+#include "sample_disk.h"
+
+namespace {
+
+void MenuPasses(benchmark::State& state, bool onTerminal) {
+    SampleDisk disk;
+    disk.ResetMachineOnDisk();
+    std::FILE* devNull = nullptr;
+    std::unique_ptr<pc::Backend> terminal;
+    if (onTerminal) {
+        devNull = std::fopen("/dev/null", "w");
+        terminal = OpenMeasuredTerminal(state, devNull);
+        if (!terminal) return;
+    }
+    {
+        KeyCycleBackend backend(state, {pc::scan::Down, pc::scan::Up}, terminal.get());
+        int16_t result = 0;
+        RunMenu(kSampleMenuName, result);
+    }
+    terminal.reset();
+    if (devNull) std::fclose(devNull);
+}
+
+void BM_MenuPass_DownUp(benchmark::State& state) { MenuPasses(state, false); }
+void BM_MenuPassOnTerminal_DownUp(benchmark::State& state) { MenuPasses(state, true); }
+BENCHMARK(BM_MenuPass_DownUp);
+BENCHMARK(BM_MenuPassOnTerminal_DownUp);
+
+}  // namespace
