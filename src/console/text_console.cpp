@@ -1,5 +1,6 @@
 #include "console/text_console.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -40,17 +41,24 @@ void StoreCell(int column, int row, uint8_t c, uint8_t attribute) {
     }
 }
 
+// Blanks the cells of a row from one column to another (0-based, inclusive);
+// the part that lies off the screen is left out.
 void BlankRow(int row, int fromColumn, int toColumn) {
-    for (int column = fromColumn; column <= toColumn; ++column)
-        StoreCell(column, row, kBlank, CurrentAttribute);
+    if (row < 0 || row >= pc::kScreenRows) return;
+    fromColumn = std::max(fromColumn, 0);
+    toColumn = std::min(toColumn, pc::kScreenColumns - 1);
+    for (uint8_t* cell = Cell(fromColumn, row); fromColumn <= toColumn; ++fromColumn, cell += 2) {
+        cell[0] = kBlank;
+        cell[1] = CurrentAttribute;
+    }
 }
 
+// Copies the window's part of one row onto another; both rows lie in the
+// window, and the window always lies on the screen.
 void CopyRow(int toRow, int fromRow) {
-    for (int column = Window.left - 1; column <= Window.right - 1; ++column) {
-        uint8_t* from = Cell(column, fromRow);
-        uint8_t* to = Cell(column, toRow);
-        if (from && to) std::memcpy(to, from, 2);
-    }
+    int width = Window.right - Window.left + 1;
+    std::memcpy(Cell(Window.left - 1, toRow), Cell(Window.left - 1, fromRow),
+                static_cast<size_t>(width) * 2);
 }
 
 // Rows from `row` down to the window's bottom move up one; the bottom is blank.

@@ -1,5 +1,8 @@
 #include "viewer/document_store.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/halt.h"
 #include "platform/text_file.h"
 
@@ -25,10 +28,10 @@ void AppendLine(Document& document, const String80& line) {
     if (document.lineCount >= kMostLines) return;
     document.lineCount = static_cast<int16_t>(document.lineCount + 1);
     SetLineStart(document, document.lineCount, document.fillPosition);
-    for (int i = 0; i < line.Length() && document.fillPosition < kBufferBytes; ++i) {
-        document.buffer[document.fillPosition] = line[i];
-        document.fillPosition = static_cast<int16_t>(document.fillPosition + 1);
-    }
+    // The characters that still fit the buffer, in one copy.
+    int count = std::min(line.Length(), kBufferBytes - document.fillPosition);
+    if (count > 0) std::memcpy(document.buffer + document.fillPosition, line.data(), count);
+    document.fillPosition = static_cast<int16_t>(document.fillPosition + std::max(count, 0));
 }
 
 void LoadDocument(Document& document, const String80& fileName) {
