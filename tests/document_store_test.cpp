@@ -76,19 +76,6 @@ struct DocumentStoreTest : ::testing::Test {
     }
 };
 
-// n lines of the given length, "0001....", "0002....", each ended by CR LF.
-std::string NumberedLines(int count, int length = 8) {
-    std::string text;
-    for (int i = 1; i <= count; ++i) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%04d", i);
-        std::string line = number;
-        line.resize(length, '.');
-        text += line + "\r\n";
-    }
-    return text;
-}
-
 const std::string kEnd(kEndLine);
 
 TEST_F(DocumentStoreTest, TheEdgeCasesGiveTheirLineStartsAndFillPosition) {

@@ -39,19 +39,6 @@ const char kPrinterMenu[] =
     "SELECTION \"LPT3, then a form feed\"\n"
     "POSITION 25 5\n";
 
-// Lines "0001", "0002", ... each filled with dots to the length, CR LF after each.
-std::string NumberedLines(int count, int length) {
-    std::string text;
-    for (int i = 1; i <= count; ++i) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%04d", i);
-        std::string line = number;
-        line.resize(length, '.');
-        text += line + "\r\n";
-    }
-    return text;
-}
-
 std::string Pad(std::string text, size_t width) {
     text.resize(width, ' ');
     return text;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,4 +58,16 @@ std::string CrLf(const std::string& lines) {
         out += c;
     }
     return out;
+}
+
+std::string NumberedLines(int count, int length) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%04d", i);
+        std::string line = number;
+        line.resize(length, '.');
+        text += line + "\r\n";
+    }
+    return text;
 }

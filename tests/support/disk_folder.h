@@ -27,3 +27,7 @@ private:
 
 // "a\nb\n" -> "a\r\nb\r\n": test fixtures are written with LF and stored with CR LF.
 std::string CrLf(const std::string& lines);
+
+// A text of `count` lines "0001", "0002", ..., each filled with dots to the
+// length and ended by CR LF.
+std::string NumberedLines(int count, int length = 8);
