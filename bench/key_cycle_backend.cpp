@@ -33,3 +33,15 @@ std::unique_ptr<pc::Backend> OpenMeasuredTerminal(benchmark::State& state, std::
     if (!terminal) state.SkipWithError(problem.c_str());
     return terminal;
 }
+
+MeasuredScreen::MeasuredScreen(benchmark::State& state, bool onTerminal) {
+    if (!onTerminal) return;
+    devNull_ = std::fopen("/dev/null", "w");
+    terminal_ = OpenMeasuredTerminal(state, devNull_);
+    failed_ = !terminal_;
+}
+
+MeasuredScreen::~MeasuredScreen() {
+    terminal_.reset();
+    if (devNull_) std::fclose(devNull_);
+}

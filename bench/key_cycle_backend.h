@@ -38,3 +38,22 @@ private:
 // 80 x 25 in a UTF-8 locale. Ends the benchmark with an error when it cannot
 // be opened.
 std::unique_ptr<pc::Backend> OpenMeasuredTerminal(benchmark::State& state, std::FILE* output);
+
+// The screen a pass is measured on: none, or the terminal backend on /dev/null.
+// It gives back the terminal, then the stream, when it goes.
+class MeasuredScreen {
+public:
+    MeasuredScreen(benchmark::State& state, bool onTerminal);
+    ~MeasuredScreen();
+    MeasuredScreen(const MeasuredScreen&) = delete;
+    MeasuredScreen& operator=(const MeasuredScreen&) = delete;
+
+    // Whether the terminal was asked for and could not be opened.
+    bool Failed() const { return failed_; }
+    pc::Backend* Backend() const { return terminal_.get(); }
+
+private:
+    std::FILE* devNull_ = nullptr;
+    std::unique_ptr<pc::Backend> terminal_;
+    bool failed_ = false;
+};

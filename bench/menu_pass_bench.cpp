@@ -15,20 +15,13 @@ namespace {
 void MenuPasses(benchmark::State& state, bool onTerminal) {
     SampleDisk disk;
     disk.ResetMachineOnDisk();
-    std::FILE* devNull = nullptr;
-    std::unique_ptr<pc::Backend> terminal;
-    if (onTerminal) {
-        devNull = std::fopen("/dev/null", "w");
-        terminal = OpenMeasuredTerminal(state, devNull);
-        if (!terminal) return;
-    }
+    MeasuredScreen screen(state, onTerminal);
+    if (screen.Failed()) return;
     {
-        KeyCycleBackend backend(state, {pc::scan::Down, pc::scan::Up}, terminal.get());
+        KeyCycleBackend backend(state, {pc::scan::Down, pc::scan::Up}, screen.Backend());
         int16_t result = 0;
         RunMenu(kSampleMenuName, result);
     }
-    terminal.reset();
-    if (devNull) std::fclose(devNull);
 }
 
 void BM_MenuPass_DownUp(benchmark::State& state) { MenuPasses(state, false); }

@@ -77,21 +77,17 @@ void Updates(benchmark::State& state, int fromPicture, int toPicture) {
     const pc::ScreenPicture& to = screens.at(static_cast<size_t>(toPicture));
     double bytes = BytesPerUpdate(state, from, to);
 
-    std::FILE* devNull = std::fopen("/dev/null", "w");
-    {
-        std::unique_ptr<pc::Backend> terminal = OpenMeasuredTerminal(state, devNull);
-        if (terminal) {
-            Show(from);
+    MeasuredScreen screen(state, true);
+    if (pc::Backend* terminal = screen.Backend()) {
+        Show(from);
+        terminal->Present();
+        bool forth = true;
+        for (auto _ : state) {
+            Show(forth ? to : from);
             terminal->Present();
-            bool forth = true;
-            for (auto _ : state) {
-                Show(forth ? to : from);
-                terminal->Present();
-                forth = !forth;
-            }
+            forth = !forth;
         }
     }
-    std::fclose(devNull);
     state.counters["bytes_per_update"] = bytes;
 }
 

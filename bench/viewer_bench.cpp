@@ -22,20 +22,13 @@ using pc::scan::Down, pc::scan::End, pc::scan::Home, pc::scan::PgDn, pc::scan::P
 void ViewerPasses(benchmark::State& state, std::vector<uint8_t> keys, bool onTerminal) {
     SampleDisk disk;
     disk.ResetMachineOnDisk();
-    std::FILE* devNull = nullptr;
-    std::unique_ptr<pc::Backend> terminal;
-    if (onTerminal) {
-        devNull = std::fopen("/dev/null", "w");
-        terminal = OpenMeasuredTerminal(state, devNull);
-        if (!terminal) return;
-    }
+    MeasuredScreen screen(state, onTerminal);
+    if (screen.Failed()) return;
     {
-        KeyCycleBackend backend(state, std::move(keys), terminal.get());
+        KeyCycleBackend backend(state, std::move(keys), screen.Backend());
         ViewText(kSampleTextName);
         if (backend.Beeps() != 0) state.SkipWithError("a key beeped: the pass is not the one meant");
     }
-    terminal.reset();
-    if (devNull) std::fclose(devNull);
 }
 
 void BM_ViewerPass_DownUp(benchmark::State& state) { ViewerPasses(state, {Down, Up}, false); }
