@@ -29,6 +29,13 @@ const std::map<uint8_t, char> kMonoLegend = {{0x17, 'n'}, {0x97, 'N'}, {0x1F, 'h
 
 // A document built with AppendLine in heap blocks, shown in the viewer's text
 // window: columns 1 to 79, rows 1 to 24, NormalColor on blue, cleared.
+struct MarkupCase {
+    const char* name;
+    std::string line;
+    std::string text;     // the first cells of the row
+    std::string colours;  // the same cells by the legend
+};
+
 struct LineRendererTest : ::testing::Test {
     HeadlessPc pc;
     Document document{};
@@ -55,6 +62,20 @@ struct LineRendererTest : ::testing::Test {
         for (const std::string& line : lines) AppendLine(document, String80(line));
         SetLineStart(document, document.lineCount + 1, document.fillPosition);
     }
+    // Each case's line alone on row 1 of a cleared window: its cells' text
+    // and colours by the legend.
+    template <size_t N>
+    void ExpectMarkupCases(const MarkupCase (&cases)[N], const std::map<uint8_t, char>& legend) {
+        for (const MarkupCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ClearTextWindow();
+            Store({c.line});
+            RenderAt(1, 1);
+            int width = static_cast<int>(c.colours.size());
+            EXPECT_EQ(pc.Text(1, 1, 1, width), Rows{c.text});
+            EXPECT_EQ(pc.Colours(1, 1, 1, width, legend), Rows{c.colours});
+        }
+    }
     // Renders line n from the first column of the row.
     void RenderAt(int row, int16_t n, int16_t lastColumn = 0) {
         MoveCursor(1, row);
@@ -62,12 +83,6 @@ struct LineRendererTest : ::testing::Test {
     }
 };
 
-struct MarkupCase {
-    const char* name;
-    std::string line;
-    std::string text;     // the first cells of the row
-    std::string colours;  // the same cells by the legend
-};
 
 TEST_F(LineRendererTest, MarkupBecomesColoursAndTakesNoCells) {
     const MarkupCase cases[] = {
@@ -85,15 +100,7 @@ TEST_F(LineRendererTest, MarkupBecomesColoursAndTakesNoCells) {
          std::string(kEndLine), ".End of Text.  ", "WwwwwwwwwwwwWww"},
         {"markup characters cannot be written", "<>{}[]", "   ", "www"},
     };
-    for (const MarkupCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ClearTextWindow();
-        Store({c.line});
-        RenderAt(1, 1);
-        int width = static_cast<int>(c.colours.size());
-        EXPECT_EQ(pc.Text(1, 1, 1, width), Rows{c.text});
-        EXPECT_EQ(pc.Colours(1, 1, 1, width, kColourLegend), Rows{c.colours});
-    }
+    ExpectMarkupCases(cases, kColourLegend);
 }
 
 TEST_F(LineRendererTest, ALineOfMarkupOnlyWritesNothingButKeepsItsColours) {
@@ -177,15 +184,7 @@ TEST_F(MonochromeRendererTest, MarkupUsesTheMonochromeColours) {
         {"the end line", std::string(kEndLine), ".End of Text. ", "NnnnnnnnnnnnNn"},
         {"[ then < blinks light grey on grey", "[a<b", "ab ", "k?n"},
     };
-    for (const MarkupCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ClearTextWindow();
-        Store({c.line});
-        RenderAt(1, 1);
-        int width = static_cast<int>(c.colours.size());
-        EXPECT_EQ(pc.Text(1, 1, 1, width), Rows{c.text});
-        EXPECT_EQ(pc.Colours(1, 1, 1, width, kMonoLegend), Rows{c.colours});
-    }
+    ExpectMarkupCases(cases, kMonoLegend);
     EXPECT_EQ(pc.AttributeAt(2, 1), 0xF7);  // the '?' above: blinking light grey on grey
 }
 
