@@ -2,16 +2,24 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include "platform/backend.h"
+#include "platform/terminal_signals.h"
 
 namespace pc {
 
@@ -20,13 +28,30 @@ namespace {
 struct Handle {
     bool open = false;
     int fd = -1;
-    int readBackFd = -1;  // a command printer: our copy of its pipe's read end
-    pid_t child = -1;     // a command printer: the shell that runs the command
+    bool device = false;  // a printer: writes that cannot go on at once are waited for
+    // A command printer: the shell that runs the command, a descriptor that is
+    // ready when it has ended (or -1 where the kernel has none), our copy of its
+    // pipe's read end (to see at the close what it left unread), and how it ended.
+    pid_t child = -1;
+    int childFd = -1;
+    int readBackFd = -1;
+    bool childEnded = false;
+    int childStatus = 0;
 };
 
 std::array<Handle, kDosHandles> handles;
 std::string currentDirectory = ".";
 std::array<std::string, 3> printerDestinations;
+int printerPatience = kPrinterPatienceMilliseconds;
+
+// Without a descriptor for the command's end, a wait looks for it this often.
+constexpr int kChildLookMilliseconds = 50;
+
+long MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -69,19 +94,44 @@ Handle* HandleAt(int handle) {
     return &handles[handle];
 }
 
-int Register(int fd, int readBackFd = -1, pid_t child = -1) {
+int Register(const Handle& opened) {
     int slot = FreeHandleSlot();
-    handles[slot] = Handle{true, fd, readBackFd, child};
+    handles[slot] = opened;
+    handles[slot].open = true;
     return slot;
 }
 
-// Opens for appending, not blocking on a FIFO without a reader (that is a
-// printer that is not ready), then writes block as usual.
+// Opens for appending without blocking: a FIFO without a reader is a printer
+// that is not ready, and a write that cannot go on at once is waited for with
+// the printer's patience instead of for ever.
 int OpenForAppending(const std::string& path, bool create) {
     int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
-    int fd = open(path.c_str(), flags, 0666);
-    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return open(path.c_str(), flags, 0666);
+}
+
+// In the child, before the command runs: a session of its own, so that it has
+// no controlling terminal (it can neither read the keys nor write to /dev/tty,
+// and Ctrl-C at the terminal does not reach it); every signal back to its
+// default and none blocked; the pipe on standard input, /dev/null for its
+// output, and no other descriptor of ours. Async-signal-safe calls only.
+[[noreturn]] void RunCommandCutOff(const char* command, int readFd) {
+    setsid();
+    struct sigaction standard {};
+    sigemptyset(&standard.sa_mask);
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP) sigaction(signal, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int null = open("/dev/null", O_RDWR);
+    if (dup2(readFd, 0) < 0 || null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
+    if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        long most = sysconf(_SC_OPEN_MAX);
+        for (long fd = 3; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
+    }
+    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+    _exit(127);
 }
 
 DosError OpenCommandPrinter(const std::string& command, int& handle) {
@@ -94,21 +144,86 @@ DosError OpenCommandPrinter(const std::string& command, int& handle) {
         close(pipeFds[1]);
         return DeviceErrorFromErrno(error);
     }
-    if (child == 0) {
-        // The command's own output must not reach the program's screen.
-        int null = open("/dev/null", O_WRONLY);
-        dup2(pipeFds[0], 0);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // We keep a read end of our own: a command that ends early then never makes a
-    // write fail with SIGPIPE, and what it left unread is seen when it is closed.
-    handle = Register(pipeFds[1], pipeFds[0], child);
+    if (child == 0) RunCommandCutOff(command.c_str(), pipeFds[0]);
+    fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
+    Handle opened;
+    opened.fd = pipeFds[1];
+    opened.device = true;
+    opened.child = child;
+    opened.childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (opened.childFd >= 0) fcntl(opened.childFd, F_SETFD, FD_CLOEXEC);
+    // Our own read end shows at the close what the command left unread. It
+    // also keeps a write from failing when the command has quit, so every
+    // write first looks whether the command is still there.
+    opened.readBackFd = pipeFds[0];
+    handle = Register(opened);
     return DosError::None;
+}
+
+// Whether the command has ended; its status is kept once it has.
+bool CommandEnded(Handle& h) {
+    if (h.childEnded) return true;
+    int status = 0;
+    pid_t waited = waitpid(h.child, &status, WNOHANG);
+    if (waited == h.child || (waited < 0 && errno == ECHILD)) {
+        h.childEnded = true;
+        h.childStatus = waited == h.child ? status : 0;
+    }
+    return h.childEnded;
+}
+
+// Sleeps until the descriptor (-1: none) is ready for writing, the command
+// behind the handle (if any) ends, or the time is up; an ending signal ends
+// the program meanwhile.
+void AwaitDevice(const Handle& h, int fd, int milliseconds) {
+    pollfd watched[2] = {{fd, POLLOUT, 0}, {h.childFd, POLLIN, 0}};
+    if (h.child > 0 && h.childFd < 0) milliseconds = std::min(milliseconds, kChildLookMilliseconds);
+    WaitForEvents(watched, 2, milliseconds, WaitKind::Device);
+}
+
+// A write that cannot go on at once: waits until the printer takes more, for
+// at most the printer's patience. Write fault when it takes nothing for that
+// long, or when the command behind it has quit.
+DosError AwaitRoom(Handle& h) {
+    long deadline = MonotonicMilliseconds() + printerPatience;
+    for (;;) {
+        if (h.child > 0 && CommandEnded(h)) return DosError::DeviceWriteFault;
+        pollfd room{h.fd, POLLOUT, 0};
+        if (poll(&room, 1, 0) > 0)
+            return (room.revents & POLLOUT) ? DosError::None : DosError::DeviceWriteFault;
+        long left = deadline - MonotonicMilliseconds();
+        if (left <= 0) return DosError::DeviceWriteFault;
+        AwaitDevice(h, h.fd, static_cast<int>(left));
+    }
+}
+
+int UnreadBytes(const Handle& h) {
+    int unread = 0;
+    if (h.readBackFd >= 0) ioctl(h.readBackFd, FIONREAD, &unread);
+    return unread;
+}
+
+// The close of a command printer: its input has ended, and it is given the
+// time it needs to take the rest and end, as long as it goes on taking. Write
+// fault when it failed, left part of the text unread, or stopped taking it for
+// the printer's patience (it is then left to run on its own).
+DosError FinishCommand(Handle& h) {
+    int unread = UnreadBytes(h);
+    long deadline = MonotonicMilliseconds() + printerPatience;
+    while (!CommandEnded(h)) {
+        long left = deadline - MonotonicMilliseconds();
+        if (left <= 0) break;
+        AwaitDevice(h, -1, static_cast<int>(left));
+        int nowUnread = UnreadBytes(h);
+        if (nowUnread < unread) deadline = MonotonicMilliseconds() + printerPatience;
+        unread = nowUnread;
+    }
+    unread = UnreadBytes(h);
+    bool failed = !h.childEnded || !WIFEXITED(h.childStatus) || WEXITSTATUS(h.childStatus) != 0 ||
+                  unread > 0;
+    close(h.readBackFd);
+    if (h.childFd >= 0) close(h.childFd);
+    return failed ? DosError::DeviceWriteFault : DosError::None;
 }
 
 }  // namespace
@@ -183,7 +298,9 @@ DosError OpenForReading(std::string_view name, int& handle) {
     // The descriptor stays non-blocking: a regular file reads the same either
     // way, and one that would wait for ever for more (the kernel's /proc/kmsg)
     // gives a read error instead of hanging the program.
-    handle = Register(fd);
+    Handle opened;
+    opened.fd = fd;
+    handle = Register(opened);
     return DosError::None;
 }
 
@@ -193,12 +310,15 @@ DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count) {
     if (!h) return DosError::FileNotOpenForInput;
     for (;;) {
         ssize_t got = read(h->fd, buffer, size);
+        int error = errno;
+        // A long read of a huge file hears an ending signal between its parts.
+        EndIfSignalled();
         if (got >= 0) {
             count = static_cast<size_t>(got);
             return DosError::None;
         }
-        if (errno == EINTR) continue;
-        return errno == EIO ? DosError::DiskReadFault : DosErrorFromErrno(errno);
+        if (error == EINTR) continue;
+        return error == EIO ? DosError::DiskReadFault : DosErrorFromErrno(error);
     }
 }
 
@@ -206,10 +326,18 @@ DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
     Handle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpenForOutput;
     while (count > 0) {
+        // A command that has quit takes nothing more, whatever room its pipe has.
+        if (h->child > 0 && CommandEnded(*h)) return DosError::DeviceWriteFault;
         ssize_t written = write(h->fd, bytes, count);
         if (written < 0) {
-            if (errno == EINTR) continue;
-            return DeviceErrorFromErrno(errno);
+            int error = errno;
+            if (error == EINTR) continue;
+            if (error == EAGAIN && h->device) {
+                if (DosError waited = AwaitRoom(*h); waited != DosError::None) return waited;
+                continue;
+            }
+            EndIfSignalled();  // SIGXFSZ comes with the write that fails
+            return DeviceErrorFromErrno(error);
         }
         if (written == 0) return DosError::DeviceWriteFault;
         bytes += written;
@@ -225,17 +353,12 @@ DosError CloseHandle(int handle) {
     *h = Handle{};
     DosError result = DosError::None;
     if (close(closing.fd) != 0 && errno != EINTR) result = DeviceErrorFromErrno(errno);
+    closing.fd = -1;
+    // A command that failed, or ended before it took all that was written, did
+    // not print the text: a write fault, as a printer would report it.
     if (closing.child > 0) {
-        int status = 0;
-        while (waitpid(closing.child, &status, 0) < 0 && errno == EINTR) {
-        }
-        int unread = 0;
-        ioctl(closing.readBackFd, FIONREAD, &unread);
-        close(closing.readBackFd);
-        // A command that failed, or ended before it took all that was written,
-        // did not print the text: a write fault, as a printer would report it.
-        bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0 || unread > 0;
-        if (failed && result == DosError::None) result = DosError::DeviceWriteFault;
+        DosError finished = FinishCommand(closing);
+        if (result == DosError::None) result = finished;
     }
     return result;
 }
@@ -256,6 +379,8 @@ int PrinterPortOf(std::string_view name) {
 DosError OpenPrinter(int port, int& handle) {
     if (port < 1 || port > 3) return DosError::AccessDenied;
     if (FreeHandleSlot() < 0) return DosError::TooManyOpenFiles;
+    // While the text goes out the user sees the screen as it stands now.
+    CurrentBackend().Present();
     const std::string& destination = printerDestinations[port - 1];
     if (!destination.empty() && destination[0] == '|')
         return OpenCommandPrinter(destination.substr(1), handle);
@@ -263,9 +388,14 @@ DosError OpenPrinter(int port, int& handle) {
     std::string path = isDefault ? "/dev/lp" + std::to_string(port - 1) : destination;
     int fd = OpenForAppending(path, !isDefault);
     if (fd < 0) return DeviceErrorFromErrno(errno == ENOENT ? ENXIO : errno);
-    handle = Register(fd);
+    Handle opened;
+    opened.fd = fd;
+    opened.device = true;
+    handle = Register(opened);
     return DosError::None;
 }
+
+void SetPrinterPatience(int milliseconds) { printerPatience = milliseconds; }
 
 int OpenHandleCount() {
     int count = 0;

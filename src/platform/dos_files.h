@@ -39,7 +39,17 @@ void SetPrinterDestination(int port, std::string destination);
 const std::string& PrinterDestination(int port);
 // 1 to 3 for "LPT1" to "LPT3" in any case, also "PRN" as LPT1; 0 otherwise.
 int PrinterPortOf(std::string_view name);
+// The screen is presented first, so that the user sees it while the printer
+// works. A write that the printer cannot take at once is waited for; a
+// printer that takes nothing for the printer's patience, or a command that
+// has quit, is a write fault (160). An ending signal ends the program in any
+// of these waits.
 DosError OpenPrinter(int port, int& handle);
+
+// How long a printer may take nothing before the write gives up, as DOS gives
+// up on a printer that is not ready. Tests may set a shorter one.
+constexpr int kPrinterPatienceMilliseconds = 60000;
+void SetPrinterPatience(int milliseconds);
 
 // How many DOS handles are open now (for tests of resource hygiene).
 int OpenHandleCount();

@@ -72,6 +72,7 @@ void ResetMachine(const MachineSettings& settings) {
     SetCurrentDirectory(settings.currentDirectory);
     for (int port = 1; port <= 3; ++port)
         SetPrinterDestination(port, settings.printerDestinations[port - 1]);
+    SetPrinterPatience(settings.printerPatienceMilliseconds);
 }
 
 }  // namespace pc

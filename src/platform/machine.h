@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/dos_files.h"
 #include "platform/heap.h"
 
 namespace pc {
@@ -14,6 +15,7 @@ struct MachineSettings {
     size_t heapBytes = kHeapBytes;
     std::string currentDirectory = ".";
     std::array<std::string, 3> printerDestinations;  // LPT1 to LPT3; "" for the defaults
+    int printerPatienceMilliseconds = kPrinterPatienceMilliseconds;
 };
 
 // Blank video pages, the cursor at the top-left, no keys, no break, a new heap

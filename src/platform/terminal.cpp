@@ -36,6 +36,8 @@ extern "C" int tputs(const char* text, int affectedLines, int (*putCharacter)(in
 #include "platform/terminal_cells.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_settings.h"
+#include "platform/terminal_signals.h"
+#include "platform/terminal_type.h"
 #include "platform/video.h"
 
 namespace pc {
@@ -44,65 +46,6 @@ namespace {
 
 // Exit code for an end that is no end of the PC's program: a fault of our own.
 constexpr int kInternalFaultExitCode = 70;
-
-// ---- Signals: the handlers only raise flags; the key wait acts on them. ----
-
-volatile std::sig_atomic_t endingSignal = 0;   // SIGTERM, SIGHUP or SIGQUIT
-volatile std::sig_atomic_t resizePending = 0;  // SIGWINCH
-
-void NoteBreak(int) { breakPending = 1; }
-void NoteEndingSignal(int signal) { endingSignal = signal; }
-void NoteResize(int) { resizePending = 1; }
-
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-
-// The signals acted on in the key wait only. They are blocked everywhere but
-// inside ppoll, so none can come between the test of its flag and the sleep.
-// SIGINT is blocked over the key wait alone: elsewhere a Ctrl-Break is noted at
-// once, as on the PC.
-sigset_t WaitSignals(bool withBreak) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : kEndingSignals) sigaddset(&set, signal);
-    sigaddset(&set, SIGWINCH);
-    if (withBreak) sigaddset(&set, SIGINT);
-    return set;
-}
-
-void InstallSignalHandlers() {
-    endingSignal = 0;
-    resizePending = 0;
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // file and device calls go on undisturbed
-    action.sa_handler = NoteBreak;
-    sigaction(SIGINT, &action, nullptr);
-    action.sa_handler = NoteEndingSignal;
-    for (int signal : kEndingSignals) sigaction(signal, &action, nullptr);
-    action.sa_handler = NoteResize;
-    sigaction(SIGWINCH, &action, nullptr);
-    action.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &action, nullptr);  // a printer command that quits is a write fault
-    sigset_t blocked = WaitSignals(false);
-    sigprocmask(SIG_BLOCK, &blocked, nullptr);
-}
-
-// Blocks SIGINT for as long as it lives (the key wait).
-class BreakHeld {
-public:
-    BreakHeld() {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigprocmask(SIG_BLOCK, &set, &before_);
-    }
-    ~BreakHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    BreakHeld(const BreakHeld&) = delete;
-    BreakHeld& operator=(const BreakHeld&) = delete;
-
-private:
-    sigset_t before_;
-};
 
 long MonotonicMilliseconds() {
     timespec now{};
@@ -152,8 +95,28 @@ void SendCapability(std::FILE* output, const char* name) {
     char* text = tigetstr(const_cast<char*>(name));
     if (!output || !text || text == reinterpret_cast<char*>(-1)) return;
     capabilityOutput = output;
+    TerminalWriteScope writing;
     tputs(text, 1, PutCapabilityByte);
     std::fflush(output);
+}
+
+// The bytes of string capabilities as the terminal is to be sent them, padding
+// worked out: for a way out that has no time to ask terminfo.
+std::string* capabilityText = nullptr;
+int AppendCapabilityByte(int c) {
+    capabilityText->push_back(static_cast<char>(c));
+    return c;
+}
+std::string CapabilitiesText(std::initializer_list<const char*> names) {
+    std::string text;
+    capabilityText = &text;
+    for (const char* name : names) {
+        char* capability = tigetstr(const_cast<char*>(name));
+        if (capability && capability != reinterpret_cast<char*>(-1))
+            tputs(capability, 1, AppendCapabilityByte);
+    }
+    capabilityText = nullptr;
+    return text;
 }
 
 // The one-line request of a terminal too small for the PC's screen; a shorter
@@ -195,7 +158,10 @@ public:
 
     void Present() override;
     void WaitForKeys() override;
-    void SoundSpeaker() override { beep(); }
+    void SoundSpeaker() override {
+        TerminalWriteScope writing;
+        beep();
+    }
 
 private:
     TerminalColours AvailableColours() const;
@@ -212,9 +178,12 @@ private:
     void FollowResize();
     void HandOverDecodedKeys();
     void WaitForInput();
+    void ArmEmergencyRestore();
+    void Suspend();
     [[noreturn]] void EndBySignal();
 
     int ttyFd_ = -1;
+    int emergencyFd_ = -1;  // the terminal again, not blocking: for a way out in haste
     FILE* output_ = nullptr;
     FILE* input_ = nullptr;
     SCREEN* screen_ = nullptr;
@@ -242,6 +211,9 @@ bool Terminal::Open(std::string& problem) {
         problem = "there is no terminal to show the screen on";
         return false;
     }
+    // Asked before anything is sent, so that a terminal that cannot show the
+    // screen is left untouched.
+    if (!TerminalTypeCanShowScreen(nullptr, ttyFd_, problem)) return false;
     output_ = fdopen(fcntl(ttyFd_, F_DUPFD_CLOEXEC, 0), "w");
     input_ = fdopen(fcntl(ttyFd_, F_DUPFD_CLOEXEC, 0), "r");
     use_tioctl(TRUE);  // the window's size wins over stale LINES and COLUMNS
@@ -253,7 +225,18 @@ bool Terminal::Open(std::string& problem) {
     }
     StartCurses();
     TuneTty();
+    emergencyFd_ = open("/dev/tty", O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    ArmEmergencyRestore();
     return true;
+}
+
+// What a crash, or an ending signal that meets a stuck terminal write, sends
+// on its way out: normal attributes, the cursor shown, keypad and alternate
+// screen left; and the tty mode found at start.
+void Terminal::ArmEmergencyRestore() {
+    std::string bytes = CapabilitiesText({"sgr0", "cnorm", "rmkx", "rmcup"});
+    pc::ArmEmergencyRestore(emergencyFd_ >= 0 ? emergencyFd_ : ttyFd_, bytes.data(), bytes.size(),
+                            ttyMode_);
 }
 
 bool Terminal::OpenOnStream(std::FILE* output, const char* type, int rows, int columns,
@@ -287,13 +270,15 @@ void Terminal::StartCurses() {
     for (int c = 0; c < 256; ++c) glyphs_[c] = GlyphFor(static_cast<uint8_t>(c));
 }
 
-// Ctrl-S and Ctrl-Q, Ctrl-V and Ctrl-O become keys like the others, and every
-// byte comes through with all 8 bits.
+// Ctrl-S and Ctrl-Q, Ctrl-V and Ctrl-O, and Ctrl-\\ (the PC's key byte 28,
+// not a quit) become keys like the others, and every byte comes through with
+// all 8 bits. Ctrl-Z still suspends, as terminal users expect.
 void Terminal::TuneTty() {
     termios mode{};
     if (tcgetattr(ttyFd_, &mode) != 0) return;
     mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ISTRIP);
     mode.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+    mode.c_cc[VQUIT] = _POSIX_VDISABLE;
     mode.c_cflag |= CS8;
     tcsetattr(ttyFd_, TCSANOW, &mode);
     def_prog_mode();
@@ -338,11 +323,33 @@ void Terminal::Restore() {
         screen_ = nullptr;
         if (ttyFd_ >= 0) tcsetattr(ttyFd_, TCSADRAIN, &ttyMode_);
     }
+    DisarmEmergencyRestore();
     if (output_) std::fclose(output_);
     if (input_) std::fclose(input_);
     if (ttyFd_ >= 0) close(ttyFd_);
+    if (emergencyFd_ >= 0) close(emergencyFd_);
     output_ = input_ = nullptr;
-    ttyFd_ = -1;
+    ttyFd_ = emergencyFd_ = -1;
+}
+
+// Ctrl-Z: the terminal given back as at the end, the process stopped; after
+// fg, the modes the program set are sent again and the whole screen repainted.
+void Terminal::Suspend() {
+    curs_set(1);
+    SendCapability(output_, "rmkx");
+    {
+        TerminalWriteScope writing;
+        endwin();
+    }
+    tcsetattr(ttyFd_, TCSADRAIN, &ttyMode_);
+    DisarmEmergencyRestore();
+    StopUntilContinued();
+    ArmEmergencyRestore();
+    reset_prog_mode();
+    SendCapability(output_, "smkx");
+    cursorVisibility_ = -1;
+    clearok(curscr, TRUE);
+    Present();
 }
 
 // The look of every attribute byte, on a colour display and on a monochrome
@@ -420,6 +427,7 @@ void Terminal::Present() {
     for (const CellRun& run : shown_.TakeChanges(memory, monochrome))
         HandOver(memory, run, monochrome);
     ShowCursor();
+    TerminalWriteScope writing;
     refresh();
 }
 
@@ -448,13 +456,15 @@ void Terminal::ShowEnlargeNotice() {
     attr_set(A_NORMAL, 0, nullptr);
     curs_set(0);
     cursorVisibility_ = 0;
-    refresh();
+    {
+        TerminalWriteScope writing;
+        refresh();
+    }
     shown_.Forget();
 }
 
 // A new size: ncurses learns it, and the terminal is drawn anew from scratch.
 void Terminal::FollowResize() {
-    resizePending = 0;
     winsize size{};
     if (ioctl(ttyFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resizeterm(size.ws_row, size.ws_col);
@@ -482,8 +492,9 @@ void Terminal::WaitForKeys() {
     }
     BreakHeld breakHeld;
     for (;;) {
-        if (endingSignal) EndBySignal();
-        if (resizePending) FollowResize();
+        if (PendingEndingSignal()) EndBySignal();
+        if (TakeSuspend()) Suspend();
+        if (TakeResize()) FollowResize();
         if (breakPending) return;
         HandOverDecodedKeys();
         if (KeyWaiting()) return;
@@ -493,24 +504,20 @@ void Terminal::WaitForKeys() {
 }
 
 // Sleeps until the terminal sends bytes, a signal comes, or held bytes settle.
+// An ending signal that came while the screen was presented is acted on by
+// the caller; it is not slept through.
 void Terminal::WaitForInput() {
-    sigset_t during;
-    sigprocmask(SIG_BLOCK, nullptr, &during);
-    sigset_t waitSignals = WaitSignals(true);
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (sigismember(&waitSignals, signal) == 1) sigdelset(&during, signal);
-
+    if (PendingEndingSignal()) return;
     int settle = decoder_.MillisecondsToSettle();
-    timespec timeout{settle / 1000, (settle % 1000) * 1000000L};
     pollfd tty{ttyFd_, POLLIN, 0};
     long before = MonotonicMilliseconds();
-    int ready = ppoll(&tty, 1, settle < 0 ? nullptr : &timeout, &during);
+    int ready = WaitForEvents(&tty, 1, settle, WaitKind::Key);
     if (ready == 0) {
         decoder_.Waited(settle);
         return;
     }
     if (ready < 0 && errno != EINTR) {
-        endingSignal = SIGHUP;  // no terminal left to wait on
+        NoteEndingSignal(SIGHUP);  // no terminal left to wait on
         return;
     }
     if (ready > 0 && (tty.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
@@ -521,19 +528,17 @@ void Terminal::WaitForInput() {
             return;
         }
         if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-            endingSignal = SIGHUP;  // the terminal is gone
+            NoteEndingSignal(SIGHUP);  // the terminal is gone
             return;
         }
     }
     decoder_.Waited(static_cast<int>(MonotonicMilliseconds() - before));
 }
 
-// SIGTERM, SIGHUP, SIGQUIT, or the terminal gone: the program ends as a shell
-// reports a death by that signal, with the terminal given back on the way out.
-void Terminal::EndBySignal() {
-    int number = endingSignal;
-    EndProgram(128 + number);
-}
+// An ending signal (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, ...), or the terminal
+// gone: the program ends as a shell reports a death by that signal, with the
+// terminal given back on the way out.
+void Terminal::EndBySignal() { EndProgram(128 + PendingEndingSignal()); }
 
 void WriteOut(const std::string& text) {
     if (text.empty()) return;

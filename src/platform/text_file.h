@@ -13,6 +13,8 @@
 namespace pc {
 
 constexpr int kFileNameUsed = 79;  // of the 80 characters a name is held in
+// Read from the host in parts this large: a huge file costs few calls.
+constexpr int kTextFileBufferBytes = 64 * 1024;
 
 struct TextFile {
     String80 name;
@@ -20,7 +22,7 @@ struct TextFile {
     bool open = false;
     bool physicalEnd = false;  // the host file has no more bytes
     int bufferPosition = 0, bufferEnd = 0;
-    uint8_t buffer[512];
+    uint8_t buffer[kTextFileBufferBytes];
 };
 
 // Binds the file variable to a name; nothing is opened.

@@ -40,14 +40,16 @@ void LoadDocument(Document& document, const String80& fileName) {
     pc::CheckIo(pc::ResetText(file));
     document.lineCount = 0;
     document.fillPosition = 0;
+    // Once the store can hold nothing more, the rest of the file is never
+    // used, so it is not read.
     bool full = false;
-    for (;;) {
+    while (!full) {
         bool atEnd = false;
         pc::CheckIo(pc::TextAtEnd(file, atEnd));
         if (atEnd) break;
         String80 line;
         pc::CheckIo(pc::ReadTextLine(file, line));
-        if (!full) full = KeepTextLine(document, line);
+        full = KeepTextLine(document, line);
     }
     pc::CheckIo(pc::CloseText(file));
 

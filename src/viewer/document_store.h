@@ -46,6 +46,6 @@ void AppendLine(Document& document, const String80& line);
 // Fills the document, whose two blocks the caller has taken, from the named text
 // file, and closes it with the empty line and the end line. Of a text larger than
 // the store it keeps the first 1021 lines and the first 23984 characters, the
-// line in which that character falls ending with it; the rest of the file is read
-// and left out. A file that cannot be opened or read ends the program.
+// line in which that character falls ending with it; the rest of the file is not
+// read. A file that cannot be opened or read ends the program.
 void LoadDocument(Document& document, const String80& fileName);
