@@ -214,10 +214,14 @@ class Session:
     locale: LANG and LC_ALL of the program.
     user_screen: lines shown on the terminal before the program starts.
     record_output: keep every byte the program writes (see output_bytes).
+    job_control: start the program as a job-control shell does, in a process
+        group of its own in the terminal's foreground, so that Ctrl-Z can stop
+        it (the pane's own group is orphaned, where the kernel drops Ctrl-Z).
     """
 
     def __init__(self, program, files=None, env=None, size=(80, 25), term="tmux-256color",
-                 locale="C.UTF-8", user_screen=DEFAULT_USER_SCREEN, record_output=False):
+                 locale="C.UTF-8", user_screen=DEFAULT_USER_SCREEN, record_output=False,
+                 job_control=False):
         global _session_counter
         _session_counter += 1
         self.program = os.path.abspath(program)
@@ -242,7 +246,7 @@ class Session:
                 child_env[name] = value
         with open(os.path.join(self.control, "config.json"), "w") as f:
             json.dump({"argv": [self.program], "env": child_env, "cwd": self.disk,
-                       "user_screen": list(user_screen)}, f)
+                       "user_screen": list(user_screen), "job_control": job_control}, f)
         self._started = False
         self._socket_path = None
         self._pid = None
@@ -464,6 +468,11 @@ def _wrapper_main(control):
         time.sleep(POLL)
 
     def child_setup():
+        if config["job_control"]:
+            os.setpgid(0, 0)
+            signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+            os.tcsetpgrp(0, os.getpid())
+            signal.signal(signal.SIGTTOU, signal.SIG_DFL)
         for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
             signal.signal(number, signal.SIG_DFL)
 
