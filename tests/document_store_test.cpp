@@ -215,3 +215,37 @@ TEST_F(DocumentStoreTest, TheFileIsClosedAfterLoading) {
 }
 
 }  // namespace
+
+// Once the store is full nothing later in the file is used, so it is not read:
+// the bytes this process reads stay far below the file's size. Measured by the
+// kernel's count of bytes read (rchar).
+long BytesReadSoFar() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    long count = -1;
+    char key[32];
+    long value = 0;
+    while (io && std::fscanf(io, "%31s %ld", key, &value) == 2)
+        if (std::string(key) == "rchar:") count = value;
+    if (io) std::fclose(io);
+    return count;
+}
+
+TEST_F(DocumentStoreTest, AFullStoreReadsNoFurther) {
+    const std::string tail(8 << 20, 'x');  // one long line after the store is full
+    struct FullCase { const char* name; std::string file; };
+    const FullCase cases[] = {
+        {"all lines taken", NumberedLines(kMostTextLines) + tail},
+        {"all characters taken", NumberedLines(310, 80) + tail},
+    };
+    for (const FullCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk.Write("!text.txt", c.file);
+        long before = BytesReadSoFar();
+        RunResult result = pc.Run([&] { LoadDocument(document, "!text.txt"); });
+        long read = BytesReadSoFar() - before;
+        ASSERT_FALSE(result.halted) << result.report;
+        EXPECT_EQ(Line(document.lineCount), kEnd);
+        EXPECT_LT(read, 1 << 20) << "the rest of the file was read";
+        EXPECT_EQ(pc::OpenHandleCount(), 0);
+    }
+}
