@@ -62,7 +62,9 @@ with open("/proc/%d/status" % shell) as f:
     for line in f:
         key, _, value = line.partition(":")
         if key in ("SigBlk", "SigIgn"):
-            masks[key] = int(value.strip(), 16)
+            # Signals 32 and 33 are the C library's own, which it does not let
+            # a program set: they keep what the environment gave them.
+            masks[key] = int(value.strip(), 16) & ~(3 << 31)
 try:
     os.close(os.open("/dev/tty", os.O_WRONLY))
     tty = True
