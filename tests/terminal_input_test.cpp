@@ -60,6 +60,7 @@ const InputCase kInputCases[] = {
     {"BS is Backspace", "\b", {P(8)}},
     {"Tab", "\t", {P(9)}},
     {"Ctrl-A stays 1", "\x01", {P(1)}},
+    {"Ctrl-\\ is 28, as on the PC", "\x1c", {P(28)}},
     {"NUL is the BIOS's Ctrl-@, 0 and 3", std::string(1, '\0'), {X(3)}},
     {"UTF-8 e acute is code page 437 130", "\xc3\xa9", {P(130)}},
     {"a typed double line is 205", "\xe2\x95\x90", {P(205)}},
