@@ -467,10 +467,10 @@ STATUS = title("The status line") + para(
     "",
     "and the screen shows Up, Down, Enter and Esc in red under it.",
     "",
-    "The row has room for 79 characters, the brackets not counted; a longer",
-    "status text is cut after its 79th. A menu without a STATUS line leaves",
-    "the bottom row empty. A sub-menu shows its own status line; the menu",
-    "beneath shows its own again when it is back.",
+    "The row has room for 80 characters, the brackets not counted: all that a",
+    "STATUS line can hold. A menu without a STATUS line leaves the bottom row",
+    "empty. A sub-menu shows its own status line; the menu beneath shows its",
+    "own again when it is back.",
 )
 
 EXAMPLE = title("This menu's own file") + para(
@@ -666,7 +666,7 @@ def limits(guide_lines, guide_chars):
         ("", "row + entries + 5 at most 25:"),
         ("", "at most 19 entries at row 1"),
         ("words", "80 characters: headline, label, target, status"),
-        ("status shown", "79 characters, the brackets not counted"),
+        ("status shown", "80 characters, the brackets not counted"),
         ("line", "255 characters; the rest is left out"),
         ("file name", "the first 79 characters are used"),
     ], 17, "    ") + para("", "Text files") + rows([

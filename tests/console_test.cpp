@@ -266,6 +266,25 @@ TEST_F(ConsoleTest, PlaceCursorClampsTheRowOnly) {
     }
 }
 
+TEST_F(ConsoleTest, PutCharAtCursorFillsTheCellWithoutMovingOrScrolling) {
+    MoveCursor(1, 1);
+    WriteText(ConsoleOutput, "first");
+    SetBackground(7);
+    SetForeground(4);
+    MoveCursor(80, 25);  // where a console write would scroll the screen
+    PutCharAtCursor('z');
+    EXPECT_EQ(pc.CharAt(80, 25), 'z');
+    EXPECT_EQ(pc.AttributeAt(80, 25), 0x74);
+    EXPECT_EQ(pc.Text(1, 1, 1, 5), Rows{"first"});
+    EXPECT_EQ(pc.CursorColumn(), 80);
+    EXPECT_EQ(pc.CursorRow(), 25);
+    MoveCursor(3, 3);
+    PutCharAtCursor(7);  // a glyph, not the speaker
+    EXPECT_EQ(pc.CharAt(3, 3), 7);
+    EXPECT_EQ(pc.Beeps(), 0);
+    EXPECT_EQ(pc.CursorColumn(), 3);
+}
+
 TEST_F(ConsoleTest, BeepSoundsWithoutTouchingScreenOrCursor) {
     MoveCursor(7, 7);
     pc::ScreenPicture before = pc::TakePicture(0);

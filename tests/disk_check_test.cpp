@@ -200,10 +200,9 @@ TEST(DiskCheck, FindsBoxesThatLeaveTheScreen) {
 TEST(DiskCheck, FindsMenuLinesThatDoNotReadAsTheyLook) {
     const std::string status80 = Repeat("x", 79) + "Z";
     const DiskCase cases[] = {
-        {"a status line of 80 characters",
+        {"a status line of 80 characters fills row 25",
          {Lines("more.mnu", "SELECTION Back\nSTATUS \"" + status80 + "\"\n")},
-         {"more.mnu:2: the status line has 80 characters to show, row 25 shows 79: the last one "
-          "(\"Z\") is not shown"}},
+         {}},
         {"brackets are not shown, so 80 with brackets fit",
          {Lines("more.mnu", "SELECTION Back\nSTATUS \"[" + Repeat("x", 78) + "]\"\n")},
          {}},

@@ -206,18 +206,84 @@ TEST_F(MenuWindowMonochromeTest, StatusBracketsAreBlackOnAMonochromeDisplay) {
     EXPECT_EQ(pc.Colours(5, 30, 5, 32, kLegend), Rows{"bbb"});
 }
 
-TEST_F(MenuWindowTest, AStatusOf80CharactersDoesNotScrollTheScreen) {
-    std::string eighty;
-    for (int i = 0; i < 8; ++i) eighty += "1234567890";
-    Draw("STATUS \"" + eighty + "\"\nSELECTION a\nPOSITION 30 5\n", 1);
-    // The last column stays blank: a character there would scroll the screen.
-    EXPECT_EQ(pc.Text(25, 1, 25, 80), Rows{eighty.substr(0, 79) + " "});
-    EXPECT_EQ(pc.Colours(25, 1, 25, 80, kLegend), Rows{std::string(80, 'k')});
-    std::string dots;
-    for (int i = 0; i < 80; ++i) dots += "·";
-    EXPECT_EQ(pc.Text(24, 1, 24, 80), Rows{dots});
-    EXPECT_EQ(pc.Colours(1, 1, 4, 80, kLegend), Rows(4, std::string(80, '.')));
-    EXPECT_EQ(pc.Colours(24, 1, 24, 80, kLegend), Rows{std::string(80, '.')});
+// A status of many characters: "1234567890" repeated and cut to the count.
+std::string Digits(int count) {
+    std::string digits;
+    while (static_cast<int>(digits.size()) < count) digits += "1234567890";
+    return digits.substr(0, count);
+}
+
+// Statuses that reach the last column of row 25. A menu file gives at most 80
+// characters of status, brackets included, but the tables hold 255, so the
+// fixture puts the status straight into them.
+struct FullRowCase {
+    const char* name;
+    std::string status;
+    std::string text;    // row 25
+    std::string colour;  // on a colour display
+    std::string mono;    // on a monochrome display
+};
+const std::string kBlackRow(80, 'k');
+const FullRowCase kFullRowCases[] = {
+    {"80 characters fill the row", Digits(80), Digits(80), kBlackRow, kBlackRow},
+    {"a bracketed word ends in the last column", Digits(75) + "[Enter]", Digits(75) + "Enter",
+     std::string(75, 'k') + "RRRRR", kBlackRow},
+    {"the word closes before the last column", Digits(74) + "[Enter]x", Digits(74) + "Enterx",
+     std::string(74, 'k') + "RRRRRk", kBlackRow},
+    {"brackets after the 80th change nothing", Digits(80) + "[]", Digits(80), kBlackRow, kBlackRow},
+    {"characters beyond the 80th are not shown", Digits(85), Digits(80), kBlackRow, kBlackRow},
+    {"79 characters leave the last column blank", Digits(79), Digits(79) + " ", kBlackRow,
+     kBlackRow},
+};
+
+struct StatusRowTest : MenuWindowTest {
+    explicit StatusRowTest(unsigned char videoMode = 3) : MenuWindowTest(videoMode) {}
+    void DrawWithStatus(const std::string& status) {
+        FillScreen(250, 0x1F);
+        disk.WriteLines("test.mnu", "SELECTION a\nPOSITION 30 5\n");
+        LoadMenu("test.mnu", x, y);
+        Menu.status.Assign(status);
+        DrawMenuFrame(x, y);
+        DrawMenuEntries(x, y, 1);
+    }
+    // Nothing above row 25 moved: the screen did not scroll.
+    void ExpectTheScreenInPlace() {
+        std::string dots;
+        for (int i = 0; i < 80; ++i) dots += "·";
+        EXPECT_EQ(pc.Text(1, 1, 1, 80), Rows{dots});
+        EXPECT_EQ(pc.Colours(1, 1, 4, 80, kLegend), Rows(4, std::string(80, '.')));
+        EXPECT_EQ(pc.Text(5, 30, 5, 32), Rows{"╔═╗"});
+        EXPECT_EQ(pc.Text(24, 1, 24, 80), Rows{dots});
+    }
+};
+struct StatusRowMonochromeTest : StatusRowTest {
+    StatusRowMonochromeTest() : StatusRowTest(7) {}
+};
+
+TEST_F(StatusRowTest, ShowsAll80CharactersWithoutScrollingOnAColourDisplay) {
+    for (const FullRowCase& c : kFullRowCases) {
+        SCOPED_TRACE(c.name);
+        DrawWithStatus(c.status);
+        EXPECT_EQ(pc.Text(25, 1, 25, 80), Rows{c.text});
+        EXPECT_EQ(pc.Colours(25, 1, 25, 80, kLegend), Rows{c.colour});
+        ExpectTheScreenInPlace();
+    }
+}
+
+TEST_F(StatusRowMonochromeTest, ShowsAll80CharactersWithoutScrollingOnAMonochromeDisplay) {
+    for (const FullRowCase& c : kFullRowCases) {
+        SCOPED_TRACE(c.name);
+        DrawWithStatus(c.status);
+        EXPECT_EQ(pc.Text(25, 1, 25, 80), Rows{c.text});
+        EXPECT_EQ(pc.Colours(25, 1, 25, 80, kLegend), Rows{c.mono});
+        ExpectTheScreenInPlace();
+    }
+}
+
+TEST_F(MenuWindowTest, AStatusOf80CharactersFromTheMenuFileFillsRow25) {
+    Draw("STATUS \"" + Digits(80) + "\"\nSELECTION a\nPOSITION 30 5\n", 1);
+    EXPECT_EQ(pc.Text(25, 1, 25, 80), Rows{Digits(80)});
+    EXPECT_EQ(pc.Colours(25, 1, 25, 80, kLegend), Rows{kBlackRow});
     EXPECT_EQ(pc.Text(5, 30, 5, 32), Rows{"╔═╗"});
 }
 

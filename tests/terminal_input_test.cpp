@@ -60,6 +60,7 @@ const InputCase kInputCases[] = {
     {"BS is Backspace", "\b", {P(8)}},
     {"Tab", "\t", {P(9)}},
     {"Ctrl-A stays 1", "\x01", {P(1)}},
+    {"Ctrl-\\ is 28, as on the PC", "\x1c", {P(28)}},
     {"NUL is the BIOS's Ctrl-@, 0 and 3", std::string(1, '\0'), {X(3)}},
     {"UTF-8 e acute is code page 437 130", "\xc3\xa9", {P(130)}},
     {"a typed double line is 205", "\xe2\x95\x90", {P(205)}},
@@ -110,17 +111,8 @@ const InputCase kInputCases[] = {
     {"Linux F3", "\x1b[[C", {X(scan::F3)}},
     {"Linux F4", "\x1b[[D", {X(scan::F4)}},
     {"Linux F5", "\x1b[[E", {X(scan::F5)}},
-    // Modifiers are ignored.
-    {"Ctrl-Up is Up", "\x1b[1;5A", {X(scan::Up)}},
-    {"Shift-Home is Home", "\x1b[1;2H", {X(scan::Home)}},
-    {"Ctrl-PgUp is PgUp", "\x1b[5;5~", {X(scan::PgUp)}},
-    {"Ctrl-F1 is F1", "\x1b[1;5P", {X(scan::F1)}},
-    {"Shift-F5 is F5", "\x1b[15;2~", {X(scan::F5)}},
-    {"an older xterm's Ctrl-F1 in SS3 is F1", "\x1bO5P", {X(scan::F1)}},
-    {"rxvt's Ctrl-Ins is Ins", "\x1b[2^", {X(scan::Ins)}},
-    {"rxvt's Shift-Home is Home", "\x1b[7$", {X(scan::Home)}},
-    {"rxvt's Shift-Up is Up", "\x1b[a", {X(scan::Up)}},
-    {"rxvt's Ctrl-Down is Down", "\x1bOb", {X(scan::Down)}},
+    // A modified key among others (every modified key: the tables below).
+    {"Shift-F1 between keys", "a\x1b[1;2Pb", {P('a'), X(84), P('b')}},
     // The keypad in application mode gives the characters on its keys.
     {"keypad Enter", "\x1bOM", {P(13)}},
     {"keypad 0", "\x1bOp", {P('0')}},
@@ -165,6 +157,142 @@ TEST(KeyDecoder, GivesTheSameKeysWhenBytesComeOneAtATime) {
     }
 }
 
+// xterm's modified keys (tmux and screen send the same): the modifier
+// parameter is 1 + (1 Shift, 2 Alt, 4 Ctrl), and each gives the BIOS's code.
+struct XtermModifiedKey {
+    const char* key;
+    const char* shift;
+    uint8_t shiftCode;
+    const char* ctrl;
+    uint8_t ctrlCode;
+    const char* alt;
+    uint8_t altCode;
+};
+const XtermModifiedKey kXtermModifiedKeys[] = {
+    // key    Shift                   Ctrl                    Alt
+    {"F1",    "\x1b[1;2P",  84,       "\x1b[1;5P",  94,       "\x1b[1;3P",  104},
+    {"F2",    "\x1b[1;2Q",  85,       "\x1b[1;5Q",  95,       "\x1b[1;3Q",  105},
+    {"F3",    "\x1b[1;2R",  86,       "\x1b[1;5R",  96,       "\x1b[1;3R",  106},
+    {"F4",    "\x1b[1;2S",  87,       "\x1b[1;5S",  97,       "\x1b[1;3S",  107},
+    {"F5",    "\x1b[15;2~", 88,       "\x1b[15;5~", 98,       "\x1b[15;3~", 108},
+    {"F6",    "\x1b[17;2~", 89,       "\x1b[17;5~", 99,       "\x1b[17;3~", 109},
+    {"F7",    "\x1b[18;2~", 90,       "\x1b[18;5~", 100,      "\x1b[18;3~", 110},
+    {"F8",    "\x1b[19;2~", 91,       "\x1b[19;5~", 101,      "\x1b[19;3~", 111},
+    {"F9",    "\x1b[20;2~", 92,       "\x1b[20;5~", 102,      "\x1b[20;3~", 112},
+    {"F10",   "\x1b[21;2~", 93,       "\x1b[21;5~", 103,      "\x1b[21;3~", 113},
+    {"F11",   "\x1b[23;2~", 135,      "\x1b[23;5~", 137,      "\x1b[23;3~", 139},
+    {"F12",   "\x1b[24;2~", 136,      "\x1b[24;5~", 138,      "\x1b[24;3~", 140},
+    // Shift with a cursor key, Ins or Del is the plain key, as on the PC.
+    {"Home",  "\x1b[1;2H",  71,       "\x1b[1;5H",  119,      "\x1b[1;3H",  151},
+    {"Up",    "\x1b[1;2A",  72,       "\x1b[1;5A",  141,      "\x1b[1;3A",  152},
+    {"PgUp",  "\x1b[5;2~",  73,       "\x1b[5;5~",  132,      "\x1b[5;3~",  153},
+    {"Left",  "\x1b[1;2D",  75,       "\x1b[1;5D",  115,      "\x1b[1;3D",  155},
+    {"Right", "\x1b[1;2C",  77,       "\x1b[1;5C",  116,      "\x1b[1;3C",  157},
+    {"End",   "\x1b[1;2F",  79,       "\x1b[1;5F",  117,      "\x1b[1;3F",  159},
+    {"Down",  "\x1b[1;2B",  80,       "\x1b[1;5B",  145,      "\x1b[1;3B",  160},
+    {"PgDn",  "\x1b[6;2~",  81,       "\x1b[6;5~",  118,      "\x1b[6;3~",  161},
+    {"Ins",   "\x1b[2;2~",  82,       "\x1b[2;5~",  146,      "\x1b[2;3~",  162},
+    {"Del",   "\x1b[3;2~",  83,       "\x1b[3;5~",  147,      "\x1b[3;3~",  163},
+};
+
+// One sequence and the extended key it gives.
+struct ModifiedKeyCase {
+    const char* name;
+    const char* bytes;
+    uint8_t scanCode;
+};
+
+const ModifiedKeyCase kOtherModifiedKeys[] = {
+    // More modifiers than the BIOS has codes for: Alt before Ctrl before Shift.
+    {"Ctrl+Alt-F1 is Alt-F1",             "\x1b[1;7P",  104},
+    {"Ctrl+Shift-Up is Ctrl-Up",          "\x1b[1;6A",  141},
+    {"Alt+Shift-End is Alt-End",          "\x1b[1;4F",  159},
+    {"Ctrl+Alt+Shift-Del is Alt-Del",     "\x1b[3;8~",  163},
+    {"Meta-F1 is Alt-F1",                 "\x1b[1;9P",  104},
+    {"Super-F1 is F1: the PC has no Super", "\x1b[1;17P", 59},
+    {"modifier 1 is none",                "\x1b[1;1A",  72},
+    {"a sub-parameter after the modifier", "\x1b[1;5:1A", 141},
+    // Older xterms put the modifier in SS3.
+    {"SS3 Shift-F1",                      "\x1bO2P",    84},
+    {"SS3 Ctrl-F4",                       "\x1bO5S",    97},
+    {"SS3 Alt-Up",                        "\x1bO3A",    152},
+    {"SS3 1 ; Ctrl-Right",                "\x1bO1;5C",  116},
+    // rxvt's arrows: ESC [ with Shift, ESC O with Ctrl.
+    {"rxvt Shift-Up",                     "\x1b[a",     72},
+    {"rxvt Shift-Down",                   "\x1b[b",     80},
+    {"rxvt Shift-Right",                  "\x1b[c",     77},
+    {"rxvt Shift-Left",                   "\x1b[d",     75},
+    {"rxvt Ctrl-Up",                      "\x1bOa",     141},
+    {"rxvt Ctrl-Down",                    "\x1bOb",     145},
+    {"rxvt Ctrl-Right",                   "\x1bOc",     116},
+    {"rxvt Ctrl-Left",                    "\x1bOd",     115},
+    // rxvt's numbered keys: $ Shift, ^ Ctrl, @ Ctrl+Shift.
+    {"rxvt Shift-Home",                   "\x1b[7$",    71},
+    {"rxvt Shift-End",                    "\x1b[8$",    79},
+    {"rxvt Shift-PgUp",                   "\x1b[5$",    73},
+    {"rxvt Shift-PgDn",                   "\x1b[6$",    81},
+    {"rxvt Shift-Ins",                    "\x1b[2$",    82},
+    {"rxvt Shift-Del",                    "\x1b[3$",    83},
+    {"rxvt Ctrl-Home",                    "\x1b[7^",    119},
+    {"rxvt Ctrl-Find is Ctrl-Home",       "\x1b[1^",    119},
+    {"rxvt Ctrl-End",                     "\x1b[8^",    117},
+    {"rxvt Ctrl-PgUp",                    "\x1b[5^",    132},
+    {"rxvt Ctrl-PgDn",                    "\x1b[6^",    118},
+    {"rxvt Ctrl-Ins",                     "\x1b[2^",    146},
+    {"rxvt Ctrl-Del",                     "\x1b[3^",    147},
+    {"rxvt Ctrl+Shift-Home is Ctrl-Home", "\x1b[7@",    119},
+    {"rxvt Ctrl+Shift-Del is Ctrl-Del",   "\x1b[3@",    147},
+    // rxvt's (and the Linux console's) Shift-F-keys are F11 to F20.
+    {"rxvt Shift-F1 comes as F11",        "\x1b[23~",   133},
+    {"rxvt Shift-F2 comes as F12",        "\x1b[24~",   134},
+    {"rxvt Shift-F3",                     "\x1b[25~",   86},
+    {"rxvt Shift-F4",                     "\x1b[26~",   87},
+    {"rxvt Shift-F5",                     "\x1b[28~",   88},
+    {"rxvt Shift-F6",                     "\x1b[29~",   89},
+    {"rxvt Shift-F7",                     "\x1b[31~",   90},
+    {"rxvt Shift-F8",                     "\x1b[32~",   91},
+    {"rxvt Shift-F9",                     "\x1b[33~",   92},
+    {"rxvt Shift-F10",                    "\x1b[34~",   93},
+    {"rxvt Shift-F11",                    "\x1b[23$",   135},
+    {"rxvt Shift-F12",                    "\x1b[24$",   136},
+    {"rxvt Ctrl-F1",                      "\x1b[11^",   94},
+    {"rxvt Ctrl-F2",                      "\x1b[12^",   95},
+    {"rxvt Ctrl-F3",                      "\x1b[13^",   96},
+    {"rxvt Ctrl-F4",                      "\x1b[14^",   97},
+    {"rxvt Ctrl-F5",                      "\x1b[15^",   98},
+    {"rxvt Ctrl-F6",                      "\x1b[17^",   99},
+    {"rxvt Ctrl-F7",                      "\x1b[18^",   100},
+    {"rxvt Ctrl-F8",                      "\x1b[19^",   101},
+    {"rxvt Ctrl-F9",                      "\x1b[20^",   102},
+    {"rxvt Ctrl-F10",                     "\x1b[21^",   103},
+    {"rxvt Ctrl-F11",                     "\x1b[23^",   137},
+    {"rxvt Ctrl-F12",                     "\x1b[24^",   138},
+    {"rxvt Ctrl+Shift-F3 is Ctrl-F3",     "\x1b[25^",   96},
+    {"rxvt Ctrl+Shift-F10 is Ctrl-F10",   "\x1b[34^",   103},
+    {"rxvt Ctrl+Shift-F11 is Ctrl-F11",   "\x1b[23@",   137},
+    {"rxvt Ctrl+Shift-F12 is Ctrl-F12",   "\x1b[24@",   138},
+};
+
+// Each sequence fed whole and byte by byte gives its one extended key.
+void ExpectExtendedKey(const std::string& name, const char* bytes, uint8_t scanCode) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Describe(Decode(bytes)), Describe({X(scanCode)}));
+    EXPECT_EQ(Describe(DecodeByteByByte(bytes)), Describe({X(scanCode)}));
+}
+
+TEST(KeyDecoder, XtermModifiedKeysGiveTheBiosCodesOfShiftCtrlAndAlt) {
+    for (const XtermModifiedKey& k : kXtermModifiedKeys) {
+        ExpectExtendedKey(std::string("Shift-") + k.key, k.shift, k.shiftCode);
+        ExpectExtendedKey(std::string("Ctrl-") + k.key, k.ctrl, k.ctrlCode);
+        ExpectExtendedKey(std::string("Alt-") + k.key, k.alt, k.altCode);
+    }
+}
+
+TEST(KeyDecoder, OtherModifiedFormsGiveTheBiosCodes) {
+    for (const ModifiedKeyCase& c : kOtherModifiedKeys)
+        ExpectExtendedKey(c.name, c.bytes, c.scanCode);
+}
+
 TEST(KeyDecoder, AltWithEachLetterGivesItsKeysScanCode) {
     // The PC keyboard's letter rows and the scan code of each row's first key.
     const struct {
@@ -204,7 +332,7 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsWithTimeBetweenIsOneKey) {
     decoder.Feed("1;5");
     EXPECT_FALSE(decoder.Next());
     decoder.Feed("A");
-    EXPECT_EQ(Drain(decoder), std::vector<BiosKey>{X(scan::Up)});
+    EXPECT_EQ(Drain(decoder), std::vector<BiosKey>{X(141)});  // Ctrl-Up
     EXPECT_EQ(decoder.MillisecondsToSettle(), -1);
 }
 

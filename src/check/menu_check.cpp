@@ -10,13 +10,9 @@ namespace {
 
 constexpr int kMenuLineMaximum = 255;
 constexpr int kScreenColumns = 80, kScreenRows = 25;
-// The status line shows this many characters: one in the last column of row 25
-// would scroll the screen, so the menu window leaves it out.
-constexpr int kStatusShown = 79;
 constexpr int kMostTypos = 2;  // a word this close to a keyword is taken for a mistyped one
 
-constexpr uint8_t kTab = 9, kBlank = 32, kQuote = 34, kComma = 44,
-                  kOpenBracket = 91, kCloseBracket = 93;
+constexpr uint8_t kTab = 9, kBlank = 32, kQuote = 34, kComma = 44;
 
 constexpr std::string_view kKeywords[] = {"HEADLINE", "SELECTION", "STATUS", "POSITION"};
 
@@ -128,7 +124,7 @@ struct MenuReading {
     const std::string& file;
     std::vector<Finding>& findings;
     int16_t column = 1, row = 1;
-    int positionLine = 0, statusLine = 0, widestLine = 0;
+    int positionLine = 0, widestLine = 0;
     std::vector<int> entryLines;    // the line of entry n at n - 1
     std::vector<int> skippedLines;  // SELECTION lines past the last entry the tables hold
 
@@ -196,7 +192,6 @@ void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
     } else if (parts.keyword == "HEADLINE") {
         CheckPlainText(reading, line, parts, "headline");
     } else if (parts.keyword == "STATUS") {
-        reading.statusLine = line;
         CheckPlainText(reading, line, parts, "status text");
     } else if (parts.keyword == "POSITION") {
         reading.positionLine = line;
@@ -240,18 +235,6 @@ void CheckBox(MenuReading& reading) {
     for (size_t i = 0; i < broken.size(); ++i) problem += (i > 0 ? ", " : "") + broken[i];
     if (tooTall && count > kScreenRows - 6) problem += " (at row 1 at most 19 entries fit)";
     reading.Report(line, problem + "; the program draws it out of shape");
-}
-
-void CheckStatusLength(MenuReading& reading) {
-    std::string shown;
-    for (int i = 0; i < Menu.status.Length(); ++i)
-        if (Menu.status[i] != kOpenBracket && Menu.status[i] != kCloseBracket)
-            shown += static_cast<char>(Menu.status[i]);
-    if (static_cast<int>(shown.size()) <= kStatusShown) return;
-    reading.Report(reading.statusLine,
-                   "the status line has " + Number(static_cast<int>(shown.size())) +
-                       " characters to show, row 25 shows " + Number(kStatusShown) +
-                       ": the last one (" + Quoted(shown.substr(kStatusShown)) + ") is not shown");
 }
 
 // In the printer menu an entry prints when its number is a printer choice and
@@ -304,7 +287,7 @@ int CheckMenuFile(const std::string& directory, const std::string& name, const s
     errorNumber = RunReader(directory, [&] { ReadFileLines(name, lines); });
     if (errorNumber != 0) return errorNumber;
 
-    MenuReading reading{file, findings, 1, 1, 0, 0, 0, {}, {}};
+    MenuReading reading{file, findings, 1, 1, 0, 0, {}, {}};
     Menu.headline.Clear();
     Menu.status.Clear();
     Menu.entryCount = 0;
@@ -313,7 +296,6 @@ int CheckMenuFile(const std::string& directory, const std::string& name, const s
 
     CheckSkippedEntries(reading);
     CheckBox(reading);
-    CheckStatusLength(reading);
     if (printerMenu) CheckPrinterChoices(reading);
     for (int16_t entry = 1; entry <= Menu.entryCount; ++entry) {
         const String80& target = MenuEntryAt(entry).target;

@@ -33,6 +33,8 @@ void PlaceCursor(int16_t column, int16_t row) {
     pc::SetCursorPosition(static_cast<uint16_t>(((r - 1) << 8) | ((column - 1) & 0xFF)));
 }
 
+void PutCharAtCursor(uint8_t c) { pc::WriteCharacterAndAttribute(c, CurrentAttribute); }
+
 void Beep() { WriteChar(ConsoleOutput, 7); }
 
 void ShadowCell() {

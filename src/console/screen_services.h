@@ -1,7 +1,8 @@
 #pragma once
 // The small screen operations the screens share: the snapshot of the whole text
-// screen, the hardware cursor, the cursor placed by screen coordinates, the
-// warning beep and one cell of a menu box's shadow.
+// screen, the hardware cursor, the cursor placed by screen coordinates, one
+// character put at the cursor, the warning beep and one cell of a menu box's
+// shadow.
 #include <cstdint>
 
 // 4096 16-bit elements: element i holds byte i of display page 0 (character at
@@ -32,6 +33,10 @@ void SetCursor(CursorWord cursor);
 // 1-based screen coordinates, not relative to the window; the row is clamped
 // into 1 to 25, the column is not.
 void PlaceCursor(int16_t column, int16_t row);
+// Puts c in CurrentAttribute into the cell at the cursor through the BIOS,
+// beside the console: the cursor stays, so even the bottom-right cell of the
+// screen is written without a scroll; a control code shows its glyph.
+void PutCharAtCursor(uint8_t c);
 void Beep();
 // Writes a dark shade, black on blue, at the cursor; CurrentAttribute comes back.
 void ShadowCell();

@@ -13,9 +13,9 @@ constexpr uint8_t kOpenBracket = 91, kCloseBracket = 93, kBlank = 32;
 
 constexpr int kBlack = 0, kBlue = 1, kRed = 4, kBrown = 6, kLightGrey = 7, kWhite = 15;
 
-// Row 25 shows at most 79 characters of the status: a character in its last
-// column would move the cursor below the screen and scroll the whole screen.
-constexpr int kStatusShown = 79;
+// Row 25 shows this many characters of the status, the brackets not counted:
+// the whole row, the last column included.
+constexpr int kStatusShown = 80;
 
 template <int Max>
 void PadToWidth(FixedString<Max>& text, int width) {
@@ -29,6 +29,16 @@ String80 FrameString(uint8_t leftEnd, int width) {
     frame.Append(leftEnd);
     for (int i = 0; i < width; ++i) frame.Append(kHorizontal);
     return frame;
+}
+
+// One shown character of the status, the count-th. The last column of row 25
+// is filled beside the console: a console write there would move the cursor
+// below the screen and scroll the whole screen up.
+void WriteStatusCharacter(uint8_t c, int count) {
+    if (count < kStatusShown)
+        WriteChar(ConsoleOutput, c);
+    else
+        PutCharAtCursor(c);
 }
 
 // Black on light grey; the text between "[" and "]" red on a colour display.
@@ -49,8 +59,7 @@ void DrawStatusLine() {
             SetForeground(kBlack);
         } else {
             if (shown == kStatusShown) break;
-            WriteChar(ConsoleOutput, c);
-            ++shown;
+            WriteStatusCharacter(c, ++shown);
         }
     }
 }

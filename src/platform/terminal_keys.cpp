@@ -28,17 +28,68 @@ constexpr FinalKey kRxvtArrowFinals[] = {
     {'a', scan::Up}, {'b', scan::Down}, {'c', scan::Right}, {'d', scan::Left},
 };
 
-// ESC [ n ~ by its number n; rxvt ends the same numbers with $, ^ or @ for
-// Shift, Ctrl or both.
+// Modifier bits as xterm counts them: its modifier parameter is 1 + these.
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+
+// ESC [ n ~ by its number n, and the modifiers the number itself stands for:
+// rxvt and the Linux console send Shift-F3 to Shift-F10 as F13 to F20 (Shift-F1
+// and Shift-F2 come as F11 and F12, which no terminal tells apart). rxvt ends
+// the same numbers with $, ^ or @ for Shift, Ctrl or both.
 struct NumberedKey {
     int number;
     uint8_t scanCode;
+    int modifiers;
 };
 constexpr NumberedKey kTildeKeys[] = {
-    {1, scan::Home}, {2, scan::Ins},  {3, scan::Del},  {4, scan::End},  {5, scan::PgUp},
-    {6, scan::PgDn}, {7, scan::Home}, {8, scan::End},  {11, scan::F1},  {12, scan::F2},
-    {13, scan::F3},  {14, scan::F4},  {15, scan::F5},  {17, scan::F6},  {18, scan::F7},
-    {19, scan::F8},  {20, scan::F9},  {21, scan::F10}, {23, scan::F11}, {24, scan::F12},
+    {1, scan::Home, 0},  {2, scan::Ins, 0},  {3, scan::Del, 0},  {4, scan::End, 0},
+    {5, scan::PgUp, 0},  {6, scan::PgDn, 0}, {7, scan::Home, 0}, {8, scan::End, 0},
+    {11, scan::F1, 0},   {12, scan::F2, 0},  {13, scan::F3, 0},  {14, scan::F4, 0},
+    {15, scan::F5, 0},   {17, scan::F6, 0},  {18, scan::F7, 0},  {19, scan::F8, 0},
+    {20, scan::F9, 0},   {21, scan::F10, 0}, {23, scan::F11, 0}, {24, scan::F12, 0},
+    // F13 to F20 of rxvt and the Linux console
+    {25, scan::F3, kShift}, {26, scan::F4, kShift}, {28, scan::F5, kShift}, {29, scan::F6, kShift},
+    {31, scan::F7, kShift}, {32, scan::F8, kShift}, {33, scan::F9, kShift}, {34, scan::F10, kShift},
+};
+
+// rxvt's last bytes for the numbered keys with modifiers.
+struct ModifierFinal {
+    char final;
+    int modifiers;
+};
+constexpr ModifierFinal kRxvtModifierFinals[] = {
+    {'~', 0}, {'$', kShift}, {'^', kCtrl}, {'@', kCtrl | kShift},
+};
+
+// What the BIOS gives for a key with Shift, Ctrl or Alt held. Shift with a
+// cursor key, Ins or Del gives the plain key. With more than one held, Alt
+// goes before Ctrl and Ctrl before Shift, as the BIOS looks at them.
+struct ModifiedKey {
+    uint8_t plain, shift, ctrl, alt;
+};
+constexpr ModifiedKey kModifiedKeys[] = {
+    // plain      Shift        Ctrl  Alt
+    {scan::F1,    84,          94,   104},
+    {scan::F2,    85,          95,   105},
+    {scan::F3,    86,          96,   106},
+    {scan::F4,    87,          97,   107},
+    {scan::F5,    88,          98,   108},
+    {scan::F6,    89,          99,   109},
+    {scan::F7,    90,          100,  110},
+    {scan::F8,    91,          101,  111},
+    {scan::F9,    92,          102,  112},
+    {scan::F10,   93,          103,  113},
+    {scan::F11,   135,         137,  139},
+    {scan::F12,   136,         138,  140},
+    {scan::Home,  scan::Home,  119,  151},
+    {scan::Up,    scan::Up,    141,  152},
+    {scan::PgUp,  scan::PgUp,  132,  153},
+    {scan::Left,  scan::Left,  115,  155},
+    {scan::Right, scan::Right, 116,  157},
+    {scan::End,   scan::End,   117,  159},
+    {scan::Down,  scan::Down,  145,  160},
+    {scan::PgDn,  scan::PgDn,  118,  161},
+    {scan::Ins,   scan::Ins,   146,  162},
+    {scan::Del,   scan::Del,   147,  163},
 };
 
 // The numeric keypad in application mode: ESC O and a letter, for the
@@ -71,10 +122,28 @@ constexpr uint8_t kCtrlAtScanCode = 3;
 BiosKey Plain(uint8_t code) { return {false, code}; }
 BiosKey Extended(uint8_t scanCode) { return {true, scanCode}; }
 
+// The BIOS key of an extended key with the modifiers held.
+BiosKey ModifiedExtended(uint8_t scanCode, int modifiers) {
+    for (const ModifiedKey& key : kModifiedKeys) {
+        if (key.plain != scanCode) continue;
+        if (modifiers & (kAlt | kMeta)) return Extended(key.alt);
+        if (modifiers & kCtrl) return Extended(key.ctrl);
+        if (modifiers & kShift) return Extended(key.shift);
+        break;
+    }
+    return Extended(scanCode);
+}
+
 template <typename Table>
-std::optional<BiosKey> ExtendedByFinal(const Table& table, char final) {
+std::optional<BiosKey> ExtendedByFinal(const Table& table, char final, int modifiers) {
     for (const FinalKey& key : table)
-        if (key.final == final) return Extended(key.scanCode);
+        if (key.final == final) return ModifiedExtended(key.scanCode, modifiers);
+    return std::nullopt;
+}
+
+std::optional<BiosKey> NumberedKeyOf(int number, int modifiers) {
+    for (const NumberedKey& key : kTildeKeys)
+        if (key.number == number) return ModifiedExtended(key.scanCode, key.modifiers | modifiers);
     return std::nullopt;
 }
 
@@ -135,8 +204,39 @@ Character DecodeCharacter(std::string_view bytes, size_t at) {
 std::optional<BiosKey> AltKeyOf(char32_t u) {
     if (u >= 'a' && u <= 'z') return Extended(kLetterScanCodes[u - 'a']);
     if (u >= 'A' && u <= 'Z') return Extended(kLetterScanCodes[u - 'A']);
-    if (u < 0x80) return ExtendedByFinal(kAltTopRow, static_cast<char>(u));
+    if (u < 0x80) return ExtendedByFinal(kAltTopRow, static_cast<char>(u), 0);
     return std::nullopt;
+}
+
+// The digits of one parameter up to the next ";" or ":" (a sub-parameter);
+// 0 for none, held at 1000 so that no reply can overflow it.
+int ParameterNumber(std::string_view parameters) {
+    int number = 0;
+    for (char c : parameters) {
+        if (c < '0' || c > '9') break;
+        number = std::min(number * 10 + (c - '0'), 1000);
+    }
+    return number;
+}
+
+// xterm's modifier parameter, 1 + the modifier bits; 0 or 1 for none.
+int ModifierBits(int parameter) { return parameter > 1 ? (parameter - 1) & 0xFF : 0; }
+
+// The parameters of a key's CSI sequence: "n" or "n;m", where n numbers the key
+// and m gives its modifiers.
+struct KeyParameters {
+    bool cursorKey;  // n is missing or 1, as cursor keys and F1 to F4 send it
+    int number;
+    int modifiers;
+};
+KeyParameters ParseKeyParameters(std::string_view parameters) {
+    size_t separator = parameters.find(';');
+    std::string_view first = parameters.substr(0, parameters.find_first_of(";:"));
+    int number = ParameterNumber(first);
+    int modifiers = separator == std::string_view::npos
+                        ? 0
+                        : ModifierBits(ParameterNumber(parameters.substr(separator + 1)));
+    return {first.empty() || number == 1, number, modifiers};
 }
 
 // The key of a complete CSI sequence: its parameter bytes, whether it had
@@ -144,30 +244,26 @@ std::optional<BiosKey> AltKeyOf(char32_t u) {
 std::optional<BiosKey> CsiKey(std::string_view parameters, bool intermediates, char final) {
     if (intermediates) return std::nullopt;
     if (!parameters.empty() && parameters[0] >= '<') return std::nullopt;  // private: < = > ?
-    std::string_view first = parameters.substr(0, parameters.find_first_of(";:"));
-    int number = 0;
-    for (char digit : first) number = std::min(number * 10 + (digit - '0'), 1000);
-    bool plainNumber = first.empty() || number == 1;
-    switch (final) {
-    case '~':
-    case '$':
-    case '^':
-    case '@':
-        for (const NumberedKey& key : kTildeKeys)
-            if (key.number == number) return Extended(key.scanCode);
-        return std::nullopt;
-    case 'Z': return plainNumber ? std::optional(Extended(scan::ShiftTab)) : std::nullopt;
-    }
+    KeyParameters key = ParseKeyParameters(parameters);
+    for (const ModifierFinal& numbered : kRxvtModifierFinals)
+        if (numbered.final == final)
+            return NumberedKeyOf(key.number, key.modifiers | numbered.modifiers);
+    if (final == 'Z') return key.cursorKey ? std::optional(Extended(scan::ShiftTab)) : std::nullopt;
     if (parameters.empty())
-        if (auto key = ExtendedByFinal(kRxvtArrowFinals, final)) return key;
+        if (auto rxvtKey = ExtendedByFinal(kRxvtArrowFinals, final, kShift)) return rxvtKey;
     // Cursor keys carry at most 1 and a modifier ("ESC [ 1 ; 5 A"); other
     // numbers belong to replies such as a cursor position report.
-    return plainNumber ? ExtendedByFinal(kCursorFinals, final) : std::nullopt;
+    return key.cursorKey ? ExtendedByFinal(kCursorFinals, final, key.modifiers) : std::nullopt;
 }
 
-std::optional<BiosKey> Ss3Key(char final) {
-    if (auto key = ExtendedByFinal(kCursorFinals, final)) return key;
-    if (auto key = ExtendedByFinal(kRxvtArrowFinals, final)) return key;
+// ESC O, optional parameters and a final. Older xterms put the modifier
+// parameter alone there ("ESC O 5 P"), others after a 1 ("ESC O 1 ; 5 P").
+std::optional<BiosKey> Ss3Key(std::string_view parameters, char final) {
+    size_t separator = parameters.rfind(';');
+    int modifiers = ModifierBits(ParameterNumber(
+        separator == std::string_view::npos ? parameters : parameters.substr(separator + 1)));
+    if (auto key = ExtendedByFinal(kCursorFinals, final, modifiers)) return key;
+    if (auto key = ExtendedByFinal(kRxvtArrowFinals, final, kCtrl | modifiers)) return key;
     for (const KeypadKey& key : kKeypadFinals)
         if (key.final == final) return KeyOfAscii(static_cast<uint8_t>(key.character));
     return std::nullopt;
@@ -201,8 +297,8 @@ Step ParseCsi(std::string_view bytes) {
     return Use(at + 1, CsiKey(parameters, at > intermediatesStart, static_cast<char>(final)));
 }
 
-// ESC O, optional parameters (older xterms put a modifier there) and a final.
-// "ESC O" followed by anything but a sequence's byte is Alt+O.
+// ESC O, optional parameters and a final. "ESC O" followed by anything but a
+// sequence's byte is Alt+O.
 Step ParseSs3(std::string_view bytes) {
     if (bytes.size() < 3) return NeedMore();
     size_t at = 2;
@@ -211,7 +307,8 @@ Step ParseSs3(std::string_view bytes) {
     uint8_t final = static_cast<uint8_t>(bytes[at]);
     if (final < 0x20 || final > 0x7E)
         return at == 2 ? Use(2, AltKeyOf('O')) : Use(at);
-    return Use(at + 1, final >= 0x40 ? Ss3Key(static_cast<char>(final)) : std::nullopt);
+    std::string_view parameters = bytes.substr(2, at - 2);
+    return Use(at + 1, final >= 0x40 ? Ss3Key(parameters, static_cast<char>(final)) : std::nullopt);
 }
 
 Step ParseEscape(std::string_view bytes) {

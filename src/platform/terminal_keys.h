@@ -28,12 +28,21 @@ constexpr int kEscapeWaitMilliseconds = 40;
 //   printable characters, UTF-8 decoded (a byte that is not UTF-8 counts as
 //   Latin-1), become their code page 437 byte; characters code page 437 lacks
 //   are dropped. CR and LF are Enter (13), DEL and BS are Backspace (8), NUL is
-//   the BIOS's Ctrl-@ (extended 3); other control characters stay as they are.
+//   the BIOS's Ctrl-@ (extended 3); other control characters stay as they are
+//   (Ctrl-\ is 28, as on the PC).
 //   CSI and SS3 sequences of xterm, tmux, screen, rxvt and the Linux console
-//   become extended keys; modifiers are ignored, so Ctrl-Up is Up. Esc with a
-//   letter, a digit, "-" or "=" is Alt with that key; Esc with a control
-//   character is Esc and then that key. A sequence the decoder does not know is
-//   dropped whole: none of its bytes ever comes out as a key.
+//   become extended keys, with the scan codes the BIOS gives for Shift, Ctrl
+//   and Alt: Shift-F1 is 84, Ctrl-Up 141, Alt-End 159. Shift with a cursor
+//   key, Ins or Del is the plain key, as on the PC. Where more modifiers are
+//   held than the BIOS has codes for, Alt goes before Ctrl and Ctrl before
+//   Shift, as the BIOS looks at them: Ctrl+Alt-F1 is Alt-F1, Ctrl+Shift-Up is
+//   Ctrl-Up; Meta counts as Alt, and the modifiers the PC lacks (Super,
+//   Hyper) are left out. rxvt's and the Linux console's F13 to F20 are
+//   Shift-F3 to Shift-F10 (their Shift-F1 and Shift-F2 are F11 and F12, and
+//   stay those). Esc with a letter, a digit, "-" or "=" is Alt with that key;
+//   Esc with a control character, or with a sequence, is Esc and then that
+//   key. A sequence the decoder does not know is dropped whole: none of its
+//   bytes ever comes out as a key.
 class KeyDecoder {
 public:
     // Bytes as read from the terminal; a sequence may be split across calls.

@@ -30,6 +30,16 @@ inline uint8_t* TextVideoMemory() {
 inline uint16_t ReadCursorPosition() { return Video().cursorDx; }
 // Video service 02h: page 0, DX = row in the high byte, column in the low byte.
 inline void SetCursorPosition(uint16_t dx) { Video().cursorDx = dx; }
+// Video service 09h for one character (page 0, CX = 1): the character and the
+// attribute go into the cell at the cursor, which does not move; every code is
+// a glyph, nothing wraps or scrolls. A cursor off the screen writes nothing.
+inline void WriteCharacterAndAttribute(uint8_t c, uint8_t attribute) {
+    int row = ReadCursorPosition() >> 8, column = ReadCursorPosition() & 0xFF;
+    if (row >= kScreenRows || column >= kScreenColumns) return;
+    uint8_t* cell = TextVideoMemory() + (row * kScreenColumns + column) * 2;
+    cell[0] = c;
+    cell[1] = attribute;
+}
 
 // Fills both pages with blanks in the given attribute (the screen a DOS user has).
 void BlankVideoPages(uint8_t attribute = 0x07);
