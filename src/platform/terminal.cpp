@@ -223,10 +223,11 @@ bool Terminal::Open(std::string& problem) {
         problem = std::string("the terminal type \"") + (type ? type : "") + "\" is not known";
         return false;
     }
-    StartCurses();
-    TuneTty();
     emergencyFd_ = open("/dev/tty", O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     ArmEmergencyRestore();
+    WatchTerminal(ttyFd_);
+    StartCurses();
+    TuneTty();
     return true;
 }
 
@@ -318,12 +319,16 @@ void Terminal::Restore() {
         open_ = false;
         curs_set(1);
         SendCapability(output_, "rmkx");
-        endwin();  // the normal screen back, the tty in the mode found at start
+        {
+            TerminalWriteScope writing;
+            endwin();  // the normal screen back, the tty in the mode found at start
+        }
         delscreen(screen_);
         screen_ = nullptr;
         if (ttyFd_ >= 0) tcsetattr(ttyFd_, TCSADRAIN, &ttyMode_);
     }
     DisarmEmergencyRestore();
+    WatchTerminal(-1);
     if (output_) std::fclose(output_);
     if (input_) std::fclose(input_);
     if (ttyFd_ >= 0) close(ttyFd_);
@@ -410,6 +415,7 @@ void Terminal::HandOver(const uint8_t* memory, const CellRun& run, bool monochro
 
 void Terminal::Present() {
     if (!open_) return;
+    TerminalWriteScope writing;
     if (TooSmall()) {
         ShowEnlargeNotice();
         return;
@@ -427,7 +433,6 @@ void Terminal::Present() {
     for (const CellRun& run : shown_.TakeChanges(memory, monochrome))
         HandOver(memory, run, monochrome);
     ShowCursor();
-    TerminalWriteScope writing;
     refresh();
 }
 
@@ -456,10 +461,7 @@ void Terminal::ShowEnlargeNotice() {
     attr_set(A_NORMAL, 0, nullptr);
     curs_set(0);
     cursorVisibility_ = 0;
-    {
-        TerminalWriteScope writing;
-        refresh();
-    }
+    refresh();
     shown_.Forget();
 }
 

@@ -18,6 +18,13 @@ volatile std::sig_atomic_t resizePending = 0;
 volatile std::sig_atomic_t suspendPending = 0;
 volatile std::sig_atomic_t writingToTerminal = 0;
 bool installed = false;
+int watchedTerminal = -1;
+
+bool TerminalClosed() {
+    if (watchedTerminal < 0) return false;
+    pollfd terminal{watchedTerminal, 0, 0};
+    return poll(&terminal, 1, 0) > 0 && (terminal.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
 
 // The signals whose default ends a process with a core dump of a fault.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
@@ -121,12 +128,15 @@ void InstallSignalHandlers() {
     installed = true;
 }
 
+void WatchTerminal(int fd) { watchedTerminal = fd; }
+
 int PendingEndingSignal() {
     if (endingSignal || !installed) return endingSignal;
     sigset_t set = EndingSet();
     timespec now{0, 0};
     int signal = sigtimedwait(&set, nullptr, &now);
     if (signal > 0) endingSignal = signal;
+    else if (TerminalClosed()) endingSignal = SIGHUP;
     return endingSignal;
 }
 
@@ -176,9 +186,17 @@ int WaitForEvents(pollfd* descriptors, int count, int timeoutMilliseconds, WaitK
         sigdelset(&during, SIGTSTP);
     }
     timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
-    int ready = ppoll(descriptors, static_cast<nfds_t>(count),
+    constexpr int kMostWatched = 4;
+    pollfd watched[kMostWatched + 1];
+    count = std::min(count, kMostWatched);
+    std::copy(descriptors, descriptors + count, watched);
+    // The terminal's closing shows as POLLHUP, asked for or not.
+    bool watchTerminal = kind == WaitKind::Device && watchedTerminal >= 0;
+    if (watchTerminal) watched[count] = {watchedTerminal, 0, 0};
+    int ready = ppoll(watched, static_cast<nfds_t>(count + (watchTerminal ? 1 : 0)),
                       timeoutMilliseconds < 0 ? nullptr : &timeout, &during);
     int error = errno;
+    std::copy(watched, watched + count, descriptors);
     if (kind == WaitKind::Device) EndIfSignalled();
     errno = error;
     return ready;

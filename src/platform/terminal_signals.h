@@ -26,7 +26,13 @@ void InstallSignalHandlers();
 // nor a crash.
 bool IsEndingSignal(int signal);
 
-// The ending signal that has come, taking a held one; 0 when none has.
+// The terminal whose closing ends the program as SIGHUP does, wherever the
+// program is (a shell passes SIGHUP on to its jobs, but not every parent does);
+// -1 for none.
+void WatchTerminal(int fd);
+
+// The ending signal that has come, taking a held one, or SIGHUP when the
+// watched terminal has closed; 0 when none has.
 int PendingEndingSignal();
 // Ends the program (exit 128 + the signal, the terminal given back on the way)
 // when an ending signal has come. A no-op in a process without the handlers.
@@ -47,8 +53,9 @@ enum class WaitKind { Device, Key };
 
 // Sleeps in ppoll until one of the descriptors is ready, the time is up
 // (timeoutMilliseconds < 0: no limit) or a signal comes. Returns what ppoll
-// returns (-1 with EINTR for a signal). A device wait ends the program at once
-// when the signal was an ending one; a key wait leaves that to its caller.
+// returns (-1 with EINTR for a signal). A device wait also wakes when the
+// watched terminal closes, and ends the program at once when an ending signal
+// came; a key wait leaves that to its caller.
 int WaitForEvents(pollfd* descriptors, int count, int timeoutMilliseconds, WaitKind kind);
 
 // What gives the terminal back when there is no time to do it properly: bytes

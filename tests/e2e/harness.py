@@ -330,6 +330,11 @@ class Session:
     def kill(self, signal_number):
         os.kill(self._pid, signal_number)
 
+    def close_terminal(self):
+        """Closes the terminal under the program, as a closed terminal window
+        does (the pane is killed); the wrapper lives on to report."""
+        self._tmux("kill-pane", "-t", "brevinor")
+
     def resize(self, columns, rows):
         self._tmux("resize-window", "-t", "brevinor", "-x", str(columns), "-y", str(rows))
         self.width, self.height = columns, rows
@@ -425,15 +430,17 @@ class Session:
             time.sleep(POLL)
         raise TestFailure("waited in vain for %s; the screen:\n%s" % (what, self.dump()))
 
-    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        """Waits for the program to end; its exit status and the tty's settings."""
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT, screen=True):
+        """Waits for the program to end; its exit status and the tty's settings
+        (screen=False where there is no terminal left to settle)."""
         self._wait_for_file("status", "the program to end", timeout)
         with open(os.path.join(self.control, "status")) as f:
             status = json.load(f)
         with open(os.path.join(self.control, "stty")) as f:
             stty = f.read()
         # The wrapper has written all it will; let tmux take in the last output.
-        self.settle(timeout)
+        if screen:
+            self.settle(timeout)
         return ExitStatus(status["code"], status["signal"], stty)
 
     def _wait_for_file(self, name, what, timeout=DEFAULT_TIMEOUT):
@@ -455,9 +462,10 @@ class Session:
 def _wrapper_main(control):
     with open(os.path.join(control, "config.json")) as f:
         config = json.load(f)
-    # Ctrl-C and Ctrl-\ reach the whole foreground group: the program acts on
-    # them, the wrapper must live on to report.
-    for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
+    # Ctrl-C and Ctrl-\ reach the whole foreground group, and the terminal's
+    # closing sends SIGHUP: the program acts on them, the wrapper must live on
+    # to report.
+    for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP, signal.SIGHUP):
         signal.signal(number, signal.SIG_IGN)
     for line in config["user_screen"]:
         print(line)
@@ -473,17 +481,20 @@ def _wrapper_main(control):
             signal.signal(signal.SIGTTOU, signal.SIG_IGN)
             os.tcsetpgrp(0, os.getpid())
             signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-        for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
+        for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP, signal.SIGHUP):
             signal.signal(number, signal.SIG_DFL)
 
     child = subprocess.Popen(config["argv"], cwd=config["cwd"], env=config["env"],
                              preexec_fn=child_setup)
     _write(os.path.join(control, "pid"), str(child.pid))
     code = child.wait()
-    stty = subprocess.run(["stty", "-a"], capture_output=True, text=True).stdout
-    _write(os.path.join(control, "stty"), stty)
+    stty = subprocess.run(["stty", "-a"], capture_output=True, text=True)
+    _write(os.path.join(control, "stty"), stty.stdout)
     status = {"code": code if code >= 0 else None, "signal": -code if code < 0 else None}
     _write(os.path.join(control, "status"), json.dumps(status))
+    if stty.returncode != 0:
+        return  # the terminal is gone: nothing left to show
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
     while True:
         time.sleep(3600)
 

@@ -163,6 +163,28 @@ class WaysOut(unittest.TestCase):
                 finally:
                     os.close(reader)
 
+    def test_the_terminal_closing_ends_the_program_in_any_wait(self):
+        # In the key wait, and in a printer write that waits on a full FIFO.
+        for waiting in ("key", "printer"):
+            with self.subTest(waiting=waiting):
+                term = Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "printer.fifo"})
+                fifo = os.path.join(term.disk, "printer.fifo")
+                os.mkfifo(fifo)
+                reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                try:
+                    fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
+                    with term:
+                        reach_opening_text(term)
+                        if waiting == "printer":
+                            open_printer_menu(term)
+                            term.send("Enter")
+                            wait_until(lambda: unread_bytes(reader) >= 4096, "the FIFO to fill")
+                        term.close_terminal()
+                        status = term.wait_exit(screen=False)
+                        self.assertEqual(status.code, 128 + signal.SIGHUP)
+                finally:
+                    os.close(reader)
+
     def test_ending_signal_ends_the_wait_for_a_printer_command(self):
         with Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "|sleep 1000"}) as term:
             reach_opening_text(term)
