@@ -126,6 +126,7 @@ int OpenForAppending(const std::string& path, bool create) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int null = open("/dev/null", O_RDWR);
     if (dup2(readFd, 0) < 0 || null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
+    fcntl(0, F_SETFD, 0);  // the pipe may have been given descriptor 0 itself
     if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
         long most = sysconf(_SC_OPEN_MAX);
         for (long fd = 3; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
@@ -353,7 +354,6 @@ DosError CloseHandle(int handle) {
     *h = Handle{};
     DosError result = DosError::None;
     if (close(closing.fd) != 0 && errno != EINTR) result = DeviceErrorFromErrno(errno);
-    closing.fd = -1;
     // A command that failed, or ended before it took all that was written, did
     // not print the text: a write fault, as a printer would report it.
     if (closing.child > 0) {

@@ -123,6 +123,8 @@ void InstallSignalHandlers() {
     for (int signal : kCrashSignals) Handle(signal, OnCrash, SA_RESETHAND | SA_NODEFER);
     // A printer command that quits is a write fault, not the end of the program.
     Handle(SIGPIPE, SIG_IGN, 0);
+    // How a printer command ended is seen only where its end is not ignored.
+    Handle(SIGCHLD, SIG_DFL, 0);
     sigset_t held = HeldSet();
     sigprocmask(SIG_BLOCK, &held, nullptr);
     installed = true;
