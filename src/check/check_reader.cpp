@@ -41,7 +41,7 @@ std::string NameUsed(std::string_view dosName) {
     return std::string(name.View().substr(0, pc::kFileNameUsed));
 }
 
-std::string Number(int n) { return std::to_string(n); }
+std::string Number(int64_t n) { return std::to_string(n); }
 
 std::string HostPathOf(const std::string& directory, std::string_view dosName) {
     pc::SetCurrentDirectory(directory);
@@ -74,52 +74,75 @@ std::string RunTimeErrorText(int errorNumber) {
     return text;
 }
 
-void ReadFileLines(const std::string& name, std::vector<FileLine>& lines) {
-    static std::vector<uint8_t> buffer(kLongestLineRead + 1);
+void ReadFileLines(const std::string& name, const std::function<void(const FileLine&)>& visit) {
+    uint8_t start[kLineStartKept];
     pc::TextFile file;
     pc::AssignText(file, name);
     pc::CheckIo(pc::ResetText(file));
-    int number = 1;
-    for (;;) {
-        bool atEnd = false;
+    bool atEnd = false;
+    pc::CheckIo(pc::TextAtEnd(file, atEnd));
+    int64_t number = 1;
+    while (!atEnd) {
+        int kept = 0;
+        pc::LineMeasure measure;
+        pc::CheckIo(pc::ReadTextLine(file, start, kLineStartKept, kept, measure));
         pc::CheckIo(pc::TextAtEnd(file, atEnd));
-        if (atEnd) break;
-        int length = 0;
-        pc::CheckIo(pc::ReadTextLine(file, buffer.data(), kLongestLineRead + 1, length));
         FileLine line;
         line.number = number;
-        line.longer = length > kLongestLineRead;
-        line.text.assign(buffer.begin(), buffer.begin() + std::min(length, kLongestLineRead));
-        for (char c : line.text) line.lineFeeds += c == kLineFeed ? 1 : 0;
-        line.editorLines = 1 + line.lineFeeds;
+        line.text = {reinterpret_cast<const char*>(start), static_cast<size_t>(kept)};
+        line.length = measure.length;
+        line.lineFeeds = measure.lineFeeds;
+        line.editorLines = 1 + measure.lineFeeds - (atEnd && measure.last == kLineFeed ? 1 : 0);
+        visit(line);
         number += line.editorLines;
-        lines.push_back(std::move(line));
     }
-    if (!lines.empty() && !lines.back().text.empty() && lines.back().text.back() == kLineFeed)
-        --lines.back().editorLines;
     pc::CheckIo(pc::CloseText(file));
 }
 
-void CheckLineReading(const FileLine& line, int maximum, const std::string& file,
-                      std::vector<Finding>& findings) {
-    const int length = static_cast<int>(line.text.size());
-    const std::string size = (line.longer ? "more than " : "") + Number(length);
-    const std::string cut = length > maximum ? ", cut at " + Number(maximum) : "";
+void FileFindings::Report(int64_t line, std::string problem) {
+    findings_.push_back({file_, line, std::move(problem)});
+}
+
+void FileFindings::Report(LineProblem kind, int64_t line, std::string problem) {
+    LeftOut& left = leftOut_[static_cast<int>(kind)];
+    if (left.shown < kSameProblemShown) {
+        ++left.shown;
+        left.lastShown = line;
+        Report(line, std::move(problem));
+        return;
+    }
+    if (left.count++ == 0) left.first = line;
+    left.last = line;
+}
+
+void FileFindings::Close() {
+    for (LeftOut& left : leftOut_) {
+        if (left.count == 0) continue;
+        std::string more = left.count == 1 ? "1 more line" : Number(left.count) + " more lines";
+        std::string upTo = left.count == 1 ? "" : ", up to line " + Number(left.last);
+        Report(left.first, "... and " + more + " like line " + Number(left.lastShown) + upTo);
+        left = LeftOut{};
+    }
+}
+
+void CheckLineReading(const FileLine& line, int maximum, FileFindings& findings) {
+    const std::string size = Number(line.length);
+    const std::string cut = line.length > maximum ? ", cut at " + Number(maximum) : "";
     if (line.lineFeeds > 0) {
-        int following = line.editorLines - 1;
+        int64_t following = line.editorLines - 1;
         std::string problem =
             following > 0
                 ? "line ends in LF without CR: the program reads this line and the " +
                       Number(following) + " after it as one line of " + size + " characters" + cut
                 : "the last line ends in LF without CR: the program reads the LF as a "
                   "character of the line";
-        findings.push_back({file, line.number, problem});
+        findings.Report(LineProblem::LineFeeds, line.number, problem);
         return;
     }
-    if (length > maximum) {
-        findings.push_back({file, line.number,
-                            "line of " + size + " characters is cut at " + Number(maximum) +
-                                ": the program never reads the rest"});
+    if (line.length > maximum) {
+        findings.Report(LineProblem::Cut, line.number,
+                        "line of " + size + " characters is cut at " + Number(maximum) +
+                            ": the program never reads the rest");
     }
 }
 

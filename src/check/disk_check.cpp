@@ -18,7 +18,7 @@ enum class FileKind { Text, Menu };
 // One way from a file to another: a menu's entry, or F1 in a text.
 struct Opening {
     int to;
-    int line;  // the entry's line; 0 for F1
+    int64_t line;  // the entry's line; 0 for F1
 };
 
 struct DiskFile {
