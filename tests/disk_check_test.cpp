@@ -1,6 +1,12 @@
 // The disk check: small broken disks, each with the lines the check reports for
 // it, a clean disk that reports nothing, the command's exit status and output,
-// and the sample disk.
+// the program's memory on files far larger than any disk holds, and the sample disk.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -320,6 +326,20 @@ TEST(DiskCheck, FindsCyclesAndPrinterMenuEntries) {
     for (const DiskCase& c : cases) ExpectFindings(c);
 }
 
+TEST(DiskCheck, ShowsAHundredLinesOfAKindInAFileAndCountsTheRest) {
+    const std::string cut = ": line of 300 characters is cut at 255";
+    DiskCase c{"150 long lines, one mistyped keyword among them",
+               {Lines("more.mnu", "SELECTION Back\n" + Repeat("; " + Repeat("x", 298) + "\n", 120) +
+                                      "SELECTON Again\n" +
+                                      Repeat("; " + Repeat("x", 298) + "\n", 30))},
+               {}};
+    for (int line = 2; line <= 101; ++line)
+        c.expected.push_back("more.mnu:" + std::to_string(line) + cut);
+    c.expected.push_back("more.mnu:102: ... and 50 more lines like line 101, up to line 152");
+    c.expected.push_back("more.mnu:122: \"SELECTON\" is no keyword (SELECTION?)");
+    ExpectFindings(c);
+}
+
 struct CommandRun {
     int status;
     std::string out, err;
@@ -365,6 +385,91 @@ TEST(CheckCommand, RefusesBadArguments) {
         EXPECT_NE(run.err.find("usage: brevinor-check [DIR]"), std::string::npos) << run.err;
     }
     EXPECT_EQ(RunCommand({"--help"}).status, 0);
+}
+
+// A run of the real brevinor-check program, and the most memory it held.
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+    long peakKiB = 0;  // its peak resident memory
+};
+
+ProgramRun RunCheckProgram(const std::string& folder) {
+    DiskFolder output;
+    const std::string outPath = output.PathOf("out"), errPath = output.PathOf("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    std::string program = BREVINOR_CHECK_PROGRAM;
+    char* argv[] = {program.data(), const_cast<char*>(folder.c_str()), nullptr};
+    pid_t child = -1;
+    ProgramRun run;
+    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot run " << program;
+        return run;
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = output.Read("out");
+    run.err = output.Read("err");
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+// Writes the block to the disk's file the number of times asked.
+void WriteRepeated(const DiskFolder& disk, const std::string& name, const std::string& block,
+                   int times) {
+    int fd = open(disk.PathOf(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < times; ++i)
+        ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    close(fd);
+}
+
+// What the program may hold beyond what it holds for a small disk: far less than
+// the files below, which it would hold whole if it kept their lines.
+constexpr long kMemoryMarginKiB = 32 * 1024;
+
+class CheckProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const Change& change : kCleanDisk) Apply(disk, change);
+        smallDiskPeakKiB = RunCheckProgram(disk.Path()).peakKiB;
+    }
+    void TearDown() override { disk.Remove("!readme.txt"); }
+
+    DiskFolder disk;
+    long smallDiskPeakKiB = 0;
+};
+
+TEST_F(CheckProgram, HoldsOneLineOfALargeTextAtATime) {
+    const int linesPerMiB = (1 << 20) / 80, mebibytes = 300;
+    WriteRepeated(disk, "!readme.txt", Repeat(Repeat("x", 78) + "\r\n", linesPerMiB), mebibytes);
+    ProgramRun run = RunCheckProgram(disk.Path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, disk.Path() +
+                           "/!readme.txt:308: the viewer's store is full at 23984 characters: it "
+                           "keeps the first 38 characters of this line and none of the " +
+                           std::to_string(linesPerMiB * mebibytes - 308) + " lines after it\n");
+    EXPECT_LT(run.peakKiB, smallDiskPeakKiB + kMemoryMarginKiB);
+}
+
+TEST_F(CheckProgram, ReadsMillionsOfEmptyLinesToTheirFinding) {
+    const int crBytes = 20 << 20;  // a line each
+    WriteRepeated(disk, "!readme.txt", std::string(1 << 20, '\r'), crBytes >> 20);
+    ProgramRun run = RunCheckProgram(disk.Path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, disk.Path() + "/!readme.txt:1022: the text has " +
+                           std::to_string(crBytes) +
+                           " lines, the viewer's store holds 1021: this line and the " +
+                           std::to_string(crBytes - 1022) + " after it are not shown\n");
+    EXPECT_EQ(run.err, "1 problem in 1 file\n");
+    EXPECT_LT(run.peakKiB, smallDiskPeakKiB + kMemoryMarginKiB);
 }
 
 TEST(CheckCommand, TheSampleDiskHasNoProblems) {
