@@ -472,6 +472,60 @@ TEST_F(CheckProgram, ReadsMillionsOfEmptyLinesToTheirFinding) {
     EXPECT_LT(run.peakKiB, smallDiskPeakKiB + kMemoryMarginKiB);
 }
 
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// A name as the disk spells it, as a finding shows it as a file's name, and
+// as it shows it in quotes (where every byte above 126 is escaped).
+struct EscapeCase {
+    const char* name;
+    std::string raw, asFile, quoted;
+};
+
+TEST(CheckCommand, EscapesWhatATerminalWouldActOnOrThatDisguisesAName) {
+    const EscapeCase cases[] = {
+        {"C0 controls: a title sequence", "\x1b]0;x\x07", "\\x1B]0;x\\x07", "\\x1B]0;x\\x07"},
+        {"DEL", "a\x7f", "a\\x7F", "a\\x7F"},
+        {"a raw C1 byte: CSI", "a\x9b" "2J", "a\\x9B2J", "a\\x9B2J"},
+        {"C1 in UTF-8: U+009B", "a\xc2\x9b" "2J", "a\\xC2\\x9B2J", "a\\xC2\\x9B2J"},
+        {"C1 in UTF-8: U+0080", "a\xc2\x80", "a\\xC2\\x80", "a\\xC2\\x80"},
+        {"LRE U+202A", "a\xe2\x80\xaa", "a\\xE2\\x80\\xAA", "a\\xE2\\x80\\xAA"},
+        {"RLE U+202B", "a\xe2\x80\xab", "a\\xE2\\x80\\xAB", "a\\xE2\\x80\\xAB"},
+        {"PDF U+202C", "a\xe2\x80\xac", "a\\xE2\\x80\\xAC", "a\\xE2\\x80\\xAC"},
+        {"LRO U+202D", "a\xe2\x80\xad", "a\\xE2\\x80\\xAD", "a\\xE2\\x80\\xAD"},
+        {"RLO U+202E: txt.exe", "a\xe2\x80\xaetxt.exe", "a\\xE2\\x80\\xAEtxt.exe",
+         "a\\xE2\\x80\\xAEtxt.exe"},
+        {"LRI U+2066", "a\xe2\x81\xa6", "a\\xE2\\x81\\xA6", "a\\xE2\\x81\\xA6"},
+        {"RLI U+2067", "a\xe2\x81\xa7", "a\\xE2\\x81\\xA7", "a\\xE2\\x81\\xA7"},
+        {"FSI U+2068", "a\xe2\x81\xa8", "a\\xE2\\x81\\xA8", "a\\xE2\\x81\\xA8"},
+        {"PDI U+2069", "a\xe2\x81\xa9", "a\\xE2\\x81\\xA9", "a\\xE2\\x81\\xA9"},
+        {"UTF-8 letters stay in a name", "caf\xc3\xa9", "caf\xc3\xa9", "caf\\xC3\\xA9"},
+        {"the neighbours of the ranges stay", "\xc2\xa0\xe2\x80\xa9\xe2\x81\xaa",
+         "\xc2\xa0\xe2\x80\xa9\xe2\x81\xaa",
+         "\\xC2\\xA0\\xE2\\x80\\xA9\\xE2\\x81\\xAA"},
+        {"a C1 byte in a broken UTF-8 character", "\xe2\x80", "\xe2\\x80", "\\xE2\\x80"},
+        {"C1 in an overlong form", "\xe0\x82\x9b", "\xe0\\x82\\x9B", "\\xE0\\x82\\x9B"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder disk;
+        for (const Change& change : kCleanDisk) Apply(disk, change);
+        // The name as a target that is missing, and as a menu with a problem.
+        disk.WriteLines("more.mnu", "SELECTION Gone " + c.raw + ".mnu\nSELECTION Odd m" + c.raw +
+                                        ".mnu\n");
+        disk.WriteLines("m" + c.raw + ".mnu", "HEADLINE More documents\n");
+        CommandRun run = RunCommand({disk.Path()});
+        EXPECT_EQ(run.out, disk.Path() + "/more.mnu:1: entry 1 opens \"" + c.quoted +
+                               ".mnu\": Runtime error 002: file not found\n" + disk.Path() +
+                               "/m" + c.asFile +
+                               ".mnu:1: headline with blanks not quoted: the program shows "
+                               "only \"More\"\n");
+        EXPECT_EQ(FirstLine(RunCommand({disk.PathOf(c.raw)}).err),
+                  "brevinor-check: " + disk.Path() + "/" + c.asFile + ": not a folder");
+        EXPECT_EQ(FirstLine(RunCommand({"-" + c.raw}).err),
+                  "brevinor-check: unknown option -" + c.asFile);
+    }
+}
+
 TEST(CheckCommand, TheSampleDiskHasNoProblems) {
     CommandRun run = RunCommand({std::string(BREVINOR_SOURCE_DIR) + "/disk"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;

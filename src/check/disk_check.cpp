@@ -196,8 +196,8 @@ std::vector<Finding> CheckDisk(const std::string& directory) {
 }
 
 std::string FormatFinding(const Finding& finding) {
-    // A file's name reaches the terminal too; bytes above 127 stay as the host
-    // spells them, for editors to open the file.
+    // A file's name reaches the terminal too; its UTF-8 characters stay as the
+    // host spells them, for editors to open the file, but no control.
     std::string file = Printable(finding.file, false);
     if (finding.line == 0) return file + ": " + finding.problem;
     return file + ":" + std::to_string(finding.line) + ": " + finding.problem;
