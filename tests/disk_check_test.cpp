@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,12 +81,22 @@ void Apply(const DiskFolder& disk, const Change& change) {
     }
 }
 
-std::vector<std::string> CheckedLines(const std::vector<Change>& changes) {
-    DiskFolder disk;
-    for (const Change& change : kCleanDisk) Apply(disk, change);
-    for (const Change& change : changes) Apply(disk, change);
+// The change to a disk in the folder of root.
+Change Within(const std::string& folder, Change change) {
+    if (!folder.empty()) change.name = folder + "/" + change.name;
+    return change;
+}
+
+// The findings of the clean disk with the changes, made in root or in a folder of it.
+std::vector<std::string> CheckedLines(const std::vector<Change>& changes,
+                                      const DiskFolder& root = DiskFolder(),
+                                      const std::string& folder = "") {
+    if (!folder.empty()) std::filesystem::remove_all(root.PathOf(folder));
+    for (const Change& change : kCleanDisk) Apply(root, Within(folder, change));
+    for (const Change& change : changes) Apply(root, Within(folder, change));
     std::vector<std::string> lines;
-    for (const Finding& finding : CheckDisk(disk.Path())) lines.push_back(FormatFinding(finding));
+    for (const Finding& finding : CheckDisk(folder.empty() ? root.Path() : root.PathOf(folder)))
+        lines.push_back(FormatFinding(finding));
     return lines;
 }
 
@@ -109,9 +121,10 @@ struct DiskCase {
     std::vector<std::string> expected;
 };
 
-void ExpectFindings(const DiskCase& c) {
+void ExpectFindings(const DiskCase& c, const DiskFolder& root = DiskFolder(),
+                    const std::string& folder = "") {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> found = CheckedLines(c.changes);
+    std::vector<std::string> found = CheckedLines(c.changes, root, folder);
     bool same = found.size() == c.expected.size();
     for (size_t i = 0; same && i < found.size(); ++i) same = Matches(found[i], c.expected[i]);
     EXPECT_TRUE(same) << "expected:\n" << Joined(c.expected) << "found:\n" << Joined(found);
@@ -324,6 +337,52 @@ TEST(DiskCheck, FindsCyclesAndPrinterMenuEntries) {
          {}},
     };
     for (const DiskCase& c : cases) ExpectFindings(c);
+}
+
+// A target that reaches a file outside the disk's folder: the disk is the folder
+// "disk", and beside it "other" holds a menu.
+TEST(DiskCheck, FindsTargetsOutsideTheDisk) {
+    DiskFolder root;
+    std::string absolute = root.PathOf("other/x.mnu"), absoluteDos = absolute;
+    std::replace(absoluteDos.begin(), absoluteDos.end(), '/', '\\');
+    const std::string outside = "more.mnu:2: entry 2 opens ";
+    const std::string copied = "; a copy of the disk elsewhere opens another file there, or none";
+    const DiskCase cases[] = {
+        {"an absolute name", {Lines("more.mnu", "SELECTION Back\nSELECTION Other " + absolute)},
+         {outside + Quoted(absolute) + ", outside the disk: the name is absolute" + copied}},
+        {"an absolute DOS name",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Other " + absoluteDos)},
+         {outside + Quoted(absoluteDos) + ", outside the disk: the name is absolute"}},
+        {"a drive", {Lines("more.mnu", "SELECTION Back\nSELECTION Other C:\\x.mnu")},
+         {outside + "\"C:\\x.mnu\", outside the disk: the name has a drive" + copied,
+          outside + "\"C:\\x.mnu\": Runtime error 003: path not found"}},
+        {"a drive without a folder", {Lines("more.mnu", "SELECTION Back\nSELECTION Other a:x.mnu")},
+         {outside + "\"a:x.mnu\", outside the disk: the name has a drive",
+          outside + "\"a:x.mnu\": Runtime error 002: file not found"}},
+        {"a name that climbs above the disk",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Other ..\\other\\x.mnu")},
+         {outside + "\"..\\other\\x.mnu\", outside the disk: the name climbs above the disk's "
+                    "folder" + copied}},
+        {"one that climbs out and comes back in",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Again sub/../../disk/more.mnu"),
+          Folder("sub")},
+         {outside + "\"sub/../../disk/more.mnu\", outside the disk: the name climbs above",
+          "more.mnu:2: the menus open each other in a cycle"}},
+        {"one that climbs to nothing",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Gone ..\\gone.mnu")},
+         {outside + "\"..\\gone.mnu\", outside the disk: the name climbs above",
+          outside + "\"..\\gone.mnu\": Runtime error 002: file not found"}},
+        {"a .. that stays inside",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Sub sub\\..\\sub\\..\\a.mnu"),
+          Lines("a.mnu", "SELECTION Back\n"), Folder("sub")},
+         {}},
+        {"a . and doubled backslashes stay inside",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Sub .\\sub\\\\a.mnu"),
+          Lines("sub/a.mnu", "SELECTION Back\n")},
+         {}},
+    };
+    root.WriteLines("other/x.mnu", "SELECTION Back\n");
+    for (const DiskCase& c : cases) ExpectFindings(c, root, "disk");
 }
 
 TEST(DiskCheck, ShowsAHundredLinesOfAKindInAFileAndCountsTheRest) {

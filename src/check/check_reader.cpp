@@ -202,6 +202,16 @@ std::string DiskFileOf(const std::string& directory, const std::string& dosName)
     return path;
 }
 
+std::string OutsideTheDisk(const std::string& dosName) {
+    switch (pc::ReachOf(NameUsed(dosName))) {
+    case pc::NameReach::Inside: return "";
+    case pc::NameReach::Drive: return "the name has a drive";
+    case pc::NameReach::Absolute: return "the name is absolute";
+    case pc::NameReach::AboveCurrentDirectory: return "the name climbs above the disk's folder";
+    }
+    return "";
+}
+
 std::string FileIdentityOf(const std::string& directory, const std::string& dosName) {
     struct stat info;
     if (stat(HostPathOf(directory, dosName).c_str(), &info) != 0 || !S_ISREG(info.st_mode))

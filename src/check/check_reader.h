@@ -95,6 +95,11 @@ void CheckLineReading(const FileLine& line, int maximum, FileFindings& findings)
 // host names it: the case matched, '\' as '/'); absolute for an absolute name.
 std::string DiskFileOf(const std::string& directory, const std::string& dosName);
 
+// Why a DOS name opens a file outside the disk's folder, which a copy of the
+// disk elsewhere does not have there: "the name is absolute", ...; "" when
+// the name stays inside.
+std::string OutsideTheDisk(const std::string& dosName);
+
 // The host file that a DOS name opens, as its device and inode: two names of one
 // file give the same key. "" when the name opens no regular file.
 std::string FileIdentityOf(const std::string& directory, const std::string& dosName);
