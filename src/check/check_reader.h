@@ -68,7 +68,6 @@ class FileFindings {
 public:
     FileFindings(const std::string& file, std::vector<Finding>& findings)
         : file_(file), findings_(findings) {}
-    const std::string& File() const { return file_; }
     // A finding of a line, or of the file as a whole at line 0.
     void Report(int64_t line, std::string problem);
     // A finding of a kind that a file can have on many lines.

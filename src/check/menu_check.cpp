@@ -144,7 +144,7 @@ void CheckKeyword(MenuReading& reading, int64_t line, const LineParts& parts) {
     std::string guess = nearest.empty() ? "" : " (" + std::string(nearest) + "?)";
     reading.Report(LineProblem::NoKeyword, line,
                    Quoted(parts.word.View()) + " is no keyword" + guess +
-                             ": the program skips the line as a comment");
+                       ": the program skips the line as a comment");
 }
 
 void CheckSelection(MenuReading& reading, int64_t line, const LineParts& parts, bool added) {
