@@ -1,8 +1,16 @@
 // The disk check: small broken disks, each with the lines the check reports for
 // it, a clean disk that reports nothing, the command's exit status and output,
-// and the sample disk.
+// the program's memory on files far larger than any disk holds, and the sample disk.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,12 +81,22 @@ void Apply(const DiskFolder& disk, const Change& change) {
     }
 }
 
-std::vector<std::string> CheckedLines(const std::vector<Change>& changes) {
-    DiskFolder disk;
-    for (const Change& change : kCleanDisk) Apply(disk, change);
-    for (const Change& change : changes) Apply(disk, change);
+// The change to a disk in the folder of root.
+Change Within(const std::string& folder, Change change) {
+    if (!folder.empty()) change.name = folder + "/" + change.name;
+    return change;
+}
+
+// The findings of the clean disk with the changes, made in root or in a folder of it.
+std::vector<std::string> CheckedLines(const std::vector<Change>& changes,
+                                      const DiskFolder& root = DiskFolder(),
+                                      const std::string& folder = "") {
+    if (!folder.empty()) std::filesystem::remove_all(root.PathOf(folder));
+    for (const Change& change : kCleanDisk) Apply(root, Within(folder, change));
+    for (const Change& change : changes) Apply(root, Within(folder, change));
     std::vector<std::string> lines;
-    for (const Finding& finding : CheckDisk(disk.Path())) lines.push_back(FormatFinding(finding));
+    for (const Finding& finding : CheckDisk(folder.empty() ? root.Path() : root.PathOf(folder)))
+        lines.push_back(FormatFinding(finding));
     return lines;
 }
 
@@ -103,9 +121,10 @@ struct DiskCase {
     std::vector<std::string> expected;
 };
 
-void ExpectFindings(const DiskCase& c) {
+void ExpectFindings(const DiskCase& c, const DiskFolder& root = DiskFolder(),
+                    const std::string& folder = "") {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> found = CheckedLines(c.changes);
+    std::vector<std::string> found = CheckedLines(c.changes, root, folder);
     bool same = found.size() == c.expected.size();
     for (size_t i = 0; same && i < found.size(); ++i) same = Matches(found[i], c.expected[i]);
     EXPECT_TRUE(same) << "expected:\n" << Joined(c.expected) << "found:\n" << Joined(found);
@@ -319,6 +338,66 @@ TEST(DiskCheck, FindsCyclesAndPrinterMenuEntries) {
     for (const DiskCase& c : cases) ExpectFindings(c);
 }
 
+// A target that reaches a file outside the disk's folder: the disk is the folder
+// "disk", and beside it "other" holds a menu.
+TEST(DiskCheck, FindsTargetsOutsideTheDisk) {
+    DiskFolder root;
+    std::string absolute = root.PathOf("other/x.mnu"), absoluteDos = absolute;
+    std::replace(absoluteDos.begin(), absoluteDos.end(), '/', '\\');
+    const std::string outside = "more.mnu:2: entry 2 opens ";
+    const std::string copied = "; a copy of the disk elsewhere opens another file there, or none";
+    const DiskCase cases[] = {
+        {"an absolute name", {Lines("more.mnu", "SELECTION Back\nSELECTION Other " + absolute)},
+         {outside + Quoted(absolute) + ", outside the disk: the name is absolute" + copied}},
+        {"an absolute DOS name",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Other " + absoluteDos)},
+         {outside + Quoted(absoluteDos) + ", outside the disk: the name is absolute"}},
+        {"a drive", {Lines("more.mnu", "SELECTION Back\nSELECTION Other C:\\x.mnu")},
+         {outside + "\"C:\\x.mnu\", outside the disk: the name has a drive" + copied,
+          outside + "\"C:\\x.mnu\": Runtime error 003: path not found"}},
+        {"a drive without a folder", {Lines("more.mnu", "SELECTION Back\nSELECTION Other a:x.mnu")},
+         {outside + "\"a:x.mnu\", outside the disk: the name has a drive",
+          outside + "\"a:x.mnu\": Runtime error 002: file not found"}},
+        {"a name that climbs above the disk",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Other ..\\other\\x.mnu")},
+         {outside + "\"..\\other\\x.mnu\", outside the disk: the name climbs above the disk's "
+                    "folder" + copied}},
+        {"one that climbs out and comes back in",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Again sub/../../disk/more.mnu"),
+          Folder("sub")},
+         {outside + "\"sub/../../disk/more.mnu\", outside the disk: the name climbs above",
+          "more.mnu:2: the menus open each other in a cycle"}},
+        {"one that climbs to nothing",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Gone ..\\gone.mnu")},
+         {outside + "\"..\\gone.mnu\", outside the disk: the name climbs above",
+          outside + "\"..\\gone.mnu\": Runtime error 002: file not found"}},
+        {"a .. that stays inside",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Sub sub\\..\\sub\\..\\a.mnu"),
+          Lines("a.mnu", "SELECTION Back\n"), Folder("sub")},
+         {}},
+        {"a . and doubled backslashes stay inside",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Sub .\\sub\\\\a.mnu"),
+          Lines("sub/a.mnu", "SELECTION Back\n")},
+         {}},
+    };
+    root.WriteLines("other/x.mnu", "SELECTION Back\n");
+    for (const DiskCase& c : cases) ExpectFindings(c, root, "disk");
+}
+
+TEST(DiskCheck, ShowsAHundredLinesOfAKindInAFileAndCountsTheRest) {
+    const std::string cut = ": line of 300 characters is cut at 255";
+    DiskCase c{"150 long lines, one mistyped keyword among them",
+               {Lines("more.mnu", "SELECTION Back\n" + Repeat("; " + Repeat("x", 298) + "\n", 120) +
+                                      "SELECTON Again\n" +
+                                      Repeat("; " + Repeat("x", 298) + "\n", 30))},
+               {}};
+    for (int line = 2; line <= 101; ++line)
+        c.expected.push_back("more.mnu:" + std::to_string(line) + cut);
+    c.expected.push_back("more.mnu:102: ... and 50 more lines like line 101, up to line 152");
+    c.expected.push_back("more.mnu:122: \"SELECTON\" is no keyword (SELECTION?)");
+    ExpectFindings(c);
+}
+
 struct CommandRun {
     int status;
     std::string out, err;
@@ -364,6 +443,145 @@ TEST(CheckCommand, RefusesBadArguments) {
         EXPECT_NE(run.err.find("usage: brevinor-check [DIR]"), std::string::npos) << run.err;
     }
     EXPECT_EQ(RunCommand({"--help"}).status, 0);
+}
+
+// A run of the real brevinor-check program, and the most memory it held.
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+    long peakKiB = 0;  // its peak resident memory
+};
+
+ProgramRun RunCheckProgram(const std::string& folder) {
+    DiskFolder output;
+    const std::string outPath = output.PathOf("out"), errPath = output.PathOf("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    std::string program = BREVINOR_CHECK_PROGRAM;
+    char* argv[] = {program.data(), const_cast<char*>(folder.c_str()), nullptr};
+    pid_t child = -1;
+    ProgramRun run;
+    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot run " << program;
+        return run;
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = output.Read("out");
+    run.err = output.Read("err");
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+// Writes the block to the disk's file the number of times asked.
+void WriteRepeated(const DiskFolder& disk, const std::string& name, const std::string& block,
+                   int times) {
+    int fd = open(disk.PathOf(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < times; ++i)
+        ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    close(fd);
+}
+
+// What the program may hold beyond what it holds for a small disk: far less than
+// the files below, which it would hold whole if it kept their lines.
+constexpr long kMemoryMarginKiB = 32 * 1024;
+
+class CheckProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const Change& change : kCleanDisk) Apply(disk, change);
+        smallDiskPeakKiB = RunCheckProgram(disk.Path()).peakKiB;
+    }
+    void TearDown() override { disk.Remove("!readme.txt"); }
+
+    DiskFolder disk;
+    long smallDiskPeakKiB = 0;
+};
+
+TEST_F(CheckProgram, HoldsOneLineOfALargeTextAtATime) {
+    const int linesPerMiB = (1 << 20) / 80, mebibytes = 300;
+    WriteRepeated(disk, "!readme.txt", Repeat(Repeat("x", 78) + "\r\n", linesPerMiB), mebibytes);
+    ProgramRun run = RunCheckProgram(disk.Path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, disk.Path() +
+                           "/!readme.txt:308: the viewer's store is full at 23984 characters: it "
+                           "keeps the first 38 characters of this line and none of the " +
+                           std::to_string(linesPerMiB * mebibytes - 308) + " lines after it\n");
+    EXPECT_LT(run.peakKiB, smallDiskPeakKiB + kMemoryMarginKiB);
+}
+
+TEST_F(CheckProgram, ReadsMillionsOfEmptyLinesToTheirFinding) {
+    const int crBytes = 20 << 20;  // a line each
+    WriteRepeated(disk, "!readme.txt", std::string(1 << 20, '\r'), crBytes >> 20);
+    ProgramRun run = RunCheckProgram(disk.Path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, disk.Path() + "/!readme.txt:1022: the text has " +
+                           std::to_string(crBytes) +
+                           " lines, the viewer's store holds 1021: this line and the " +
+                           std::to_string(crBytes - 1022) + " after it are not shown\n");
+    EXPECT_EQ(run.err, "1 problem in 1 file\n");
+    EXPECT_LT(run.peakKiB, smallDiskPeakKiB + kMemoryMarginKiB);
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// A name as the disk spells it, as a finding shows it as a file's name, and
+// as it shows it in quotes (where every byte above 126 is escaped).
+struct EscapeCase {
+    const char* name;
+    std::string raw, asFile, quoted;
+};
+
+TEST(CheckCommand, EscapesWhatATerminalWouldActOnOrThatDisguisesAName) {
+    const EscapeCase cases[] = {
+        {"C0 controls: a title sequence", "\x1b]0;x\x07", "\\x1B]0;x\\x07", "\\x1B]0;x\\x07"},
+        {"DEL", "a\x7f", "a\\x7F", "a\\x7F"},
+        {"a raw C1 byte: CSI", "a\x9b" "2J", "a\\x9B2J", "a\\x9B2J"},
+        {"C1 in UTF-8: U+009B", "a\xc2\x9b" "2J", "a\\xC2\\x9B2J", "a\\xC2\\x9B2J"},
+        {"C1 in UTF-8: U+0080", "a\xc2\x80", "a\\xC2\\x80", "a\\xC2\\x80"},
+        {"LRE U+202A", "a\xe2\x80\xaa", "a\\xE2\\x80\\xAA", "a\\xE2\\x80\\xAA"},
+        {"RLE U+202B", "a\xe2\x80\xab", "a\\xE2\\x80\\xAB", "a\\xE2\\x80\\xAB"},
+        {"PDF U+202C", "a\xe2\x80\xac", "a\\xE2\\x80\\xAC", "a\\xE2\\x80\\xAC"},
+        {"LRO U+202D", "a\xe2\x80\xad", "a\\xE2\\x80\\xAD", "a\\xE2\\x80\\xAD"},
+        {"RLO U+202E: txt.exe", "a\xe2\x80\xaetxt.exe", "a\\xE2\\x80\\xAEtxt.exe",
+         "a\\xE2\\x80\\xAEtxt.exe"},
+        {"LRI U+2066", "a\xe2\x81\xa6", "a\\xE2\\x81\\xA6", "a\\xE2\\x81\\xA6"},
+        {"RLI U+2067", "a\xe2\x81\xa7", "a\\xE2\\x81\\xA7", "a\\xE2\\x81\\xA7"},
+        {"FSI U+2068", "a\xe2\x81\xa8", "a\\xE2\\x81\\xA8", "a\\xE2\\x81\\xA8"},
+        {"PDI U+2069", "a\xe2\x81\xa9", "a\\xE2\\x81\\xA9", "a\\xE2\\x81\\xA9"},
+        {"UTF-8 letters stay in a name", "caf\xc3\xa9", "caf\xc3\xa9", "caf\\xC3\\xA9"},
+        {"the neighbours of the ranges stay", "\xc2\xa0\xe2\x80\xa9\xe2\x81\xaa",
+         "\xc2\xa0\xe2\x80\xa9\xe2\x81\xaa",
+         "\\xC2\\xA0\\xE2\\x80\\xA9\\xE2\\x81\\xAA"},
+        {"a C1 byte in a broken UTF-8 character", "\xe2\x80", "\xe2\\x80", "\\xE2\\x80"},
+        {"C1 in an overlong form", "\xe0\x82\x9b", "\xe0\\x82\\x9B", "\\xE0\\x82\\x9B"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder disk;
+        for (const Change& change : kCleanDisk) Apply(disk, change);
+        // The name as a target that is missing, and as a menu with a problem.
+        disk.WriteLines("more.mnu", "SELECTION Gone " + c.raw + ".mnu\nSELECTION Odd m" + c.raw +
+                                        ".mnu\n");
+        disk.WriteLines("m" + c.raw + ".mnu", "HEADLINE More documents\n");
+        CommandRun run = RunCommand({disk.Path()});
+        EXPECT_EQ(run.out, disk.Path() + "/more.mnu:1: entry 1 opens \"" + c.quoted +
+                               ".mnu\": Runtime error 002: file not found\n" + disk.Path() +
+                               "/m" + c.asFile +
+                               ".mnu:1: headline with blanks not quoted: the program shows "
+                               "only \"More\"\n");
+        EXPECT_EQ(FirstLine(RunCommand({disk.PathOf(c.raw)}).err),
+                  "brevinor-check: " + disk.Path() + "/" + c.asFile + ": not a folder");
+        EXPECT_EQ(FirstLine(RunCommand({"-" + c.raw}).err),
+                  "brevinor-check: unknown option -" + c.asFile);
+    }
 }
 
 TEST(CheckCommand, TheSampleDiskHasNoProblems) {

@@ -88,6 +88,52 @@ TEST(LineReading, LongFilesCrossTheReadBuffer) {
     EXPECT_EQ(ReadAllLines(file), expected);
 }
 
+// What the measure says of each line: all its characters, its LFs, its last one.
+struct MeasureCase {
+    const char* name;
+    std::string file;
+    std::vector<std::string> measures;  // "length lineFeeds last" a line
+};
+
+std::vector<std::string> MeasureAllLines(const std::string& bytes) {
+    DiskFolder disk;
+    disk.Write("lines.txt", bytes);
+    HeadlessPc machine({.currentDirectory = disk.Path()});
+    pc::TextFile file;
+    pc::AssignText(file, "lines.txt");
+    EXPECT_EQ(pc::ResetText(file), DosError::None);
+    std::vector<std::string> measures;
+    bool atEnd = false;
+    while (pc::TextAtEnd(file, atEnd) == DosError::None && !atEnd) {
+        uint8_t text[4];
+        int length = 0;
+        pc::LineMeasure measure;
+        EXPECT_EQ(pc::ReadTextLine(file, text, 4, length, measure), DosError::None);
+        EXPECT_EQ(length, std::min<int64_t>(measure.length, 4));
+        measures.push_back(std::to_string(measure.length) + " " +
+                           std::to_string(measure.lineFeeds) + " " + std::to_string(measure.last));
+    }
+    EXPECT_EQ(pc::CloseText(file), DosError::None);
+    return measures;
+}
+
+TEST(LineReading, MeasuresTheWholeLineBeyondItsMaximum) {
+    std::string across;  // LFs on both sides of the 512-byte read buffer's edge
+    for (int i = 0; i < 300; ++i) across += "ab\n";
+    const MeasureCase cases[] = {
+        {"a short line", "ab\r\n", {"2 0 98"}},
+        {"an empty line has no last character", "\r\nab", {"0 0 0", "2 0 98"}},
+        {"the skipped rest counts, its LFs too", "abcdef\ngh\n\r\n", {"10 2 10"}},
+        {"a line across the read buffer", across + "z\r", {"901 300 122"}},
+        {"the LF after a CR is no part of the line", "ab\r\n\ncd", {"2 0 98", "3 1 100"}},
+        {"Ctrl-Z ends the line", "abcdef\x1a" "gh", {"6 0 102"}},
+    };
+    for (const MeasureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MeasureAllLines(c.file), c.measures);
+    }
+}
+
 TEST(LineReading, ChannelsThatAreNotOpenReportTheirNumbers) {
     HeadlessPc machine;
     pc::TextFile file;

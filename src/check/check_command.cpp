@@ -50,14 +50,15 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
             out << kUsage << "\n";
             return kDiskClean;
         } else if (options && argument.size() > 1 && argument[0] == '-') {
-            return UsageError(err, "unknown option " + argument);
+            return UsageError(err, "unknown option " + Printable(argument, false));
         } else {
             folders.push_back(argument);
         }
     }
     if (folders.size() > 1) return UsageError(err, "one folder at most");
     std::string folder = WithoutEndSlashes(folders.empty() ? "." : folders.front());
-    if (folder.empty() || !IsFolder(folder)) return UsageError(err, folder + ": not a folder");
+    if (folder.empty() || !IsFolder(folder))
+        return UsageError(err, Printable(folder, false) + ": not a folder");
 
     std::vector<Finding> findings = CheckDisk(folder);
     std::set<std::string> files;

@@ -41,7 +41,56 @@ std::string NameUsed(std::string_view dosName) {
     return std::string(name.View().substr(0, pc::kFileNameUsed));
 }
 
-std::string Number(int n) { return std::to_string(n); }
+std::string Number(int64_t n) { return std::to_string(n); }
+
+// Characters that a terminal acts on, or that turn the text after them around
+// and so disguise it: C0 controls, DEL, C1 controls, the bidirectional
+// embeddings and overrides, and the bidirectional isolates.
+struct CharacterRange {
+    char32_t first, last;
+};
+constexpr CharacterRange kEscapedCharacters[] = {
+    {0x00, 0x1F}, {0x7F, 0x7F}, {0x80, 0x9F}, {0x202A, 0x202E}, {0x2066, 0x2069},
+};
+
+bool IsEscaped(char32_t character) {
+    for (const CharacterRange& range : kEscapedCharacters)
+        if (character >= range.first && character <= range.last) return true;
+    return false;
+}
+
+// The length of the well-formed UTF-8 character that the text starts with, and
+// the character; 0 when it starts with none (an overlong form, a surrogate, a
+// byte out of place).
+size_t Utf8CharacterAt(std::string_view text, char32_t& character) {
+    auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    const size_t length = lead < 0x80 ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                          : 0;
+    if (length == 0 || text.size() < length) return 0;
+    character = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        character = character << 6 | (byte(i) & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (character < kLeast[length] || character > 0x10FFFF ||
+        (character >= 0xD800 && character <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// "\x1B" for each byte.
+void AppendEscaped(std::string& printable, std::string_view bytes) {
+    for (char c : bytes) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+        printable += escape;
+    }
+}
 
 std::string HostPathOf(const std::string& directory, std::string_view dosName) {
     pc::SetCurrentDirectory(directory);
@@ -74,52 +123,75 @@ std::string RunTimeErrorText(int errorNumber) {
     return text;
 }
 
-void ReadFileLines(const std::string& name, std::vector<FileLine>& lines) {
-    static std::vector<uint8_t> buffer(kLongestLineRead + 1);
+void ReadFileLines(const std::string& name, const std::function<void(const FileLine&)>& visit) {
+    uint8_t start[kLineStartKept];
     pc::TextFile file;
     pc::AssignText(file, name);
     pc::CheckIo(pc::ResetText(file));
-    int number = 1;
-    for (;;) {
-        bool atEnd = false;
+    bool atEnd = false;
+    pc::CheckIo(pc::TextAtEnd(file, atEnd));
+    int64_t number = 1;
+    while (!atEnd) {
+        int kept = 0;
+        pc::LineMeasure measure;
+        pc::CheckIo(pc::ReadTextLine(file, start, kLineStartKept, kept, measure));
         pc::CheckIo(pc::TextAtEnd(file, atEnd));
-        if (atEnd) break;
-        int length = 0;
-        pc::CheckIo(pc::ReadTextLine(file, buffer.data(), kLongestLineRead + 1, length));
         FileLine line;
         line.number = number;
-        line.longer = length > kLongestLineRead;
-        line.text.assign(buffer.begin(), buffer.begin() + std::min(length, kLongestLineRead));
-        for (char c : line.text) line.lineFeeds += c == kLineFeed ? 1 : 0;
-        line.editorLines = 1 + line.lineFeeds;
+        line.text = {reinterpret_cast<const char*>(start), static_cast<size_t>(kept)};
+        line.length = measure.length;
+        line.lineFeeds = measure.lineFeeds;
+        line.editorLines = 1 + measure.lineFeeds - (atEnd && measure.last == kLineFeed ? 1 : 0);
+        visit(line);
         number += line.editorLines;
-        lines.push_back(std::move(line));
     }
-    if (!lines.empty() && !lines.back().text.empty() && lines.back().text.back() == kLineFeed)
-        --lines.back().editorLines;
     pc::CheckIo(pc::CloseText(file));
 }
 
-void CheckLineReading(const FileLine& line, int maximum, const std::string& file,
-                      std::vector<Finding>& findings) {
-    const int length = static_cast<int>(line.text.size());
-    const std::string size = (line.longer ? "more than " : "") + Number(length);
-    const std::string cut = length > maximum ? ", cut at " + Number(maximum) : "";
+void FileFindings::Report(int64_t line, std::string problem) {
+    findings_.push_back({file_, line, std::move(problem)});
+}
+
+void FileFindings::Report(LineProblem kind, int64_t line, std::string problem) {
+    LeftOut& left = leftOut_[static_cast<int>(kind)];
+    if (left.shown < kSameProblemShown) {
+        ++left.shown;
+        left.lastShown = line;
+        Report(line, std::move(problem));
+        return;
+    }
+    if (left.count++ == 0) left.first = line;
+    left.last = line;
+}
+
+void FileFindings::Close() {
+    for (LeftOut& left : leftOut_) {
+        if (left.count == 0) continue;
+        std::string more = left.count == 1 ? "1 more line" : Number(left.count) + " more lines";
+        std::string upTo = left.count == 1 ? "" : ", up to line " + Number(left.last);
+        Report(left.first, "... and " + more + " like line " + Number(left.lastShown) + upTo);
+        left = LeftOut{};
+    }
+}
+
+void CheckLineReading(const FileLine& line, int maximum, FileFindings& findings) {
+    const std::string size = Number(line.length);
+    const std::string cut = line.length > maximum ? ", cut at " + Number(maximum) : "";
     if (line.lineFeeds > 0) {
-        int following = line.editorLines - 1;
+        int64_t following = line.editorLines - 1;
         std::string problem =
             following > 0
                 ? "line ends in LF without CR: the program reads this line and the " +
                       Number(following) + " after it as one line of " + size + " characters" + cut
                 : "the last line ends in LF without CR: the program reads the LF as a "
                   "character of the line";
-        findings.push_back({file, line.number, problem});
+        findings.Report(LineProblem::LineFeeds, line.number, problem);
         return;
     }
-    if (length > maximum) {
-        findings.push_back({file, line.number,
-                            "line of " + size + " characters is cut at " + Number(maximum) +
-                                ": the program never reads the rest"});
+    if (line.length > maximum) {
+        findings.Report(LineProblem::Cut, line.number,
+                        "line of " + size + " characters is cut at " + Number(maximum) +
+                            ": the program never reads the rest");
     }
 }
 
@@ -128,6 +200,16 @@ std::string DiskFileOf(const std::string& directory, const std::string& dosName)
     std::string prefix = directory + "/";
     if (path.compare(0, prefix.size(), prefix) == 0) path.erase(0, prefix.size());
     return path;
+}
+
+std::string OutsideTheDisk(const std::string& dosName) {
+    switch (pc::ReachOf(NameUsed(dosName))) {
+    case pc::NameReach::Inside: return "";
+    case pc::NameReach::Drive: return "the name has a drive";
+    case pc::NameReach::Absolute: return "the name is absolute";
+    case pc::NameReach::AboveCurrentDirectory: return "the name climbs above the disk's folder";
+    }
+    return "";
 }
 
 std::string FileIdentityOf(const std::string& directory, const std::string& dosName) {
@@ -139,15 +221,20 @@ std::string FileIdentityOf(const std::string& directory, const std::string& dosN
 
 std::string Printable(std::string_view text, bool highBytesToo) {
     std::string printable;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127 || (highBytesToo && byte > 127)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            printable += escape;
-        } else {
-            printable += c;
+    while (!text.empty()) {
+        char32_t character = 0;
+        size_t length = Utf8CharacterAt(text, character);
+        // A byte that starts no UTF-8 character is shown by an 8-bit terminal
+        // as itself, 0x9B as the control CSI.
+        if (length == 0) {
+            length = 1;
+            character = static_cast<unsigned char>(text[0]);
         }
+        if (IsEscaped(character) || (highBytesToo && character > 127))
+            AppendEscaped(printable, text.substr(0, length));
+        else
+            printable += text.substr(0, length);
+        text.remove_prefix(length);
     }
     return printable;
 }

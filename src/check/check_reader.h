@@ -1,16 +1,19 @@
 #pragma once
 // What the disk check reads with: the program's own readers, run one at a time
 // on a fresh PC whose current directory is the disk, and the findings they lead to.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/fixed_string.h"
+
 // One problem of the disk: a file, the line in it (0 for the file as a whole)
 // and what goes wrong there.
 struct Finding {
     std::string file;
-    int line = 0;
+    int64_t line = 0;
     std::string problem;
 };
 
@@ -22,38 +25,90 @@ int RunReader(const std::string& directory, const std::function<void()>& reader)
 // "Runtime error 002: file not found".
 std::string RunTimeErrorText(int errorNumber);
 
-// The longest line kept whole by ReadFileLines; longer ones are kept to here.
-constexpr int kLongestLineRead = 1 << 20;
+// The first characters of a line that the checks look at: as many as a menu
+// line holds, the longest line the program reads.
+constexpr int kLineStartKept = String255::kMax;
 
-// One line as the program reads it, before it is cut to its string's maximum.
+// One line as the program reads it, before it is cut to its string's maximum:
+// its first characters and the counts of the whole line.
 struct FileLine {
-    int number = 0;      // the line number an editor shows: an LF alone ends a line there
-    std::string text;    // the whole line, or its first kLongestLineRead characters
-    bool longer = false; // the line has more characters than text holds
-    int lineFeeds = 0;   // LFs without CR in it: line ends the program does not see
-    int editorLines = 1; // the lines an editor shows for it: an LF at the file's end ends one
+    int64_t number = 0;       // the line number an editor shows: an LF alone ends a line there
+    std::string_view text;    // its first kLineStartKept characters, while it is visited
+    int64_t length = 0;       // all its characters
+    int64_t lineFeeds = 0;    // LFs without CR in it: line ends the program does not see
+    int64_t editorLines = 1;  // the lines an editor shows for it: an LF at the file's end ends one
 };
 
-// Reads the named file of the disk line by line by the program's line reading,
-// each line whole. Runs under RunReader; a file that cannot be opened or read
-// ends it with its DOS error, and the lines read until then are kept.
-void ReadFileLines(const std::string& name, std::vector<FileLine>& lines);
+// Reads the named file of the disk line by line by the program's line reading
+// and hands each line to visit as it is read; one line is held at a time. Runs
+// under RunReader; a file that cannot be opened or read ends it with its DOS
+// error, after the lines read until then.
+void ReadFileLines(const std::string& name, const std::function<void(const FileLine&)>& visit);
+
+// The kinds of finding that can come on any number of lines of a file.
+enum class LineProblem : uint8_t {
+    LineFeeds,
+    Cut,
+    ShownWidth,
+    OpenHighlight,
+    OpenInverse,
+    NoKeyword,
+    UnquotedHeadline,
+    UnquotedStatus,
+    PositionNumber,
+};
+constexpr int kLineProblems = static_cast<int>(LineProblem::PositionNumber) + 1;
+
+// Of each kind of line problem a file shows this many; one more finding then
+// counts the rest, so that the findings stay few however long the file is.
+constexpr int kSameProblemShown = 100;
+
+// The findings of one file while its lines are checked.
+class FileFindings {
+public:
+    FileFindings(const std::string& file, std::vector<Finding>& findings)
+        : file_(file), findings_(findings) {}
+    // A finding of a line, or of the file as a whole at line 0.
+    void Report(int64_t line, std::string problem);
+    // A finding of a kind that a file can have on many lines.
+    void Report(LineProblem kind, int64_t line, std::string problem);
+    // Adds a finding for each kind that had more lines than were shown: "... and
+    // 5 more lines like line 120, up to line 300", at the first line left out.
+    void Close();
+
+private:
+    struct LeftOut {
+        int shown = 0;
+        int64_t lastShown = 0, first = 0, last = 0, count = 0;
+    };
+    const std::string& file_;
+    std::vector<Finding>& findings_;
+    LeftOut leftOut_[kLineProblems];
+};
 
 // The finding of a line of a file that the line reading does not read as it looks:
 // LFs without CR inside it, or more characters than the line's maximum.
-void CheckLineReading(const FileLine& line, int maximum, const std::string& file,
-                      std::vector<Finding>& findings);
+void CheckLineReading(const FileLine& line, int maximum, FileFindings& findings);
 
 // The disk's file that a DOS name opens, relative to the disk's folder (as the
 // host names it: the case matched, '\' as '/'); absolute for an absolute name.
 std::string DiskFileOf(const std::string& directory, const std::string& dosName);
 
+// Why a DOS name opens a file outside the disk's folder, which a copy of the
+// disk elsewhere does not have there: "the name is absolute", ...; "" when
+// the name stays inside.
+std::string OutsideTheDisk(const std::string& dosName);
+
 // The host file that a DOS name opens, as its device and inode: two names of one
 // file give the same key. "" when the name opens no regular file.
 std::string FileIdentityOf(const std::string& directory, const std::string& dosName);
 
-// The text with its control characters, and if asked its bytes above 127, shown
-// as \xNN, so that nothing of a disk reaches the terminal as a control code.
+// The text with what a terminal could act on or what could disguise it shown
+// as \xNN, byte by byte: C0 controls, DEL, C1 controls (a byte 0x80 to 0x9F
+// outside a UTF-8 character, or U+0080 to U+009F in UTF-8), and the
+// bidirectional overrides and isolates (U+202A to U+202E, U+2066 to U+2069).
+// Other UTF-8 characters stay, for a file name to read as the host spells it;
+// if asked, every byte above 127 is shown as \xNN too.
 std::string Printable(std::string_view text, bool highBytesToo);
 
 // The text in double quotes, its control characters and bytes above 126 as \xNN.

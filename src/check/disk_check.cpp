@@ -18,7 +18,7 @@ enum class FileKind { Text, Menu };
 // One way from a file to another: a menu's entry, or F1 in a text.
 struct Opening {
     int to;
-    int line;  // the entry's line; 0 for F1
+    int64_t line;  // the entry's line; 0 for F1
 };
 
 struct DiskFile {
@@ -73,6 +73,21 @@ int VisitFixedFile(DiskWalk& walk, FileKind kind, const char* name, bool printer
     return index;
 }
 
+std::string EntryOpens(const MenuTarget& target) {
+    return "entry " + std::to_string(target.entry) + " opens " + Quoted(target.target);
+}
+
+// A target that opens a file outside the disk's folder works here, if at all,
+// but not on a copy of the disk.
+void ReportOutsideTheDisk(DiskWalk& walk, int index, const MenuTarget& target) {
+    std::string why = OutsideTheDisk(target.target);
+    if (why.empty()) return;
+    walk.findings.push_back({walk.files[index].file, target.line,
+                             EntryOpens(target) + ", outside the disk: " + why +
+                                 "; a copy of the disk elsewhere opens another file there, or "
+                                 "none"});
+}
+
 // Follows what a file opens: a text opens the printer menu with F1, a menu the
 // target of each entry.
 void Follow(DiskWalk& walk, int index) {
@@ -82,6 +97,7 @@ void Follow(DiskWalk& walk, int index) {
     }
     const std::vector<MenuTarget> targets = walk.files[index].targets;
     for (const MenuTarget& target : targets) {
+        ReportOutsideTheDisk(walk, index, target);
         FileKind kind = target.target[0] == kTextMark ? FileKind::Text : FileKind::Menu;
         int errorNumber = 0;
         int to = Visit(walk, kind, target.target, false, errorNumber);
@@ -89,9 +105,7 @@ void Follow(DiskWalk& walk, int index) {
             walk.files[index].openings.push_back({to, target.line});
         } else {
             walk.findings.push_back({walk.files[index].file, target.line,
-                                     "entry " + std::to_string(target.entry) + " opens " +
-                                         Quoted(target.target) + ": " +
-                                         RunTimeErrorText(errorNumber)});
+                                     EntryOpens(target) + ": " + RunTimeErrorText(errorNumber)});
         }
     }
 }
@@ -196,8 +210,8 @@ std::vector<Finding> CheckDisk(const std::string& directory) {
 }
 
 std::string FormatFinding(const Finding& finding) {
-    // A file's name reaches the terminal too; bytes above 127 stay as the host
-    // spells them, for editors to open the file.
+    // A file's name reaches the terminal too; its UTF-8 characters stay as the
+    // host spells them, for editors to open the file, but no control.
     std::string file = Printable(finding.file, false);
     if (finding.line == 0) return file + ": " + finding.problem;
     return file + ":" + std::to_string(finding.line) + ": " + finding.problem;

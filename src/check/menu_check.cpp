@@ -117,33 +117,35 @@ bool IsWrittenZero(const String80& argument) {
     return true;
 }
 
-std::string Number(int n) { return std::to_string(n); }
+std::string Number(int64_t n) { return std::to_string(n); }
 
 // The state of one menu file's check while its lines are read.
 struct MenuReading {
-    const std::string& file;
-    std::vector<Finding>& findings;
+    FileFindings& findings;
     int16_t column = 1, row = 1;
-    int positionLine = 0, widestLine = 0;
-    std::vector<int> entryLines;    // the line of entry n at n - 1
-    std::vector<int> skippedLines;  // SELECTION lines past the last entry the tables hold
+    int64_t positionLine = 0, widestLine = 0;
+    std::vector<int64_t> entryLines;  // the line of entry n at n - 1
+    int64_t firstSkippedLine = 0;     // the first SELECTION line past the last entry held
+    int64_t skippedCount = 0;
 
-    void Report(int line, std::string problem) {
-        findings.push_back({file, line, std::move(problem)});
+    void Report(int64_t line, std::string problem) { findings.Report(line, std::move(problem)); }
+    void Report(LineProblem kind, int64_t line, std::string problem) {
+        findings.Report(kind, line, std::move(problem));
     }
 };
 
-void CheckKeyword(MenuReading& reading, int line, const LineParts& parts) {
+void CheckKeyword(MenuReading& reading, int64_t line, const LineParts& parts) {
     std::string_view nearest;
     if (!LooksLikeKeyword(parts, nearest)) return;
     std::string guess = nearest.empty() ? "" : " (" + std::string(nearest) + "?)";
-    reading.Report(line, Quoted(parts.word.View()) + " is no keyword" + guess +
-                             ": the program skips the line as a comment");
+    reading.Report(LineProblem::NoKeyword, line,
+                   Quoted(parts.word.View()) + " is no keyword" + guess +
+                       ": the program skips the line as a comment");
 }
 
-void CheckSelection(MenuReading& reading, int line, const LineParts& parts, bool added) {
+void CheckSelection(MenuReading& reading, int64_t line, const LineParts& parts, bool added) {
     if (!added) {
-        reading.skippedLines.push_back(line);
+        if (reading.skippedCount++ == 0) reading.firstSkippedLine = line;
         return;
     }
     reading.entryLines.push_back(line);
@@ -159,26 +161,30 @@ void CheckSelection(MenuReading& reading, int line, const LineParts& parts, bool
 }
 
 // A headline or a status text with blanks that is not quoted ends at its first blank.
-void CheckPlainText(MenuReading& reading, int line, const LineParts& parts, const char* what) {
+void CheckPlainText(MenuReading& reading, LineProblem kind, int64_t line, const LineParts& parts,
+                    const char* what) {
     if (parts.firstQuoted || !HasWords(parts.afterFirst)) return;
-    reading.Report(line, std::string(what) + " with blanks not quoted: the program shows only " +
-                             Quoted(parts.first.View()));
+    reading.Report(kind, line,
+                   std::string(what) + " with blanks not quoted: the program shows only " +
+                       Quoted(parts.first.View()));
 }
 
-void CheckPositionArgument(MenuReading& reading, int line, const char* what,
+void CheckPositionArgument(MenuReading& reading, int64_t line, const char* what,
                            const String80& argument, int16_t value) {
     if (value != 0 || IsWrittenZero(argument)) return;
     if (argument.Empty())
-        reading.Report(line, std::string("POSITION without a ") + what + ": the program takes 0");
+        reading.Report(LineProblem::PositionNumber, line,
+                       std::string("POSITION without a ") + what + ": the program takes 0");
     else
-        reading.Report(line, std::string("POSITION ") + what + " " + Quoted(argument.View()) +
-                                 " is not a number: the program takes 0");
+        reading.Report(LineProblem::PositionNumber, line,
+                       std::string("POSITION ") + what + " " + Quoted(argument.View()) +
+                           " is not a number: the program takes 0");
 }
 
 // Reads one line as the menu reader does, and notes what it did to the tables.
 void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
-    const int line = fileLine.number;
-    CheckLineReading(fileLine, kMenuLineMaximum, reading.file, reading.findings);
+    const int64_t line = fileLine.number;
+    CheckLineReading(fileLine, kMenuLineMaximum, reading.findings);
     String255 text(fileLine.text);
     const int16_t entriesBefore = Menu.entryCount, widthBefore = Menu.width;
     ParseMenuLine(text, reading.column, reading.row);
@@ -190,9 +196,9 @@ void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
     } else if (parts.keyword == "SELECTION") {
         CheckSelection(reading, line, parts, Menu.entryCount > entriesBefore);
     } else if (parts.keyword == "HEADLINE") {
-        CheckPlainText(reading, line, parts, "headline");
+        CheckPlainText(reading, LineProblem::UnquotedHeadline, line, parts, "headline");
     } else if (parts.keyword == "STATUS") {
-        CheckPlainText(reading, line, parts, "status text");
+        CheckPlainText(reading, LineProblem::UnquotedStatus, line, parts, "status text");
     } else if (parts.keyword == "POSITION") {
         reading.positionLine = line;
         CheckPositionArgument(reading, line, "column", parts.first, reading.column);
@@ -201,9 +207,9 @@ void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
 }
 
 void CheckSkippedEntries(MenuReading& reading) {
-    if (reading.skippedLines.empty()) return;
-    int more = static_cast<int>(reading.skippedLines.size()) - 1;
-    reading.Report(reading.skippedLines.front(),
+    if (reading.skippedCount == 0) return;
+    int64_t more = reading.skippedCount - 1;
+    reading.Report(reading.firstSkippedLine,
                    "entry " + Number(kMenuEntries + 1) + " is past the " + Number(kMenuEntries) +
                        " a menu holds: the program skips this SELECTION line" +
                        (more > 0 ? " and the " + Number(more) + " after it" : ""));
@@ -227,7 +233,7 @@ void CheckBox(MenuReading& reading) {
 
     // Without a POSITION line the box is at row 1: the first entry that does not
     // fit, or the widest text, is where it goes wrong.
-    int line = reading.positionLine;
+    int64_t line = reading.positionLine;
     if (line == 0 && tooTall)
         line = reading.entryLines[std::clamp(kScreenRows - 5 - y + 1, 1, count) - 1];
     if (line == 0) line = reading.widestLine;
@@ -243,7 +249,7 @@ void CheckPrinterChoices(MenuReading& reading) {
     for (int16_t entry = 1; entry <= Menu.entryCount; ++entry) {
         const String80& target = MenuEntryAt(entry).target;
         const PrinterChoice* choice = FindPrinterChoice(entry);
-        int line = reading.entryLines[entry - 1];
+        int64_t line = reading.entryLines[entry - 1];
         if (target.Empty() && !choice) {
             reading.Report(line, "entry " + Number(entry) +
                                      " has no target but is no printer choice (1 to 3, 5 to 7): "
@@ -283,20 +289,26 @@ int CheckMenuFile(const std::string& directory, const std::string& name, const s
     int errorNumber = RunReader(directory, [&] { LoadMenu(String80(name), column, row); });
     if (errorNumber != 0) return errorNumber;
 
-    std::vector<FileLine> lines;
-    errorNumber = RunReader(directory, [&] { ReadFileLines(name, lines); });
-    if (errorNumber != 0) return errorNumber;
-
-    MenuReading reading{file, findings, 1, 1, 0, 0, {}, {}};
-    Menu.headline.Clear();
-    Menu.status.Clear();
-    Menu.entryCount = 0;
-    Menu.width = 0;
-    for (const FileLine& line : lines) ReadMenuLine(reading, line);
+    // Then line by line, with what each line does to the tables.
+    const size_t findingsBefore = findings.size();
+    FileFindings fileFindings(file, findings);
+    MenuReading reading{fileFindings, 1, 1, 0, 0, {}, 0, 0};
+    errorNumber = RunReader(directory, [&] {
+        Menu.headline.Clear();
+        Menu.status.Clear();
+        Menu.entryCount = 0;
+        Menu.width = 0;
+        ReadFileLines(name, [&](const FileLine& line) { ReadMenuLine(reading, line); });
+    });
+    if (errorNumber != 0) {
+        findings.resize(findingsBefore);
+        return errorNumber;
+    }
 
     CheckSkippedEntries(reading);
     CheckBox(reading);
     if (printerMenu) CheckPrinterChoices(reading);
+    fileFindings.Close();
     for (int16_t entry = 1; entry <= Menu.entryCount; ++entry) {
         const String80& target = MenuEntryAt(entry).target;
         if (!target.Empty())

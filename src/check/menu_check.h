@@ -10,7 +10,7 @@
 
 // An entry of a menu that opens something: a text ("!" first) or another menu.
 struct MenuTarget {
-    int line;        // the SELECTION line, as an editor numbers it
+    int64_t line;    // the SELECTION line, as an editor numbers it
     int16_t entry;   // the entry's number in the menu
     std::string target;
 };

@@ -261,6 +261,24 @@ std::string ResolveDosName(std::string_view name) {
     return path;
 }
 
+NameReach ReachOf(std::string_view name) {
+    const char drive = static_cast<char>(name.empty() ? 0 : name[0] | 0x20);
+    if (name.size() >= 2 && drive >= 'a' && drive <= 'z' && name[1] == ':') return NameReach::Drive;
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return NameReach::Absolute;
+    int depth = 0;
+    while (!name.empty()) {
+        size_t slash = name.find_first_of("/\\");
+        std::string_view component = name.substr(0, slash);
+        name.remove_prefix(slash == std::string_view::npos ? name.size() : slash + 1);
+        if (component == "..") {
+            if (--depth < 0) return NameReach::AboveCurrentDirectory;
+        } else if (!component.empty() && component != ".") {
+            ++depth;
+        }
+    }
+    return NameReach::Inside;
+}
+
 bool IsDosDeviceName(std::string_view name) {
     size_t slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);

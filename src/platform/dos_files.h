@@ -22,6 +22,13 @@ const std::string& CurrentDirectory();
 // The host path for a DOS name: the current directory joined with the name,
 // each component matched ignoring case where the exact one is missing.
 std::string ResolveDosName(std::string_view name);
+// Where a DOS name leads, read as it is written: into the current directory or a
+// folder below it, to a drive ("C:\X", "C:X"), from the top of the host's files
+// (a name that starts with '\' or '/'), or by ".." above the current directory,
+// even if it comes back into it.
+enum class NameReach { Inside, Drive, Absolute, AboveCurrentDirectory };
+NameReach ReachOf(std::string_view name);
+
 // CON, AUX, PRN, NUL, COM1-4, LPT1-3, with or without an extension.
 bool IsDosDeviceName(std::string_view name);
 

@@ -33,6 +33,17 @@ DosError TextAtEnd(TextFile& file, bool& atEnd);
 // Reads one line into text[0..maximum), its length into length, and goes past
 // the line end.
 DosError ReadTextLine(TextFile& file, uint8_t* text, int maximum, int& length);
+
+// The whole of one line, the characters past the maximum too: how many it has,
+// how many of them are LFs, and its last one (0 for an empty line).
+struct LineMeasure {
+    int64_t length = 0;
+    int64_t lineFeeds = 0;
+    uint8_t last = 0;
+};
+// Reads one line as above and measures it on the way.
+DosError ReadTextLine(TextFile& file, uint8_t* text, int maximum, int& length,
+                      LineMeasure& measure);
 DosError CloseText(TextFile& file);
 
 template <int Max>
