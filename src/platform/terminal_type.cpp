@@ -25,9 +25,7 @@ bool TerminalTypeCanShowScreen(const char* type, int fd, std::string& problem) {
     del_curterm(cur_term);
     set_curterm(before);
     if (!canAddress)
-        problem = "the terminal type " + shown +
-                  " cannot move the cursor about the screen, which brevinor needs; "
-                  "run it in a terminal such as xterm";
+        problem = "the terminal type " + shown + " cannot move its cursor, which brevinor needs";
     return canAddress;
 }
 
