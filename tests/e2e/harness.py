@@ -191,6 +191,24 @@ class TestFailure(AssertionError):
     pass
 
 
+class TerminalAssertions:
+    """Checks of a unittest.TestCase on how the program left the terminal."""
+
+    def assertTerminalGivenBack(self, term, status):
+        self.assertEqual(term.pane("alternate_on"), "0", "still in the alternate screen")
+        self.assertEqual(term.pane("keypad_cursor_flag"), "0", "cursor keys still in application mode")
+        self.assertEqual(term.pane("cursor_flag"), "1", "cursor still hidden")
+        flags = status.tty_flags()
+        for flag in ("icanon", "echo", "icrnl", "ixon", "isig"):
+            self.assertIn(flag, flags, "tty not given back:\n" + status.stty)
+        self.assertIn("quit = ^\\;", status.stty, "Ctrl-\\ not given back as the quit key")
+
+    def assertUserScreenBack(self, term, then=()):
+        rows = term.text_rows()
+        expected = list(DEFAULT_USER_SCREEN) + list(then)
+        self.assertEqual([row.rstrip() for row in rows[:len(expected)]], expected, term.dump())
+
+
 _session_counter = 0
 _open_sessions = set()
 

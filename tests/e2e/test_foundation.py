@@ -62,20 +62,7 @@ def leave_main_menu(term):
     return term.wait_exit()
 
 
-class Foundation(unittest.TestCase):
-
-    def assertTerminalGivenBack(self, term, status):
-        self.assertEqual(term.pane("alternate_on"), "0", "still in the alternate screen")
-        self.assertEqual(term.pane("keypad_cursor_flag"), "0", "cursor keys still in application mode")
-        self.assertEqual(term.pane("cursor_flag"), "1", "cursor still hidden")
-        flags = status.tty_flags()
-        for flag in ("icanon", "echo", "icrnl", "ixon", "isig"):
-            self.assertIn(flag, flags, "tty not given back:\n" + status.stty)
-
-    def assertUserScreenBack(self, term, then=()):
-        rows = term.text_rows()
-        expected = list(harness.DEFAULT_USER_SCREEN) + list(then)
-        self.assertEqual([row.rstrip() for row in rows[:len(expected)]], expected, term.dump())
+class Foundation(harness.TerminalAssertions, unittest.TestCase):
 
     def test_title_screen_under_the_main_menu(self):
         with Session(PROGRAM, files=DISK) as term:

@@ -8,6 +8,7 @@ cursor.
 Run as: python3 test_ways_out.py path/to/brevinor
 """
 
+import contextlib
 import fcntl
 import json
 import os
@@ -101,6 +102,33 @@ def bytes_read(pid):
     return 0
 
 
+FIFO_BYTES = 4096  # the least a pipe can hold
+
+
+@contextlib.contextmanager
+def printing_to_a_stalled_fifo():
+    """The program at its opening text, LPT1 a FIFO whose reader is there but
+    takes nothing, and whose buffer holds one page; yields the session and the
+    reader's descriptor."""
+    term = Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "printer.fifo"})
+    fifo = os.path.join(term.disk, "printer.fifo")
+    os.mkfifo(fifo)
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        fcntl.fcntl(reader, F_SETPIPE_SZ, FIFO_BYTES)
+        with term:
+            reach_opening_text(term)
+            yield term, reader
+    finally:
+        os.close(reader)
+
+
+def print_until_stalled(term, reader):
+    open_printer_menu(term)
+    term.send("Enter")
+    wait_until(lambda: unread_bytes(reader) >= FIFO_BYTES, "the FIFO to fill")
+
+
 def unread_bytes(fd):
     return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
@@ -110,23 +138,13 @@ def process_state(pid):
         return f.read().rsplit(")", 1)[1].split()[0]
 
 
-class WaysOut(unittest.TestCase):
-
-    def assertTerminalGivenBack(self, term, status):
-        self.assertEqual(term.pane("alternate_on"), "0", "still in the alternate screen")
-        self.assertEqual(term.pane("keypad_cursor_flag"), "0", "cursor keys still in application mode")
-        self.assertEqual(term.pane("cursor_flag"), "1", "cursor still hidden")
-        flags = status.tty_flags()
-        for flag in ("icanon", "echo", "icrnl", "ixon", "isig"):
-            self.assertIn(flag, flags, "tty not given back:\n" + status.stty)
-        self.assertIn("quit = ^\\;", status.stty, "Ctrl-\\ not given back as the quit key")
+class WaysOut(harness.TerminalAssertions, unittest.TestCase):
 
     def assertEndedBySignal(self, term, number):
         status = term.wait_exit()
         self.assertEqual(status.code, 128 + number, term.dump())
         self.assertTerminalGivenBack(term, status)
-        rows = [row.rstrip() for row in term.text_rows()]
-        self.assertEqual(rows[:3], list(harness.DEFAULT_USER_SCREEN), term.dump())
+        self.assertUserScreenBack(term)
 
     def test_ending_signals_end_a_read_of_a_huge_file(self):
         # A 50 GB sparse opening text: one line of zero bytes that takes long to read.
@@ -141,49 +159,24 @@ class WaysOut(unittest.TestCase):
                     self.assertEndedBySignal(term, number)
 
     def test_ending_signals_end_a_printer_write_that_waits(self):
-        # A FIFO whose reader takes nothing and whose buffer holds one page.
         for number in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=number.name):
-                term = Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "printer.fifo"})
-                fifo = os.path.join(term.disk, "printer.fifo")
-                os.mkfifo(fifo)
-                reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-                try:
-                    fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
-                    with term:
-                        reach_opening_text(term)
-                        open_printer_menu(term)
-                        term.send("Enter")
-                        wait_until(lambda: unread_bytes(reader) >= 4096, "the FIFO to fill")
-                        time.sleep(0.2)
-                        self.assertTrue(term.running())
-                        self.assertEqual(unread_bytes(reader), 4096)
-                        term.kill(number)
-                        self.assertEndedBySignal(term, number)
-                finally:
-                    os.close(reader)
+            with self.subTest(signal=number.name), printing_to_a_stalled_fifo() as (term, reader):
+                print_until_stalled(term, reader)
+                time.sleep(0.2)
+                self.assertTrue(term.running())
+                self.assertEqual(unread_bytes(reader), FIFO_BYTES)
+                term.kill(number)
+                self.assertEndedBySignal(term, number)
 
     def test_the_terminal_closing_ends_the_program_in_any_wait(self):
         # In the key wait, and in a printer write that waits on a full FIFO.
         for waiting in ("key", "printer"):
-            with self.subTest(waiting=waiting):
-                term = Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "printer.fifo"})
-                fifo = os.path.join(term.disk, "printer.fifo")
-                os.mkfifo(fifo)
-                reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-                try:
-                    fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
-                    with term:
-                        reach_opening_text(term)
-                        if waiting == "printer":
-                            open_printer_menu(term)
-                            term.send("Enter")
-                            wait_until(lambda: unread_bytes(reader) >= 4096, "the FIFO to fill")
-                        term.close_terminal()
-                        status = term.wait_exit(screen=False)
-                        self.assertEqual(status.code, 128 + signal.SIGHUP)
-                finally:
-                    os.close(reader)
+            with self.subTest(waiting=waiting), printing_to_a_stalled_fifo() as (term, reader):
+                if waiting == "printer":
+                    print_until_stalled(term, reader)
+                term.close_terminal()
+                status = term.wait_exit(screen=False)
+                self.assertEqual(status.code, 128 + signal.SIGHUP)
 
     def test_ending_signal_ends_the_wait_for_a_printer_command(self):
         with Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "|sleep 1000"}) as term:
