@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "platform/dos_files.h"
@@ -17,22 +18,28 @@
 
 namespace {
 
-std::vector<std::string> ReadAllLines(const std::string& bytes, int maximum = 80) {
+// The bytes as a text file on a fresh PC, opened; `readLine` is called while a
+// line is left, then the file is closed.
+void ReadEachLine(const std::string& bytes, const std::function<void(pc::TextFile&)>& readLine) {
     DiskFolder disk;
     disk.Write("lines.txt", bytes);
     HeadlessPc machine({.currentDirectory = disk.Path()});
     pc::TextFile file;
     pc::AssignText(file, "lines.txt");
     EXPECT_EQ(pc::ResetText(file), DosError::None);
-    std::vector<std::string> lines;
     bool atEnd = false;
-    while (pc::TextAtEnd(file, atEnd) == DosError::None && !atEnd) {
+    while (pc::TextAtEnd(file, atEnd) == DosError::None && !atEnd) readLine(file);
+    EXPECT_EQ(pc::CloseText(file), DosError::None);
+}
+
+std::vector<std::string> ReadAllLines(const std::string& bytes, int maximum = 80) {
+    std::vector<std::string> lines;
+    ReadEachLine(bytes, [&](pc::TextFile& file) {
         uint8_t text[255];
         int length = 0;
         EXPECT_EQ(pc::ReadTextLine(file, text, maximum, length), DosError::None);
         lines.emplace_back(reinterpret_cast<char*>(text), length);
-    }
-    EXPECT_EQ(pc::CloseText(file), DosError::None);
+    });
     return lines;
 }
 
@@ -80,7 +87,7 @@ TEST(LineReading, FollowsTheLineRule) {
 TEST(LineReading, LongFilesCrossTheReadBuffer) {
     std::string file;
     std::vector<std::string> expected;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; file.size() < 3 * pc::kTextFileBufferBytes; ++i) {
         std::string line(i % 83, static_cast<char>('a' + i % 26));
         file += line + (i % 2 ? "\r\n" : "\r");
         expected.push_back(line.substr(0, 80));
@@ -96,15 +103,8 @@ struct MeasureCase {
 };
 
 std::vector<std::string> MeasureAllLines(const std::string& bytes) {
-    DiskFolder disk;
-    disk.Write("lines.txt", bytes);
-    HeadlessPc machine({.currentDirectory = disk.Path()});
-    pc::TextFile file;
-    pc::AssignText(file, "lines.txt");
-    EXPECT_EQ(pc::ResetText(file), DosError::None);
     std::vector<std::string> measures;
-    bool atEnd = false;
-    while (pc::TextAtEnd(file, atEnd) == DosError::None && !atEnd) {
+    ReadEachLine(bytes, [&](pc::TextFile& file) {
         uint8_t text[4];
         int length = 0;
         pc::LineMeasure measure;
@@ -112,19 +112,20 @@ std::vector<std::string> MeasureAllLines(const std::string& bytes) {
         EXPECT_EQ(length, std::min<int64_t>(measure.length, 4));
         measures.push_back(std::to_string(measure.length) + " " +
                            std::to_string(measure.lineFeeds) + " " + std::to_string(measure.last));
-    }
-    EXPECT_EQ(pc::CloseText(file), DosError::None);
+    });
     return measures;
 }
 
 TEST(LineReading, MeasuresTheWholeLineBeyondItsMaximum) {
-    std::string across;  // LFs on both sides of the 512-byte read buffer's edge
-    for (int i = 0; i < 300; ++i) across += "ab\n";
+    std::string across;  // LFs on both sides of the read buffer's edge
+    const int crossing = pc::kTextFileBufferBytes / 3 + 100;
+    for (int i = 0; i < crossing; ++i) across += "ab\n";
     const MeasureCase cases[] = {
         {"a short line", "ab\r\n", {"2 0 98"}},
         {"an empty line has no last character", "\r\nab", {"0 0 0", "2 0 98"}},
         {"the skipped rest counts, its LFs too", "abcdef\ngh\n\r\n", {"10 2 10"}},
-        {"a line across the read buffer", across + "z\r", {"901 300 122"}},
+        {"a line across the read buffer", across + "z\r",
+         {std::to_string(3 * crossing + 1) + " " + std::to_string(crossing) + " 122"}},
         {"the LF after a CR is no part of the line", "ab\r\n\ncd", {"2 0 98", "3 1 100"}},
         {"Ctrl-Z ends the line", "abcdef\x1a" "gh", {"6 0 102"}},
     };
