@@ -5,8 +5,12 @@
 // reaches past the disk's top to the host's files.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/dos_error.h"
 
 namespace pc {
 
@@ -40,5 +44,23 @@ enum class DiskReading {
     Broken,       // a disk of this kind that cannot be read; the problem says why
     TooLarge,     // past kDiskMostBytes or kDiskMostFiles
 };
+
+// The disk the DOS file calls look names up in: the host folder that is the
+// current directory, or a disk held in memory from its top folder.
+struct MountedDisk {
+    std::shared_ptr<const MemoryDisk> memory;  // null: the host folder
+    std::string top;   // the memory disk's folder that is the disk's top, "" for all of it
+    std::string name;  // the disk as the user named it, for messages
+};
+
+// What a DOS name opens on a disk held in memory: the file, or the DOS error
+// that opening it gives (2, 3, or 5 for a folder). Letter case is ignored where
+// no exact match exists, '\' counts as '/'; an absolute name, a drive letter or
+// a ".." past the disk's top never leaves the disk: the file is not found.
+struct DiskLookup {
+    DosError error = DosError::None;
+    const MemoryFile* file = nullptr;
+};
+DiskLookup FindOnDisk(const MountedDisk& disk, std::string_view dosName);
 
 }  // namespace pc

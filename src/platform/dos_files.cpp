@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/halt.h"
 #include "platform/terminal_signals.h"
 
 namespace pc {
@@ -28,6 +29,9 @@ namespace {
 struct Handle {
     bool open = false;
     int fd = -1;
+    // A file of a disk held in memory: its bytes, and how far they are read.
+    const MemoryFile* memory = nullptr;
+    size_t position = 0;
     bool device = false;  // a printer: writes that cannot go on at once are waited for
     // A command printer: the shell that runs the command, a descriptor that is
     // ready when it has ended (or -1 where the kernel has none), our copy of its
@@ -41,6 +45,7 @@ struct Handle {
 
 std::array<Handle, kDosHandles> handles;
 std::string currentDirectory = ".";
+MountedDisk mountedDisk;
 std::array<std::string, 3> printerDestinations;
 int printerPatience = kPrinterPatienceMilliseconds;
 
@@ -292,10 +297,34 @@ bool IsDosDeviceName(std::string_view name) {
     return false;
 }
 
+void MountDisk(MountedDisk disk) { mountedDisk = std::move(disk); }
+const MountedDisk& Mounted() { return mountedDisk; }
+
+namespace {
+
+// A file that the disk held in memory has no bytes for: the open fails as for
+// a file that cannot be read, and the user is told which and why at the end.
+DosError OpenOnMemoryDisk(std::string_view name, int& handle) {
+    DiskLookup found = FindOnDisk(mountedDisk, name);
+    if (found.error != DosError::None) return found.error;
+    if (!found.file->unreadable.empty()) {
+        AddClosingRemark(mountedDisk.name + ": " + found.file->path + ": " +
+                         found.file->unreadable);
+        return DosError::AccessDenied;
+    }
+    Handle opened;
+    opened.memory = found.file;
+    handle = Register(opened);
+    return DosError::None;
+}
+
+}  // namespace
+
 DosError OpenForReading(std::string_view name, int& handle) {
     if (name.empty()) return DosError::FileNotFound;
     if (IsDosDeviceName(name)) return DosError::AccessDenied;
     if (FreeHandleSlot() < 0) return DosError::TooManyOpenFiles;
+    if (mountedDisk.memory) return OpenOnMemoryDisk(name, handle);
     std::string path = ResolveDosName(name);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
@@ -327,6 +356,13 @@ DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count) {
     count = 0;
     Handle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpenForInput;
+    if (h->memory) {
+        const std::vector<uint8_t>& bytes = h->memory->bytes;
+        count = std::min(size, bytes.size() - h->position);
+        std::copy_n(bytes.data() + h->position, count, buffer);
+        h->position += count;
+        return DosError::None;
+    }
     for (;;) {
         ssize_t got = read(h->fd, buffer, size);
         int error = errno;
@@ -371,6 +407,7 @@ DosError CloseHandle(int handle) {
     Handle closing = *h;
     *h = Handle{};
     DosError result = DosError::None;
+    if (closing.memory) return result;
     if (close(closing.fd) != 0 && errno != EINTR) result = DeviceErrorFromErrno(errno);
     // A command that failed, or ended before it took all that was written, did
     // not print the text: a write fault, as a printer would report it.

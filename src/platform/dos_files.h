@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/disk.h"
 #include "platform/dos_error.h"
 
 namespace pc {
@@ -18,6 +19,12 @@ constexpr int kDosHandles = 15;  // FILES=20, less the five standard handles
 
 void SetCurrentDirectory(std::string directory);
 const std::string& CurrentDirectory();
+
+// The disk that files are opened on: a disk held in memory, or (with no memory
+// disk) the host folder that is the current directory. Files of a memory disk
+// that cannot be unpacked fail to open with error 5 and leave a closing remark.
+void MountDisk(MountedDisk disk);
+const MountedDisk& Mounted();
 
 // The host path for a DOS name: the current directory joined with the name,
 // each component matched ignoring case where the exact one is missing.

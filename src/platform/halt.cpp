@@ -58,6 +58,23 @@ std::string RunTimeErrorReport(int errorNumber, uint16_t segment, uint16_t offse
     return text;
 }
 
+namespace {
+constexpr size_t kMostClosingRemarks = 8;
+std::vector<std::string> closingRemarks;
+}  // namespace
+
+void AddClosingRemark(std::string remark) {
+    for (const std::string& kept : closingRemarks)
+        if (kept == remark) return;
+    if (closingRemarks.size() < kMostClosingRemarks) closingRemarks.push_back(std::move(remark));
+}
+
+std::vector<std::string> TakeClosingRemarks() {
+    std::vector<std::string> taken;
+    taken.swap(closingRemarks);
+    return taken;
+}
+
 void EndProgram(int exitCode, std::string report) {
     throw ProgramHalt{exitCode, std::move(report)};
 }

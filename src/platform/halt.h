@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <vector>
 
 #include "platform/dos_error.h"
 
@@ -20,6 +21,12 @@ struct ProgramHalt {
 std::string RunTimeErrorReport(int errorNumber, uint16_t segment, uint16_t offset);
 
 [[noreturn]] void EndProgram(int exitCode, std::string report = "");
+
+// A line for standard error once the program has ended and the terminal is
+// back: what the report alone cannot say (which file of an archive could not
+// be unpacked, and why). Kept until taken, at most a few.
+void AddClosingRemark(std::string remark);
+std::vector<std::string> TakeClosingRemarks();
 [[noreturn]] void RunError(int errorNumber,
                            std::source_location where = std::source_location::current());
 [[noreturn]] inline void RunError(RunTimeStop stop,

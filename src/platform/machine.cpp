@@ -70,6 +70,8 @@ void ResetMachine(const MachineSettings& settings) {
     ResetStack();
     CloseAllHandles();
     SetCurrentDirectory(settings.currentDirectory);
+    MountDisk(settings.disk);
+    TakeClosingRemarks();
     for (int port = 1; port <= 3; ++port)
         SetPrinterDestination(port, settings.printerDestinations[port - 1]);
     SetPrinterPatience(settings.printerPatienceMilliseconds);

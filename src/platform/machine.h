@@ -16,10 +16,12 @@ struct MachineSettings {
     std::string currentDirectory = ".";
     std::array<std::string, 3> printerDestinations;  // LPT1 to LPT3; "" for the defaults
     int printerPatienceMilliseconds = kPrinterPatienceMilliseconds;
+    // Where files are opened: with no memory disk, the current directory above.
+    MountedDisk disk;
 };
 
 // Blank video pages, the cursor at the top-left, no keys, no break, a new heap
-// and stack, every DOS handle closed, and the given directory and printers.
+// and stack, every DOS handle closed, and the given disk, directory and printers.
 void ResetMachine(const MachineSettings& settings);
 
 }  // namespace pc

@@ -595,6 +595,8 @@ int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
     InstallBackend(nullptr);
     terminal.Restore();
     WriteOut(report);
+    for (const std::string& remark : TakeClosingRemarks())
+        std::fprintf(stderr, "brevinor: %s\n", remark.c_str());
     if (!fault.empty()) std::fprintf(stderr, "brevinor: internal fault: %s\n", fault.c_str());
     return exitCode;
 }
