@@ -1,6 +1,9 @@
-// brevinor: takes no command-line arguments; the platform's settings come from
-// the BREVINOR_* variables of the environment.
-#include "app/program.h"
-#include "platform/terminal.h"
+// brevinor [OPTION]... [DISK]: the command line chooses the PC (its disk, its
+// display, its code page); the program itself takes no arguments.
+#include <iostream>
 
-int main() { return pc::RunOnTerminal(pc::SettingsFromEnvironment(), RunProgram); }
+#include "app/command_line.h"
+
+int main(int argc, char** argv) {
+    return RunBrevinorCommand({argv + 1, argv + argc}, std::cout, std::cerr);
+}

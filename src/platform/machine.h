@@ -18,6 +18,9 @@ struct MachineSettings {
     int printerPatienceMilliseconds = kPrinterPatienceMilliseconds;
     // Where files are opened: with no memory disk, the current directory above.
     MountedDisk disk;
+    // Colour chosen by the user: a terminal without colours does not make the
+    // PC a monochrome one.
+    bool colourForced = false;
 };
 
 // Blank video pages, the cursor at the top-left, no keys, no break, a new heap

@@ -571,7 +571,7 @@ int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
         std::fprintf(stderr, "brevinor: %s.\n", problem.c_str());
         return 1;
     }
-    if (!terminal.HasColours() && DisplayChoiceFromEnvironment() != DisplayChoice::Colour)
+    if (!terminal.HasColours() && !settings.colourForced)
         Video().mode = kMonochromeTextMode;
     terminal.ChooseColours(VideoMode() == kMonochromeTextMode);
     InstallBackend(&terminal);

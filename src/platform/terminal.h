@@ -6,13 +6,10 @@
 
 #include "platform/backend.h"
 #include "platform/machine.h"
+#include "platform/terminal_settings.h"
 
 namespace pc {
 
-// The platform settings from the environment: BREVINOR_DISPLAY (mono, color),
-// NO_COLOR, BREVINOR_LPT1 to BREVINOR_LPT3. Whether the terminal has colours is
-// decided once the terminal is open, by RunOnTerminal.
-MachineSettings SettingsFromEnvironment();
 
 // Runs the program on the terminal: resets the machine with the settings, opens
 // the terminal (alternate screen, 80 x 25 at the top-left), runs the program,

@@ -22,9 +22,11 @@ DisplayChoice DisplayChoiceFromEnvironment() {
     return DisplayChoice::Automatic;
 }
 
-MachineSettings SettingsFromEnvironment() {
+MachineSettings SettingsFromEnvironment(DisplayChoice chosen) {
     MachineSettings settings;
-    DisplayChoice display = DisplayChoiceFromEnvironment();
+    DisplayChoice display = chosen != DisplayChoice::Automatic ? chosen
+                                                               : DisplayChoiceFromEnvironment();
+    settings.colourForced = display == DisplayChoice::Colour;
     bool noColour = *Variable("NO_COLOR") != '\0';
     if (display == DisplayChoice::Monochrome || (display == DisplayChoice::Automatic && noColour))
         settings.videoMode = kMonochromeTextMode;

@@ -1,0 +1,153 @@
+#include "app/command_line.h"
+
+#include <charconv>
+
+#include "app/program.h"
+#include "platform/disk_open.h"
+#include "platform/terminal.h"
+
+namespace {
+
+// The value of an option that takes one: "--name=value", or the next argument.
+bool OptionValue(const std::vector<std::string>& arguments, size_t& at, const std::string& name,
+                 std::string& value, std::string& problem) {
+    const std::string& argument = arguments[at];
+    if (argument.size() > name.size() && argument[name.size()] == '=') {
+        value = argument.substr(name.size() + 1);
+        return true;
+    }
+    if (at + 1 >= arguments.size()) {
+        problem = "option " + name + " needs a value";
+        return false;
+    }
+    value = arguments[++at];
+    return true;
+}
+
+bool CodePageNumber(const std::string& text, int& number) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() && number > 0;
+}
+
+bool IsOption(const std::string& argument, const char* name) {
+    std::string_view text(argument);
+    return text == name || (text.starts_with(name) && text[std::string_view(name).size()] == '=');
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
+                      std::string& problem) {
+    bool options = true;
+    bool haveDisk = false;
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (options && argument == "--") {
+            options = false;
+        } else if (options && (argument == "-h" || argument == "--help")) {
+            line.help = true;
+        } else if (options && (argument == "-V" || argument == "--version")) {
+            line.version = true;
+        } else if (options && argument == "--mono") {
+            line.display = pc::DisplayChoice::Monochrome;
+        } else if (options && (argument == "--color" || argument == "--colour")) {
+            line.display = pc::DisplayChoice::Colour;
+        } else if (options && IsOption(argument, "--codepage")) {
+            std::string value;
+            if (!OptionValue(arguments, at, "--codepage", value, problem)) return false;
+            if (!CodePageNumber(value, line.codePage)) {
+                problem = "--codepage takes the number of a code page, such as 850, not \"" +
+                          value + "\"";
+                return false;
+            }
+        } else if (options && argument.size() > 1 && argument[0] == '-') {
+            problem = "unknown option " + argument;
+            return false;
+        } else if (haveDisk) {
+            problem = "one DISK at most";
+            return false;
+        } else {
+            line.disk = argument;
+            haveDisk = true;
+        }
+    }
+    return true;
+}
+
+std::string UsageLine() {
+    return "usage: brevinor [OPTION]... [DISK]   (brevinor --help tells more)";
+}
+
+std::string VersionText() { return std::string("brevinor ") + BREVINOR_VERSION; }
+
+std::string HelpText() {
+    return "usage: brevinor [OPTION]... [DISK]\n"
+           "A menu-driven reader for a disk of DOS text documents: its menus over a\n"
+           "blue title screen, its texts in a viewer that scrolls and prints.\n"
+           "\n"
+           "DISK is the folder that holds brevinor.mnu and !brevnor.1st (the current\n"
+           "folder when left out), an archive (zip, lzh, 7z, cab, tar and its\n"
+           "compressions, an ISO 9660 image, ...) or a FAT12/FAT16 disk image (a floppy\n"
+           "image such as .img, .ima or .vfd), told apart by what the file holds. In an\n"
+           "archive or image the disk may sit in one folder; it is read whole at start\n"
+           "(at most 64 MiB and 16384 files) and nothing is unpacked onto the host.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help         show this help and exit\n"
+           "  -V, --version      show the version and exit\n"
+           "      --mono         show the screen as a monochrome display does\n"
+           "      --color        show colours even where the terminal or NO_COLOR says not\n"
+           "      --codepage N   show the disk's bytes in DOS code page N (437, 737, 775,\n"
+           "                     850, 852, 855, 857, 860, 861, 862, 863, 865, 866, 869)\n"
+           "  --                 end of the options\n"
+           "An option wins over the setting of the environment that does the same.\n"
+           "\n"
+           "Environment:\n"
+           "  BREVINOR_LPT1, BREVINOR_LPT2, BREVINOR_LPT3\n"
+           "                     where each printer port prints: a file or device path\n"
+           "                     (relative to the folder brevinor was started in), or\n"
+           "                     |command (run by /bin/sh, the text on its input);\n"
+           "                     default /dev/lp0, /dev/lp1, /dev/lp2 where they exist\n"
+           "  BREVINOR_DISPLAY   mono or color, as --mono and --color\n"
+           "  BREVINOR_CODEPAGE  as --codepage\n"
+           "  NO_COLOR           when set and not empty: monochrome\n"
+           "\n"
+           "Keys: arrows, PgUp, PgDn, Home, End and Enter move and open; Esc goes back;\n"
+           "F1 in a text prints it. Ctrl-C ends brevinor, Ctrl-Z suspends it.\n"
+           "\n"
+           "Exit status:\n"
+           "  0        the main menu was left\n"
+           "  1        no terminal, or one that cannot move its cursor\n"
+           "  2        a bad command line, or a code page that is not known\n"
+           "  66       the DISK cannot be opened\n"
+           "  255      Ctrl-C\n"
+           "  128 + N  ended by signal N (SIGTERM, SIGHUP, ...)\n"
+           "  other    a run-time error, whose report (\"Runtime error 002 at ...\")\n"
+           "           is the last line on the terminal\n";
+}
+
+int RunBrevinorCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                       std::ostream& err) {
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine(arguments, line, problem)) {
+        err << "brevinor: " << problem << "\n" << UsageLine() << "\n";
+        return kUsageExitStatus;
+    }
+    if (line.help) {
+        out << HelpText();
+        return 0;
+    }
+    if (line.version) {
+        out << VersionText() << "\n";
+        return 0;
+    }
+    pc::MachineSettings settings = pc::SettingsFromEnvironment(line.display);
+    if (!pc::OpenDisk(line.disk, settings, problem)) {
+        err << "brevinor: " << problem << "\n";
+        return kNoDiskExitStatus;
+    }
+    out.flush();
+    err.flush();
+    return pc::RunOnTerminal(settings, RunProgram);
+}

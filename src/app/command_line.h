@@ -1,0 +1,40 @@
+#pragma once
+// brevinor's command line: brevinor [OPTION]... [DISK]. The options choose the
+// PC the program runs on (the disk, the display, the code page); the program
+// itself takes no arguments. Nothing here touches the terminal.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/terminal_settings.h"
+
+constexpr int kUsageExitStatus = 2;
+constexpr int kNoDiskExitStatus = 66;  // the DISK cannot be opened
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    pc::DisplayChoice display = pc::DisplayChoice::Automatic;  // --mono, --color
+    int codePage = 0;                                          // --codepage N; 0: not given
+    std::string disk;                                          // "": the current folder
+};
+
+// Reads the arguments (the program's name left out), GNU style: "--" ends the
+// options, "--codepage N" or "--codepage=N". False, with the problem in a few
+// words, for an unknown option, a missing or bad value, or a second DISK.
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
+                      std::string& problem);
+
+// "usage: brevinor [OPTION]... [DISK]" and where to find more.
+std::string UsageLine();
+// The whole of --help: usage, what DISK may be, the options, the settings of the
+// environment, the exit statuses.
+std::string HelpText();
+// "brevinor VERSION".
+std::string VersionText();
+
+// The command as main runs it: help and version on out, a usage error or a disk
+// that cannot be opened on err (exit 2 or 66, the terminal untouched); else the
+// program on the terminal, with its exit status.
+int RunBrevinorCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                       std::ostream& err);

@@ -1,0 +1,99 @@
+// brevinor's command line: the options, their errors, --help and --version, and
+// a DISK that cannot be opened, all before the terminal is touched.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "support/disk_folder.h"
+
+namespace {
+
+TEST(CommandLine, OptionsAndTheDiskAreRead) {
+    struct ParseCase {
+        const char* name;
+        std::vector<std::string> arguments;
+        pc::DisplayChoice display;
+        int codePage;
+        std::string disk;
+    };
+    using pc::DisplayChoice;
+    const ParseCase cases[] = {
+        {"nothing: the current folder", {}, DisplayChoice::Automatic, 0, ""},
+        {"a disk", {"old.zip"}, DisplayChoice::Automatic, 0, "old.zip"},
+        {"options before and after", {"--mono", "old.zip", "--codepage", "866"},
+         DisplayChoice::Monochrome, 866, "old.zip"},
+        {"the value after =", {"--codepage=850", "--color"}, DisplayChoice::Colour, 850, ""},
+        {"the last display wins", {"--color", "--mono"}, DisplayChoice::Monochrome, 0, ""},
+        {"-- ends the options", {"--", "--mono"}, DisplayChoice::Automatic, 0, "--mono"},
+        {"a lone - is a disk", {"-"}, DisplayChoice::Automatic, 0, "-"},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLine line;
+        std::string problem;
+        ASSERT_TRUE(ParseCommandLine(c.arguments, line, problem)) << problem;
+        EXPECT_EQ(line.display, c.display);
+        EXPECT_EQ(line.codePage, c.codePage);
+        EXPECT_EQ(line.disk, c.disk);
+    }
+}
+
+TEST(CommandLine, UsageErrorsNameTheProblemAndExitWith2) {
+    struct ErrorCase {
+        std::vector<std::string> arguments;
+        const char* problem;
+    };
+    const ErrorCase cases[] = {
+        {{"--bogus"}, "brevinor: unknown option --bogus\n"},
+        {{"-x", "disk"}, "brevinor: unknown option -x\n"},
+        {{"a.zip", "b.zip"}, "brevinor: one DISK at most\n"},
+        {{"--codepage"}, "brevinor: option --codepage needs a value\n"},
+        {{"--codepage", "cp850"},
+         "brevinor: --codepage takes the number of a code page, such as 850, not \"cp850\"\n"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.problem);
+        std::ostringstream out, err;
+        EXPECT_EQ(RunBrevinorCommand(c.arguments, out, err), 2);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), c.problem + UsageLine() + "\n");
+    }
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunBrevinorCommand({"--help"}, out, err), 0);
+    for (const char* part : {"usage: brevinor [OPTION]... [DISK]", "--codepage N", "--mono",
+                             "BREVINOR_LPT1", "BREVINOR_CODEPAGE", "Exit status", "66"})
+        EXPECT_NE(out.str().find(part), std::string::npos) << part;
+    EXPECT_EQ(err.str(), "");
+    std::ostringstream versionOut;
+    EXPECT_EQ(RunBrevinorCommand({"-V"}, versionOut, err), 0);
+    EXPECT_EQ(versionOut.str(), std::string("brevinor ") + BREVINOR_VERSION + "\n");
+}
+
+TEST(CommandLine, ADiskThatCannotBeOpenedIsNamedWithItsReason) {
+    DiskFolder folder;
+    folder.Write("plain.txt", "just a text\r\n");
+    folder.Write("empty", "");
+    struct DiskCase {
+        std::string disk;
+        std::string reason;
+    };
+    const DiskCase cases[] = {
+        {folder.PathOf("missing.zip"), "No such file or directory"},
+        {folder.PathOf("plain.txt"), "not a folder, an archive or a FAT disk image"},
+        {folder.PathOf("empty"), "not a folder, an archive or a FAT disk image"},
+    };
+    for (const DiskCase& c : cases) {
+        SCOPED_TRACE(c.disk);
+        std::ostringstream out, err;
+        EXPECT_EQ(RunBrevinorCommand({c.disk}, out, err), 66);
+        EXPECT_EQ(err.str(), "brevinor: " + c.disk + ": " + c.reason + "\n");
+    }
+}
+
+}  // namespace
