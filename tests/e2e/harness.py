@@ -232,6 +232,7 @@ class Session:
     locale: LANG and LC_ALL of the program.
     user_screen: lines shown on the terminal before the program starts.
     record_output: keep every byte the program writes (see output_bytes).
+    arguments: the program's command-line arguments.
     job_control: start the program as a job-control shell does, in a process
         group of its own in the terminal's foreground, so that Ctrl-Z can stop
         it (the pane's own group is orphaned, where the kernel drops Ctrl-Z).
@@ -239,7 +240,7 @@ class Session:
 
     def __init__(self, program, files=None, env=None, size=(80, 25), term="tmux-256color",
                  locale="C.UTF-8", user_screen=DEFAULT_USER_SCREEN, record_output=False,
-                 job_control=False):
+                 job_control=False, arguments=()):
         global _session_counter
         _session_counter += 1
         self.program = os.path.abspath(program)
@@ -263,7 +264,7 @@ class Session:
             else:
                 child_env[name] = value
         with open(os.path.join(self.control, "config.json"), "w") as f:
-            json.dump({"argv": [self.program], "env": child_env, "cwd": self.disk,
+            json.dump({"argv": [self.program] + list(arguments), "env": child_env, "cwd": self.disk,
                        "user_screen": list(user_screen), "job_control": job_control}, f)
         self._started = False
         self._socket_path = None
