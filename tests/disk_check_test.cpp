@@ -95,7 +95,9 @@ std::vector<std::string> CheckedLines(const std::vector<Change>& changes,
     for (const Change& change : kCleanDisk) Apply(root, Within(folder, change));
     for (const Change& change : changes) Apply(root, Within(folder, change));
     std::vector<std::string> lines;
-    for (const Finding& finding : CheckDisk(folder.empty() ? root.Path() : root.PathOf(folder)))
+    pc::MachineSettings disk;
+    disk.currentDirectory = folder.empty() ? root.Path() : root.PathOf(folder);
+    for (const Finding& finding : CheckDisk(disk))
         lines.push_back(FormatFinding(finding));
     return lines;
 }
@@ -440,7 +442,7 @@ TEST(CheckCommand, RefusesBadArguments) {
         CommandRun run = RunCommand(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("usage: brevinor-check [DIR]"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: brevinor-check [DISK]"), std::string::npos) << run.err;
     }
     EXPECT_EQ(RunCommand({"--help"}).status, 0);
 }
@@ -578,7 +580,7 @@ TEST(CheckCommand, EscapesWhatATerminalWouldActOnOrThatDisguisesAName) {
                                ".mnu:1: headline with blanks not quoted: the program shows "
                                "only \"More\"\n");
         EXPECT_EQ(FirstLine(RunCommand({disk.PathOf(c.raw)}).err),
-                  "brevinor-check: " + disk.Path() + "/" + c.asFile + ": not a folder");
+                  "brevinor-check: " + disk.Path() + "/" + c.asFile + ": No such file or directory");
         EXPECT_EQ(FirstLine(RunCommand({"-" + c.raw}).err),
                   "brevinor-check: unknown option -" + c.asFile);
     }

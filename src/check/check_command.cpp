@@ -1,24 +1,19 @@
 #include "check/check_command.h"
 
-#include <sys/stat.h>
-
 #include <set>
 
 #include "check/disk_check.h"
+#include "platform/disk_open.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brevinor-check [DIR]  (the disk's folder; default: the current one)";
+    "usage: brevinor-check [DISK]  (a folder, an archive or a FAT disk image; "
+    "default: the current folder)";
 
 int UsageError(std::ostream& err, const std::string& problem) {
     err << "brevinor-check: " << problem << "\n" << kUsage << "\n";
     return kUsageError;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The folder without the slashes at its end, which the file names add again.
@@ -27,8 +22,11 @@ std::string WithoutEndSlashes(std::string folder) {
     return folder;
 }
 
-// A finding's file as the user can open it from where the command was run.
-std::string AsGiven(const std::string& folder, const std::string& file) {
+// A finding's file as the user can find it from where the command was run:
+// in the folder, or as "old.zip:DISK1/BREVINOR.MNU" in an archive or image.
+std::string AsGiven(const pc::MachineSettings& disk, const std::string& file) {
+    if (disk.disk.memory) return disk.disk.name + ":" + file;
+    const std::string& folder = disk.currentDirectory;
     if (folder == "." || file.empty() || file[0] == '/') return file;
     return folder == "/" ? "/" + file : folder + "/" + file;
 }
@@ -55,15 +53,17 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
             folders.push_back(argument);
         }
     }
-    if (folders.size() > 1) return UsageError(err, "one folder at most");
-    std::string folder = WithoutEndSlashes(folders.empty() ? "." : folders.front());
-    if (folder.empty() || !IsFolder(folder))
-        return UsageError(err, Printable(folder, false) + ": not a folder");
+    if (folders.size() > 1) return UsageError(err, "one disk at most");
+    pc::MachineSettings disk;
+    std::string problem;
+    std::string name = folders.empty() ? "" : WithoutEndSlashes(folders.front());
+    if (!folders.empty() && name.empty()) return UsageError(err, "the disk's name is empty");
+    if (!pc::OpenDisk(name, disk, problem)) return UsageError(err, Printable(problem, false));
 
-    std::vector<Finding> findings = CheckDisk(folder);
+    std::vector<Finding> findings = CheckDisk(disk);
     std::set<std::string> files;
     for (Finding finding : findings) {
-        finding.file = AsGiven(folder, finding.file);
+        finding.file = AsGiven(disk, finding.file);
         files.insert(finding.file);
         out << FormatFinding(finding) << "\n";
     }

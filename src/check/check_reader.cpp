@@ -92,17 +92,19 @@ void AppendEscaped(std::string& printable, std::string_view bytes) {
     }
 }
 
-std::string HostPathOf(const std::string& directory, std::string_view dosName) {
-    pc::SetCurrentDirectory(directory);
+std::string HostPathOf(const pc::MachineSettings& disk, std::string_view dosName) {
+    pc::SetCurrentDirectory(disk.currentDirectory);
     return pc::ResolveDosName(NameUsed(dosName));
+}
+
+const pc::MemoryFile* MemoryFileOf(const pc::MachineSettings& disk, std::string_view dosName) {
+    return pc::FindOnDisk(disk.disk, NameUsed(dosName)).file;
 }
 
 }  // namespace
 
-int RunReader(const std::string& directory, const std::function<void()>& reader) {
-    pc::MachineSettings settings;
-    settings.currentDirectory = directory;
-    pc::ResetMachine(settings);
+int RunReader(const pc::MachineSettings& disk, const std::function<void()>& reader) {
+    pc::ResetMachine(disk);
     int errorNumber = 0;
     try {
         reader();
@@ -195,9 +197,13 @@ void CheckLineReading(const FileLine& line, int maximum, FileFindings& findings)
     }
 }
 
-std::string DiskFileOf(const std::string& directory, const std::string& dosName) {
-    std::string path = HostPathOf(directory, dosName);
-    std::string prefix = directory + "/";
+std::string DiskFileOf(const pc::MachineSettings& disk, const std::string& dosName) {
+    if (disk.disk.memory) {
+        const pc::MemoryFile* file = MemoryFileOf(disk, dosName);
+        return file ? file->path : NameUsed(dosName);
+    }
+    std::string path = HostPathOf(disk, dosName);
+    std::string prefix = disk.currentDirectory + "/";
     if (path.compare(0, prefix.size(), prefix) == 0) path.erase(0, prefix.size());
     return path;
 }
@@ -212,9 +218,13 @@ std::string OutsideTheDisk(const std::string& dosName) {
     return "";
 }
 
-std::string FileIdentityOf(const std::string& directory, const std::string& dosName) {
+std::string FileIdentityOf(const pc::MachineSettings& disk, const std::string& dosName) {
+    if (disk.disk.memory) {
+        const pc::MemoryFile* file = MemoryFileOf(disk, dosName);
+        return file ? std::to_string(file - disk.disk.memory->files.data()) : "";
+    }
     struct stat info;
-    if (stat(HostPathOf(directory, dosName).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (stat(HostPathOf(disk, dosName).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return "";
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }

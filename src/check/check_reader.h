@@ -1,6 +1,7 @@
 #pragma once
 // What the disk check reads with: the program's own readers, run one at a time
-// on a fresh PC whose current directory is the disk, and the findings they lead to.
+// on a fresh PC set up with the disk (its folder, or a disk held in memory), and
+// the findings they lead to.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/fixed_string.h"
+#include "platform/machine.h"
 
 // One problem of the disk: a file, the line in it (0 for the file as a whole)
 // and what goes wrong there.
@@ -20,7 +22,7 @@ struct Finding {
 // Runs a reader of the program on a fresh PC set to the disk's folder. Returns 0
 // when it came to its end, or the run-time error number that ended it, as the
 // user of the disk would see it.
-int RunReader(const std::string& directory, const std::function<void()>& reader);
+int RunReader(const pc::MachineSettings& disk, const std::function<void()>& reader);
 
 // "Runtime error 002: file not found".
 std::string RunTimeErrorText(int errorNumber);
@@ -92,7 +94,7 @@ void CheckLineReading(const FileLine& line, int maximum, FileFindings& findings)
 
 // The disk's file that a DOS name opens, relative to the disk's folder (as the
 // host names it: the case matched, '\' as '/'); absolute for an absolute name.
-std::string DiskFileOf(const std::string& directory, const std::string& dosName);
+std::string DiskFileOf(const pc::MachineSettings& disk, const std::string& dosName);
 
 // Why a DOS name opens a file outside the disk's folder, which a copy of the
 // disk elsewhere does not have there: "the name is absolute", ...; "" when
@@ -101,7 +103,7 @@ std::string OutsideTheDisk(const std::string& dosName);
 
 // The host file that a DOS name opens, as its device and inode: two names of one
 // file give the same key. "" when the name opens no regular file.
-std::string FileIdentityOf(const std::string& directory, const std::string& dosName);
+std::string FileIdentityOf(const pc::MachineSettings& disk, const std::string& dosName);
 
 // The text with what a terminal could act on or what could disguise it shown
 // as \xNN, byte by byte: C0 controls, DEL, C1 controls (a byte 0x80 to 0x9F

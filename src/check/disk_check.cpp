@@ -30,7 +30,7 @@ struct DiskFile {
 };
 
 struct DiskWalk {
-    std::string directory;
+    pc::MachineSettings disk;
     std::vector<DiskFile> files;       // in the order the walk reached them
     std::map<std::string, int> known;  // kind and host file -> index in files
     int printerMenu = -1;
@@ -42,16 +42,16 @@ struct DiskWalk {
 int Visit(DiskWalk& walk, FileKind kind, const std::string& name, bool printerMenu,
           int& errorNumber) {
     errorNumber = 0;
-    std::string identity = FileIdentityOf(walk.directory, name);
+    std::string identity = FileIdentityOf(walk.disk, name);
     std::string key = (kind == FileKind::Text ? "text " : "menu ") + identity;
     if (!identity.empty()) {
         auto known = walk.known.find(key);
         if (known != walk.known.end()) return known->second;
     }
-    DiskFile file{kind, name, DiskFileOf(walk.directory, name), {}, {}};
+    DiskFile file{kind, name, DiskFileOf(walk.disk, name), {}, {}};
     errorNumber = kind == FileKind::Text
-                      ? CheckTextFile(walk.directory, name, file.file, walk.findings)
-                      : CheckMenuFile(walk.directory, name, file.file, printerMenu, walk.findings,
+                      ? CheckTextFile(walk.disk, name, file.file, walk.findings)
+                      : CheckMenuFile(walk.disk, name, file.file, printerMenu, walk.findings,
                                       file.targets);
     if (errorNumber != 0) return -1;
     int index = static_cast<int>(walk.files.size());
@@ -67,7 +67,7 @@ int VisitFixedFile(DiskWalk& walk, FileKind kind, const char* name, bool printer
     int errorNumber = 0;
     int index = Visit(walk, kind, name, printerMenu, errorNumber);
     if (index < 0)
-        walk.findings.push_back({DiskFileOf(walk.directory, name), 0,
+        walk.findings.push_back({DiskFileOf(walk.disk, name), 0,
                                  std::string(what) + ": " + RunTimeErrorText(errorNumber) + "; " +
                                      consequence});
     return index;
@@ -182,7 +182,7 @@ void ReportCycles(DiskWalk& walk) {
 void SortFindings(DiskWalk& walk) {
     std::map<std::string, size_t> order;
     for (const char* root : {kOpeningText, kMainMenu, kPrinterMenu})
-        order.emplace(DiskFileOf(walk.directory, root), order.size());
+        order.emplace(DiskFileOf(walk.disk, root), order.size());
     for (const DiskFile& file : walk.files) order.emplace(file.file, order.size());
     std::stable_sort(walk.findings.begin(), walk.findings.end(),
                      [&order](const Finding& a, const Finding& b) {
@@ -193,9 +193,9 @@ void SortFindings(DiskWalk& walk) {
 
 }  // namespace
 
-std::vector<Finding> CheckDisk(const std::string& directory) {
+std::vector<Finding> CheckDisk(const pc::MachineSettings& disk) {
     DiskWalk walk;
-    walk.directory = directory;
+    walk.disk = disk;
     VisitFixedFile(walk, FileKind::Text, kOpeningText, false, "the opening text",
                    "the program ends at its start");
     VisitFixedFile(walk, FileKind::Menu, kMainMenu, false, "the main menu",

@@ -10,7 +10,7 @@
 // The findings of the disk in the folder: file by file in the order the walk
 // reaches them, by line within each file. Every file is read once, whatever
 // names it and however often, and nothing on the disk can make the walk hang.
-std::vector<Finding> CheckDisk(const std::string& directory);
+std::vector<Finding> CheckDisk(const pc::MachineSettings& disk);
 
 // "more.mnu:7: problem", or "more.mnu: problem" for a file as a whole.
 std::string FormatFinding(const Finding& finding);

@@ -281,19 +281,19 @@ int EditDistance(std::string_view a, std::string_view b) {
     return at(rows - 1, columns - 1);
 }
 
-int CheckMenuFile(const std::string& directory, const std::string& name, const std::string& file,
+int CheckMenuFile(const pc::MachineSettings& disk, const std::string& name, const std::string& file,
                   bool printerMenu, std::vector<Finding>& findings,
                   std::vector<MenuTarget>& targets) {
     // The program's own reading first: whether the menu opens at all.
     int16_t column = 1, row = 1;
-    int errorNumber = RunReader(directory, [&] { LoadMenu(String80(name), column, row); });
+    int errorNumber = RunReader(disk, [&] { LoadMenu(String80(name), column, row); });
     if (errorNumber != 0) return errorNumber;
 
     // Then line by line, with what each line does to the tables.
     const size_t findingsBefore = findings.size();
     FileFindings fileFindings(file, findings);
     MenuReading reading{fileFindings, 1, 1, 0, 0, {}, 0, 0};
-    errorNumber = RunReader(directory, [&] {
+    errorNumber = RunReader(disk, [&] {
         Menu.headline.Clear();
         Menu.status.Clear();
         Menu.entryCount = 0;

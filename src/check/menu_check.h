@@ -19,7 +19,7 @@ struct MenuTarget {
 // the printer menu's entries are also checked as printer choices. Returns 0 and
 // the entries that open something, or the run-time error that reading the menu
 // ends the program with (and then no findings of its own).
-int CheckMenuFile(const std::string& directory, const std::string& name, const std::string& file,
+int CheckMenuFile(const pc::MachineSettings& disk, const std::string& name, const std::string& file,
                   bool printerMenu, std::vector<Finding>& findings,
                   std::vector<MenuTarget>& targets);
 

@@ -29,8 +29,8 @@ bool TakesACell(uint8_t c) { return !IsMarkup(c) && c != 7 && c != 8 && c != 10 
 std::string Number(int64_t n) { return std::to_string(n); }
 
 // Loads the text as the viewer does, into blocks of the viewer's sizes.
-int LoadAsViewer(const std::string& directory, const std::string& name, StoredText& stored) {
-    return RunReader(directory, [&] {
+int LoadAsViewer(const pc::MachineSettings& disk, const std::string& name, StoredText& stored) {
+    return RunReader(disk, [&] {
         Document document{};
         document.buffer = pc::TakeBlock(kBufferBytes);
         document.lineStarts = reinterpret_cast<int16_t*>(pc::TakeBlock(kLineStartBytes));
@@ -139,16 +139,16 @@ void CheckTextLine(const FileLine& line, const StoredText& stored, TextLines& li
 
 }  // namespace
 
-int CheckTextFile(const std::string& directory, const std::string& name, const std::string& file,
+int CheckTextFile(const pc::MachineSettings& disk, const std::string& name, const std::string& file,
                   std::vector<Finding>& findings) {
     StoredText stored;
-    int errorNumber = LoadAsViewer(directory, name, stored);
+    int errorNumber = LoadAsViewer(disk, name, stored);
     if (errorNumber != 0) return errorNumber;
 
     const size_t findingsBefore = findings.size();
     FileFindings fileFindings(file, findings);
     TextLines lines;
-    errorNumber = RunReader(directory, [&] {
+    errorNumber = RunReader(disk, [&] {
         ReadFileLines(name, [&](const FileLine& line) {
             CheckTextLine(line, stored, lines, fileFindings);
         });

@@ -9,5 +9,5 @@
 // Checks the text file that the DOS name opens, whose findings name it as file.
 // Returns 0, or the run-time error that opening the text ends the program with
 // (and then no findings of its own).
-int CheckTextFile(const std::string& directory, const std::string& name, const std::string& file,
+int CheckTextFile(const pc::MachineSettings& disk, const std::string& name, const std::string& file,
                   std::vector<Finding>& findings);
