@@ -88,6 +88,13 @@ TEST(CommandLine, ADiskThatCannotBeOpenedIsNamedWithItsReason) {
         {folder.PathOf("plain.txt"), "not a folder, an archive or a FAT disk image"},
         {folder.PathOf("empty"), "not a folder, an archive or a FAT disk image"},
     };
+    // A name is written out with nothing in it that a terminal would act on.
+    std::ostringstream out, err;
+    EXPECT_EQ(RunBrevinorCommand({"\x1b]0;owned\x07.zip"}, out, err), 66);
+    EXPECT_EQ(err.str(), "brevinor: \\x1B]0;owned\\x07.zip: No such file or directory\n");
+    err.str("");
+    EXPECT_EQ(RunBrevinorCommand({"--\x9b" "2J"}, out, err), 2);
+    EXPECT_EQ(err.str(), "brevinor: unknown option --\\x9B2J\n" + UsageLine() + "\n");
     for (const DiskCase& c : cases) {
         SCOPED_TRACE(c.disk);
         std::ostringstream out, err;

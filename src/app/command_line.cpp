@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "platform/disk_open.h"
+#include "platform/printable_text.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -131,7 +132,7 @@ int RunBrevinorCommand(const std::vector<std::string>& arguments, std::ostream& 
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(arguments, line, problem)) {
-        err << "brevinor: " << problem << "\n" << UsageLine() << "\n";
+        err << "brevinor: " << pc::Printable(problem, false) << "\n" << UsageLine() << "\n";
         return kUsageExitStatus;
     }
     if (line.help) {
@@ -144,7 +145,7 @@ int RunBrevinorCommand(const std::vector<std::string>& arguments, std::ostream& 
     }
     pc::MachineSettings settings = pc::SettingsFromEnvironment(line.display);
     if (!pc::OpenDisk(line.disk, settings, problem)) {
-        err << "brevinor: " << problem << "\n";
+        err << "brevinor: " << pc::Printable(problem, false) << "\n";
         return kNoDiskExitStatus;
     }
     out.flush();

@@ -10,6 +10,7 @@
 
 #include "platform/fixed_string.h"
 #include "platform/machine.h"
+#include "platform/printable_text.h"
 
 // One problem of the disk: a file, the line in it (0 for the file as a whole)
 // and what goes wrong there.
@@ -105,13 +106,7 @@ std::string OutsideTheDisk(const std::string& dosName);
 // file give the same key. "" when the name opens no regular file.
 std::string FileIdentityOf(const pc::MachineSettings& disk, const std::string& dosName);
 
-// The text with what a terminal could act on or what could disguise it shown
-// as \xNN, byte by byte: C0 controls, DEL, C1 controls (a byte 0x80 to 0x9F
-// outside a UTF-8 character, or U+0080 to U+009F in UTF-8), and the
-// bidirectional overrides and isolates (U+202A to U+202E, U+2066 to U+2069).
-// Other UTF-8 characters stay, for a file name to read as the host spells it;
-// if asked, every byte above 127 is shown as \xNN too.
-std::string Printable(std::string_view text, bool highBytesToo);
+using pc::Printable;  // the text made safe for a terminal
 
 // The text in double quotes, its control characters and bytes above 126 as \xNN.
 std::string Quoted(std::string_view text);
