@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/dos_files.h"
 #include "platform/heap.h"
 
@@ -16,10 +17,14 @@ struct MachineSettings {
     std::string currentDirectory = ".";
     std::array<std::string, 3> printerDestinations;  // LPT1 to LPT3; "" for the defaults
     int printerPatienceMilliseconds = kPrinterPatienceMilliseconds;
+    int codePage = kDefaultCodePage;  // the font; kCodePageNoNumber for a setting that is none
 };
 
 // Blank video pages, the cursor at the top-left, no keys, no break, a new heap
-// and stack, every DOS handle closed, and the given directory and printers.
+// and stack, every DOS handle closed, and the given directory, printers and
+// code page. The code page is one LoadCodePage has taken: one it refuses
+// throws std::invalid_argument, before
+// anything is reset.
 void ResetMachine(const MachineSettings& settings);
 
 }  // namespace pc
