@@ -10,17 +10,21 @@
 namespace pc {
 
 // The platform settings from the environment: BREVINOR_DISPLAY (mono, color),
-// NO_COLOR, BREVINOR_LPT1 to BREVINOR_LPT3. Whether the terminal has colours is
-// decided once the terminal is open, by RunOnTerminal.
+// NO_COLOR, BREVINOR_LPT1 to BREVINOR_LPT3, BREVINOR_CODEPAGE (a number; unset
+// or empty is 437). Whether the terminal has colours is decided once the
+// terminal is open, by RunOnTerminal; whether the code page can be had, by
+// RunOnTerminal before it opens the terminal.
 MachineSettings SettingsFromEnvironment();
 
-// Runs the program on the terminal: resets the machine with the settings, opens
+// Runs the program on the terminal: loads the code page of the settings, resets
+// the machine with them, opens
 // the terminal (alternate screen, 80 x 25 at the top-left), runs the program,
 // gives the terminal back on every way out (normal end, run-time error,
 // Ctrl-Break, an ending signal, a crash), then writes the report of a halt to
 // standard output. Returns the exit code: 128 + the signal for an ending
-// signal; 1, with a line on standard error and the terminal untouched, when
-// there is no terminal or it cannot move its cursor.
+// signal; 2, with a line on standard error and the terminal untouched, when
+// the code page cannot be had (see LoadCodePage); 1, the same way, when there
+// is no terminal or it cannot move its cursor.
 int RunOnTerminal(const MachineSettings& settings, void (*program)());
 
 // The terminal backend on a stream instead of the controlling terminal, for
