@@ -84,11 +84,12 @@ bool IsControlCharacter(char32_t u) { return u < 0x20 || (u >= 0x7F && u < 0xA0)
 // ASCII: a code page that moves ASCII's letters and digits (EBCDIC) is no
 // PC's font.
 bool KeepsAsciiLettersAndDigits(const GlyphTable& glyphs) {
-    for (char32_t u = 0x20; u < 0x7F; ++u) {
-        bool letterOrDigit = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-        if (letterOrDigit && glyphs[u] != u) return false;
-    }
-    return true;
+    auto kept = [&](char32_t first, char32_t last) {
+        for (char32_t u = first; u <= last; ++u)
+            if (glyphs[u] != u) return false;
+        return true;
+    };
+    return kept('0', '9') && kept('A', 'Z') && kept('a', 'z');
 }
 
 std::string Named(int number) { return "code page " + std::to_string(number); }
@@ -108,7 +109,7 @@ bool BuildCodePage(int number, GlyphTable& glyphs, std::string& problem) {
         char32_t u = kNoCharacter;
         switch (converter.Convert(static_cast<uint8_t>(c), u)) {
         case CodePageConverter::Outcome::Incomplete:
-            problem = Named(number) + " has characters of several bytes; a PC's font has one a byte";
+            problem = Named(number) + " has characters of several bytes; the PC shows one a byte";
             return false;
         case CodePageConverter::Outcome::NoCharacter: u = kNoCharacter; break;
         case CodePageConverter::Outcome::Character: break;
