@@ -36,7 +36,7 @@ TEST(CommandLine, OptionsAndTheDiskAreRead) {
         std::string problem;
         ASSERT_TRUE(ParseCommandLine(c.arguments, line, problem)) << problem;
         EXPECT_EQ(line.display, c.display);
-        EXPECT_EQ(line.codePage, c.codePage);
+        EXPECT_EQ(line.codePage.value_or(0), c.codePage);
         EXPECT_EQ(line.disk, c.disk);
     }
 }

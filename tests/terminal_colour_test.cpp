@@ -125,25 +125,26 @@ TEST(TerminalColour, MonochromeReadsAttributesAsTheAdapterDoes) {
 TEST(TerminalColour, LineDrawingStandsInForBoxesAndShades) {
     const struct {
         const char* name;
-        uint8_t c;
+        char32_t glyph;
         char letter;
     } cases[] = {
-        {"single horizontal", 0xC4, 'q'},   {"single vertical", 0xB3, 'x'},
-        {"double horizontal", 0xCD, 'q'},   {"double vertical", 0xBA, 'x'},
-        {"double top-left", 0xC9, 'l'},     {"double top-right", 0xBB, 'k'},
-        {"double bottom-left", 0xC8, 'm'},  {"double bottom-right", 0xBC, 'j'},
-        {"double tee right", 0xCC, 't'},    {"double tee left", 0xB9, 'u'},
-        {"single top-left", 0xDA, 'l'},     {"single bottom-right", 0xD9, 'j'},
-        {"single tee up", 0xC1, 'v'},       {"single tee down", 0xC2, 'w'},
-        {"single cross", 0xC5, 'n'},        {"light shade", 0xB0, 'h'},
-        {"medium shade", 0xB1, 'a'},        {"dark shade", 0xB2, 'a'},
-        {"full block", 0xDB, '0'},          {"up triangle", 0x1E, '-'},
-        {"down triangle", 0x1F, '.'},       {"a letter has none", 'A', 0},
-        {"e acute has none", 0x82, 0},      {"a smiley has none", 0x01, 0},
+        {"single horizontal", U'─', 'q'},   {"single vertical", U'│', 'x'},
+        {"double horizontal", U'═', 'q'},   {"double vertical", U'║', 'x'},
+        {"double top-left", U'╔', 'l'},     {"double top-right", U'╗', 'k'},
+        {"double bottom-left", U'╚', 'm'},  {"double bottom-right", U'╝', 'j'},
+        {"double tee right", U'╠', 't'},    {"double tee left", U'╣', 'u'},
+        {"mixed tee left", U'╡', 'u'},      {"single top-left", U'┌', 'l'},
+        {"single bottom-right", U'┘', 'j'}, {"single tee up", U'┴', 'v'},
+        {"single tee down", U'┬', 'w'},     {"single cross", U'┼', 'n'},
+        {"light shade", U'░', 'h'},         {"medium shade", U'▒', 'a'},
+        {"dark shade", U'▓', 'a'},          {"full block", U'█', '0'},
+        {"up triangle", U'▲', '-'},         {"down triangle", U'▼', '.'},
+        {"a letter has none", U'A', 0},     {"e acute has none", U'é', 0},
+        {"a smiley has none", U'☺', 0},     {"A acute has none", U'Á', 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pc::LineDrawingLetterOf(c.c), c.letter);
+        EXPECT_EQ(pc::LineDrawingLetterOf(c.glyph), c.letter);
     }
 }
 

@@ -1,10 +1,12 @@
-// The platform settings from the environment: the display and the printers.
+// The platform settings from the environment: the display, the printers and
+// the code page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/terminal.h"
 #include "platform/terminal_settings.h"
 
@@ -66,6 +68,23 @@ TEST(TerminalSettings, PrintersFromBrevinorLpt) {
     EXPECT_EQ(settings.printerDestinations[0], "/tmp/printer-one");
     EXPECT_EQ(settings.printerDestinations[1], "");  // the default device
     EXPECT_EQ(settings.printerDestinations[2], "|lpr -P office");
+}
+
+// The number is only read here; whether the code page can be had is
+// LoadCodePage's to say.
+TEST(TerminalSettings, CodePageFromBrevinorCodepage) {
+    const struct {
+        std::optional<std::string> value;
+        int codePage;
+    } cases[] = {
+        {std::nullopt, 437}, {"", 437},     {"866", 866},
+        {"12345", 12345},    {"cp866", pc::kCodePageNoNumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        ScopedVariable codePage("BREVINOR_CODEPAGE", c.value);
+        EXPECT_EQ(pc::SettingsFromEnvironment().codePage, c.codePage);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "app/command_line.h"
 
-#include <charconv>
-
 #include "app/program.h"
+#include "platform/code_page.h"
 #include "platform/disk_open.h"
 #include "platform/printable_text.h"
 #include "platform/terminal.h"
@@ -23,11 +22,6 @@ bool OptionValue(const std::vector<std::string>& arguments, size_t& at, const st
     }
     value = arguments[++at];
     return true;
-}
-
-bool CodePageNumber(const std::string& text, int& number) {
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return error == std::errc() && end == text.data() + text.size() && number > 0;
 }
 
 bool IsOption(const std::string& argument, const char* name) {
@@ -56,11 +50,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
         } else if (options && IsOption(argument, "--codepage")) {
             std::string value;
             if (!OptionValue(arguments, at, "--codepage", value, problem)) return false;
-            if (!CodePageNumber(value, line.codePage)) {
+            int number = 0;
+            if (!pc::ParseCodePageNumber(value, number)) {
                 problem = "--codepage takes the number of a code page, such as 850, not \"" +
                           value + "\"";
                 return false;
             }
+            line.codePage = number;
         } else if (options && argument.size() > 1 && argument[0] == '-') {
             problem = "unknown option " + argument;
             return false;
@@ -144,6 +140,7 @@ int RunBrevinorCommand(const std::vector<std::string>& arguments, std::ostream& 
         return 0;
     }
     pc::MachineSettings settings = pc::SettingsFromEnvironment(line.display);
+    if (line.codePage) settings.codePage = *line.codePage;
     if (!pc::OpenDisk(line.disk, settings, problem)) {
         err << "brevinor: " << pc::Printable(problem, false) << "\n";
         return kNoDiskExitStatus;

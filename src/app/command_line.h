@@ -2,6 +2,7 @@
 // brevinor's command line: brevinor [OPTION]... [DISK]. The options choose the
 // PC the program runs on (the disk, the display, the code page); the program
 // itself takes no arguments. Nothing here touches the terminal.
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     pc::DisplayChoice display = pc::DisplayChoice::Automatic;  // --mono, --color
-    int codePage = 0;                                          // --codepage N; 0: not given
+    std::optional<int> codePage;                               // --codepage N
     std::string disk;                                          // "": the current folder
 };
 

@@ -54,6 +54,9 @@ Backend& CurrentBackend() { return backend ? *backend : noBackend; }
 
 }  // namespace pc
 
+#include <stdexcept>
+
+#include "platform/code_page.h"
 #include "platform/dos_files.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
@@ -61,6 +64,8 @@ Backend& CurrentBackend() { return backend ? *backend : noBackend; }
 namespace pc {
 
 void ResetMachine(const MachineSettings& settings) {
+    std::string problem;
+    if (!LoadCodePage(settings.codePage, problem)) throw std::invalid_argument(problem);
     BlankVideoPages(settings.screenAttribute);
     video.mode = settings.videoMode;
     video.cursorDx = 0;

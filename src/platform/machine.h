@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/dos_files.h"
 #include "platform/heap.h"
 
@@ -21,10 +22,13 @@ struct MachineSettings {
     // Colour chosen by the user: a terminal without colours does not make the
     // PC a monochrome one.
     bool colourForced = false;
+    int codePage = kDefaultCodePage;  // the font; kCodePageNoNumber for a setting that is none
 };
 
 // Blank video pages, the cursor at the top-left, no keys, no break, a new heap
-// and stack, every DOS handle closed, and the given disk, directory and printers.
+// and stack, every DOS handle closed, and the given disk, directory, printers
+// and code page. The code page is one LoadCodePage has taken: one it refuses
+// throws std::invalid_argument, before anything is reset.
 void ResetMachine(const MachineSettings& settings);
 
 }  // namespace pc

@@ -30,7 +30,7 @@
 extern "C" int tputs(const char* text, int affectedLines, int (*putCharacter)(int));
 
 #include "platform/backend.h"
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
 #include "platform/terminal_cells.h"
@@ -46,6 +46,8 @@ namespace {
 
 // Exit code for an end that is no end of the PC's program: a fault of our own.
 constexpr int kInternalFaultExitCode = 70;
+// Exit code for a platform setting the PC cannot be built with.
+constexpr int kSettingExitCode = 2;
 
 long MonotonicMilliseconds() {
     timespec now{};
@@ -53,7 +55,7 @@ long MonotonicMilliseconds() {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-// ---- What each code page 437 byte is shown as ----
+// ---- What each byte is shown as, in the code page in use ----
 
 struct Glyph {
     wchar_t character;
@@ -70,13 +72,13 @@ struct CellStyle {
 // The glyph where the locale can show it in one column; else the terminal's
 // line drawing; else "?".
 Glyph GlyphFor(uint8_t c) {
-    char32_t u = Cp437ToUnicode(c);
+    char32_t u = CodePageToUnicode(c);
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
     wchar_t wide = static_cast<wchar_t>(u);
     if (std::wcrtomb(bytes, wide, &state) != static_cast<size_t>(-1) && wcwidth(wide) == 1)
         return {wide, A_NORMAL};
-    if (char letter = LineDrawingLetterOf(c)) {
+    if (char letter = LineDrawingLetterOf(u)) {
         wchar_t text[CCHARW_MAX + 1] = {};
         attr_t attributes = A_NORMAL;
         short pair = 0;
@@ -559,13 +561,17 @@ std::unique_ptr<Backend> OpenTerminalOnStream(std::FILE* output, const char* ter
 }
 
 int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
+    std::string problem;
+    if (!LoadCodePage(settings.codePage, problem)) {
+        std::fprintf(stderr, "brevinor: %s.\n", problem.c_str());
+        return kSettingExitCode;
+    }
     ResetMachine(settings);
     InstallSignalHandlers();
     // The character set is all the program takes from the locale.
     std::setlocale(LC_CTYPE, "");
 
     Terminal terminal;
-    std::string problem;
     if (!terminal.Open(problem)) {
         terminal.Restore();
         std::fprintf(stderr, "brevinor: %s.\n", problem.c_str());

@@ -10,14 +10,15 @@
 
 namespace pc {
 
-
-// Runs the program on the terminal: resets the machine with the settings, opens
-// the terminal (alternate screen, 80 x 25 at the top-left), runs the program,
+// Runs the program on the terminal: loads the code page of the settings, resets
+// the machine with them, opens the terminal (alternate screen, 80 x 25 at the
+// top-left), runs the program,
 // gives the terminal back on every way out (normal end, run-time error,
 // Ctrl-Break, an ending signal, a crash), then writes the report of a halt to
 // standard output. Returns the exit code: 128 + the signal for an ending
-// signal; 1, with a line on standard error and the terminal untouched, when
-// there is no terminal or it cannot move its cursor.
+// signal; 2, with a line on standard error and the terminal untouched, when
+// the code page cannot be had (see LoadCodePage); 1, the same way, when there
+// is no terminal or it cannot move its cursor.
 int RunOnTerminal(const MachineSettings& settings, void (*program)());
 
 // The terminal backend on a stream instead of the controlling terminal, for

@@ -44,31 +44,32 @@ CellLook ColourLook(uint8_t attribute, TerminalColours colours) {
 }
 
 // Line drawing, shades and blocks, and the few other characters the VT100 set
-// has, by code page 437 byte. Double and mixed lines fall back to single ones.
+// has, by glyph: the same box in every code page that has it, at whatever byte.
+// Double and mixed lines fall back to single ones.
 struct LineDrawing {
-    uint8_t c;
+    char32_t glyph;
     char letter;
 };
 constexpr LineDrawing kLineDrawing[] = {
-    {0xB3, 'x'}, {0xBA, 'x'},                            // vertical
-    {0xC4, 'q'}, {0xCD, 'q'},                            // horizontal
-    {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'}, {0xD6, 'l'},  // top-left corners
-    {0xBF, 'k'}, {0xBB, 'k'}, {0xB8, 'k'}, {0xB7, 'k'},  // top-right corners
-    {0xC0, 'm'}, {0xC8, 'm'}, {0xD4, 'm'}, {0xD3, 'm'},  // bottom-left corners
-    {0xD9, 'j'}, {0xBC, 'j'}, {0xBE, 'j'}, {0xBD, 'j'},  // bottom-right corners
-    {0xC3, 't'}, {0xCC, 't'}, {0xC6, 't'}, {0xC7, 't'},  // tees pointing right
-    {0xB4, 'u'}, {0xB9, 'u'}, {0xB5, 'u'}, {0xB6, 'u'},  // tees pointing left
-    {0xC1, 'v'}, {0xCA, 'v'}, {0xCF, 'v'}, {0xD0, 'v'},  // tees pointing up
-    {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xD2, 'w'},  // tees pointing down
-    {0xC5, 'n'}, {0xCE, 'n'}, {0xD8, 'n'}, {0xD7, 'n'},  // crosses
-    {0xB0, 'h'}, {0xB1, 'a'}, {0xB2, 'a'},               // light, medium, dark shade
-    {0xDB, '0'}, {0xDC, '0'}, {0xDD, '0'}, {0xDE, '0'},  // full and half blocks
-    {0xDF, '0'}, {0xFE, '0'},
-    {0x18, '-'}, {0x1E, '-'}, {0x19, '.'}, {0x1F, '.'},  // up, down arrows and triangles
-    {0x1A, '+'}, {0x10, '+'}, {0x1B, ','}, {0x11, ','},  // right, left
-    {0x04, '`'}, {0xF8, 'f'}, {0xF1, 'g'}, {0xF9, '~'},  // diamond, degree, plus-minus, bullets
-    {0xFA, '~'}, {0x07, '~'}, {0xF3, 'y'}, {0xF2, 'z'},  // less-equal, greater-equal
-    {0xE3, '{'}, {0x9C, '}'},                            // pi, pound
+    {U'│', 'x'}, {U'║', 'x'},                            // vertical
+    {U'─', 'q'}, {U'═', 'q'},                            // horizontal
+    {U'┌', 'l'}, {U'╔', 'l'}, {U'╒', 'l'}, {U'╓', 'l'},  // top-left corners
+    {U'┐', 'k'}, {U'╗', 'k'}, {U'╕', 'k'}, {U'╖', 'k'},  // top-right corners
+    {U'└', 'm'}, {U'╚', 'm'}, {U'╘', 'm'}, {U'╙', 'm'},  // bottom-left corners
+    {U'┘', 'j'}, {U'╝', 'j'}, {U'╛', 'j'}, {U'╜', 'j'},  // bottom-right corners
+    {U'├', 't'}, {U'╠', 't'}, {U'╞', 't'}, {U'╟', 't'},  // tees pointing right
+    {U'┤', 'u'}, {U'╣', 'u'}, {U'╡', 'u'}, {U'╢', 'u'},  // tees pointing left
+    {U'┴', 'v'}, {U'╩', 'v'}, {U'╧', 'v'}, {U'╨', 'v'},  // tees pointing up
+    {U'┬', 'w'}, {U'╦', 'w'}, {U'╤', 'w'}, {U'╥', 'w'},  // tees pointing down
+    {U'┼', 'n'}, {U'╬', 'n'}, {U'╪', 'n'}, {U'╫', 'n'},  // crosses
+    {U'░', 'h'}, {U'▒', 'a'}, {U'▓', 'a'},               // light, medium, dark shade
+    {U'█', '0'}, {U'▄', '0'}, {U'▌', '0'}, {U'▐', '0'},  // full and half blocks
+    {U'▀', '0'}, {U'■', '0'},
+    {U'↑', '-'}, {U'▲', '-'}, {U'↓', '.'}, {U'▼', '.'},  // up, down arrows and triangles
+    {U'→', '+'}, {U'►', '+'}, {U'←', ','}, {U'◄', ','},  // right, left
+    {U'♦', '`'}, {U'°', 'f'}, {U'±', 'g'}, {U'∙', '~'},  // diamond, degree, plus-minus, bullets
+    {U'·', '~'}, {U'•', '~'}, {U'≤', 'y'}, {U'≥', 'z'},  // less-equal, greater-equal
+    {U'π', '{'}, {U'£', '}'},                            // pi, pound
 };
 
 }  // namespace
@@ -82,9 +83,9 @@ int ColourPairOf(const CellLook& look, TerminalColours colours) {
     return look.background * static_cast<int>(colours) + look.foreground;
 }
 
-char LineDrawingLetterOf(uint8_t c) {
+char LineDrawingLetterOf(char32_t glyph) {
     for (const LineDrawing& entry : kLineDrawing)
-        if (entry.c == c) return entry.letter;
+        if (entry.glyph == glyph) return entry.letter;
     return 0;
 }
 

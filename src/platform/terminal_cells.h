@@ -1,7 +1,7 @@
 #pragma once
 // How the terminal backend shows a cell of video memory: the look of an
 // attribute byte on a colour or a monochrome display, the terminal's own line
-// drawing for code page 437 where the locale cannot show the glyph, and which
+// drawing for a glyph the locale cannot show, and which
 // cells changed since the terminal was last handed them. Nothing here knows
 // ncurses, so all of it is tested on its own.
 #include <array>
@@ -44,9 +44,10 @@ int ColourPairOf(const CellLook& look, TerminalColours colours);
 
 // The letter of the terminal's alternate character set (the VT100 line
 // drawing: 'q' horizontal, 'x' vertical, 'l' top-left corner, ...) that stands
-// in for a code page 437 character where the locale cannot show its glyph; 0
-// for characters with no stand-in.
-char LineDrawingLetterOf(uint8_t c);
+// in for a glyph of the code page where the locale cannot show it; 0 for glyphs
+// with no stand-in. By glyph, not byte: code pages put their boxes at
+// different bytes (850 has letters where 437 has some of its mixed lines).
+char LineDrawingLetterOf(char32_t glyph);
 
 // A run of cells on one row whose contents changed, 0-based.
 struct CellRun {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 #include "platform/keyboard.h"
 
 namespace pc {
@@ -171,7 +171,7 @@ std::optional<BiosKey> KeyOfAscii(uint8_t c) {
 
 std::optional<BiosKey> KeyOfCharacter(char32_t u) {
     if (u < 0x80) return KeyOfAscii(static_cast<uint8_t>(u));
-    int code = UnicodeToCp437(u);
+    int code = UnicodeToCodePage(u);
     if (code < 0) return std::nullopt;
     return Plain(static_cast<uint8_t>(code));
 }

@@ -11,8 +11,8 @@
 
 namespace pc {
 
-// One key: a plain key's code page 437 byte, or an extended key's scan code
-// (the BIOS hands that over as 0 and then the scan code).
+// One key: a plain key's byte in the code page in use, or an extended key's
+// scan code (the BIOS hands that over as 0 and then the scan code).
 struct BiosKey {
     bool extended = false;
     uint8_t code = 0;
@@ -26,10 +26,10 @@ constexpr int kEscapeWaitMilliseconds = 40;
 
 // Terminal bytes to BIOS keys:
 //   printable characters, UTF-8 decoded (a byte that is not UTF-8 counts as
-//   Latin-1), become their code page 437 byte; characters code page 437 lacks
-//   are dropped. CR and LF are Enter (13), DEL and BS are Backspace (8), NUL is
-//   the BIOS's Ctrl-@ (extended 3); other control characters stay as they are
-//   (Ctrl-\ is 28, as on the PC).
+//   Latin-1), become their byte in the code page in use (UnicodeToCodePage);
+//   characters the code page lacks are dropped. CR and LF are Enter (13),
+//   DEL and BS are Backspace (8), NUL is the BIOS's Ctrl-@ (extended 3);
+//   other control characters stay as they are (Ctrl-\ is 28, as on the PC).
 //   CSI and SS3 sequences of xterm, tmux, screen, rxvt and the Linux console
 //   become extended keys, with the scan codes the BIOS gives for Shift, Ctrl
 //   and Alt: Shift-F1 is 84, Ctrl-Up 141, Alt-End 159. Shift with a cursor

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
@@ -12,6 +13,14 @@ namespace {
 const char* Variable(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// BREVINOR_CODEPAGE: unset or empty is code page 437.
+int CodePageFromEnvironment() {
+    std::string_view text = Variable("BREVINOR_CODEPAGE");
+    if (text.empty()) return kDefaultCodePage;
+    int number = 0;
+    return ParseCodePageNumber(text, number) ? number : kCodePageNoNumber;
 }
 }  // namespace
 
@@ -35,6 +44,7 @@ MachineSettings SettingsFromEnvironment(DisplayChoice chosen) {
     const char* printers[] = {"BREVINOR_LPT1", "BREVINOR_LPT2", "BREVINOR_LPT3"};
     for (int port = 0; port < 3; ++port)
         settings.printerDestinations[port] = Variable(printers[port]);
+    settings.codePage = CodePageFromEnvironment();
     return settings;
 }
 

@@ -33,9 +33,9 @@ POLL = 0.01
 
 # Variables of the developer's own environment that would change what the
 # program shows; a test sets them itself where it means to.
-_CLEARED_VARIABLES = ("NO_COLOR", "BREVINOR_DISPLAY", "BREVINOR_LPT1", "BREVINOR_LPT2",
-                      "BREVINOR_LPT3", "LINES", "COLUMNS", "TMUX", "TMUX_PANE", "LC_ALL",
-                      "LC_CTYPE", "LANGUAGE", "ESCDELAY")
+_CLEARED_VARIABLES = ("NO_COLOR", "BREVINOR_DISPLAY", "BREVINOR_CODEPAGE", "BREVINOR_LPT1",
+                      "BREVINOR_LPT2", "BREVINOR_LPT3", "LINES", "COLUMNS", "TMUX", "TMUX_PANE",
+                      "LC_ALL", "LC_CTYPE", "LANGUAGE", "ESCDELAY")
 
 DEFAULT_USER_SCREEN = ("user$ echo the user's own screen", "the user's own screen", "user$ brevinor")
 

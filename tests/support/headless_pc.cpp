@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/code_page.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/halt.h"
@@ -56,7 +57,7 @@ Rows TextOf(const uint8_t* cells, int top, int left, int bottom, int right) {
     for (int row = top; row <= bottom; ++row) {
         std::string line;
         for (int column = left; column <= right; ++column)
-            line += pc::Utf8Of(pc::Cp437ToUnicode(cells[((row - 1) * 80 + column - 1) * 2]));
+            line += pc::Utf8Of(pc::CodePageToUnicode(cells[((row - 1) * 80 + column - 1) * 2]));
         rows.push_back(line);
     }
     return rows;

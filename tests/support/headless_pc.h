@@ -45,7 +45,8 @@ public:
     // Runs a part of the program; a halt or an exhausted script is caught.
     RunResult Run(const std::function<void()>& body);
 
-    // Rows of text (code page 437 as its glyphs), 1-based inclusive coordinates.
+    // Rows of text (the bytes as glyphs of the machine's code page, 437 unless
+    // the settings name another), 1-based inclusive coordinates.
     Rows Text(int top, int left, int bottom, int right) const;
     // Rows of colour letters by a legend of attribute -> letter; others are '?'.
     Rows Colours(int top, int left, int bottom, int right,

@@ -1,0 +1,37 @@
+#pragma once
+// The code page is the PC's font: the glyph each byte is shown as, and the byte
+// a typed character becomes. It changes nothing else: the bytes of menus and
+// texts are stored, compared and printed as they are, whatever the code page.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+constexpr int kDefaultCodePage = 437;
+// What a code page setting holds when its text is no number.
+constexpr int kCodePageNoNumber = -1;
+
+// The number of a code page setting: digits only. False where the text is
+// something else (a sign, blanks, letters, a number too big for an int).
+bool ParseCodePageNumber(std::string_view text, int& number);
+
+// Makes the code page `number` the PC's font. 437 is the PC's own table; any
+// other is built once from iconv ("CP<n>", else "IBM<n>"), where it must be a
+// single-byte code page with ASCII's letters and digits. Codes 1 to 31 and 127
+// keep the PC's glyphs and 0 is a blank in every code page; a byte the code
+// page has no character for shows as U+FFFD. False, with the reason and the
+// font left as it was, where iconv does not know the code page or it cannot
+// be a PC's font. Asking for the code page already in use costs nothing.
+bool LoadCodePage(int number, std::string& problem);
+
+// The number of the code page in use.
+int CurrentCodePage();
+
+// The Unicode glyph of a byte in the code page in use.
+char32_t CodePageToUnicode(uint8_t c);
+// The byte of a typed Unicode character in the code page in use, or -1 where
+// it has none. ASCII characters are their own bytes; U+FFFD has no byte.
+int UnicodeToCodePage(char32_t u);
+
+}  // namespace pc
