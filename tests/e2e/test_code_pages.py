@@ -44,12 +44,15 @@ class CodePages(harness.TerminalAssertions, unittest.TestCase):
 
     def test_a_cp866_text_shows_in_cyrillic_under_its_code_page(self):
         disk = {"brevinor.mnu": MAIN_MENU, "!brevnor.1st": RUSSIAN_TEXT}
-        for setting, codec in (("866", "cp866"), (None, "cp437")):
-            with self.subTest(code_page=setting), \
-                    Session(PROGRAM, files=disk, env={"BREVINOR_CODEPAGE": setting}) as term:
+        # The option wins over the environment.
+        cases = (("866", [], "cp866"), (None, [], "cp437"), ("850", ["--codepage", "866"], "cp866"))
+        for setting, arguments, codec in cases:
+            with self.subTest(code_page=setting, arguments=arguments), \
+                    Session(PROGRAM, files=disk, env={"BREVINOR_CODEPAGE": setting},
+                            arguments=arguments) as term:
                 term.wait_for(lambda t: t.row(25).startswith(KEY_HELP), "the opening text")
                 self.assertViewerShows(term, shown_rows(RUSSIAN_TEXT, codec))
-                if setting:
+                if codec == "cp866":
                     self.assertEqual(term.row(1)[:13], "Привет, мир! ")
                 self.assertEqual(term.row(24)[79], DOWN)
                 term.send("Down")
