@@ -94,25 +94,32 @@ std::string ErrorText(archive* reader) {
     return text && *text ? text : "an error of the archive library";
 }
 
-std::string FormatNameOf(archive* reader) {
+// "the zip archive", or where the library gave up before it knew the kind,
+// "the gzip-compressed archive" or "the archive".
+std::string ArchiveWords(archive* reader) {
     int base = archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK;
     for (const FormatName& format : kFormatNames)
-        if (format.code == base) return format.name;
-    return "";
+        if (format.code == base) return std::string("the ") + format.name + " archive";
+    if (archive_filter_count(reader) > 1 && archive_filter_code(reader, 0) != ARCHIVE_FILTER_NONE)
+        return std::string("the ") + archive_filter_name(reader, 0) + "-compressed archive";
+    return "the archive";
+}
+
+// The library's ways of saying that the input ended too soon; zlib's -5
+// (Z_BUF_ERROR) is its inflating running out of input.
+bool SaysTheInputEnded(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return text.find("truncated") != std::string::npos ||
+           text.find("premature end") != std::string::npos ||
+           text.find("decompression failed (-5)") != std::string::npos;
 }
 
 // Why an archive cannot be read as a whole, for a person.
 std::string BrokenProblem(archive* reader) {
     std::string text = ErrorText(reader);
-    std::string kind = FormatNameOf(reader);
-    std::string archiveWord = kind.empty() ? "the archive" : "the " + kind + " archive";
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (lower.find("truncated") != std::string::npos ||
-        lower.find("premature end") != std::string::npos)
-        return archiveWord + " is truncated";
-    return archiveWord + " is damaged: " + text;
+    if (SaysTheInputEnded(text)) return ArchiveWords(reader) + " is truncated";
+    return ArchiveWords(reader) + " is damaged: " + text;
 }
 
 // The library's word for input that no enabled format takes.
@@ -135,10 +142,14 @@ std::string UnpackProblem(archive* reader) {
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // What the archive has cost so far, counted as the library hands it over.
+// The names have a budget of their own, as large as the bytes'.
 struct Unpacked {
-    size_t entries = 0;  // files and folders kept, a name given twice once
-    size_t bytes = 0;    // file bytes read, and the names kept
-    bool Past() const { return entries > kDiskMostFiles || bytes > kDiskMostBytes; }
+    size_t entries = 0;    // files and folders kept, a name given twice once
+    size_t bytes = 0;      // file bytes read, of entries that later gave way too
+    size_t nameBytes = 0;  // of the files' and folders' paths kept
+    bool Past() const {
+        return entries > kDiskMostFiles || bytes > kDiskMostBytes || nameBytes > kDiskMostBytes;
+    }
 };
 
 // One reading of an archive into a disk.
@@ -158,7 +169,7 @@ struct ArchiveReading {
 bool AddFolder(ArchiveReading& reading, const std::string& path) {
     if (path.empty() || !reading.folders.insert(path).second) return true;
     ++reading.unpacked.entries;
-    reading.unpacked.bytes += path.size();
+    reading.unpacked.nameBytes += path.size();
     return !reading.unpacked.Past();
 }
 
@@ -213,7 +224,7 @@ void KeepFile(ArchiveReading& reading, MemoryFile&& file) {
 DiskReading AddFile(ArchiveReading& reading, archive_entry* entry, std::string&& path) {
     if (!AddFoldersAbove(reading, path)) return DiskReading::TooLarge;
     if (!reading.fileIndex.count(path)) ++reading.unpacked.entries;
-    reading.unpacked.bytes += path.size();
+    reading.unpacked.nameBytes += path.size();
     if (reading.unpacked.Past()) return DiskReading::TooLarge;
     MemoryFile file{std::move(path), {}, ""};
     if (archive_entry_is_data_encrypted(entry)) {

@@ -22,8 +22,8 @@ namespace pc {
 // kept with no bytes and `unreadable` saying why. A name given twice: the later
 // entry wins; a name that is a folder of the disk is never also a file.
 // Files and folders together count against kDiskMostFiles; the bytes the library
-// unpacks, and the names kept, against kDiskMostBytes, as they come and whatever
-// the headers say: reading stops as soon as either is passed.
+// unpacks against kDiskMostBytes (and the names kept against as much again), as
+// they come and whatever the headers say: reading stops as soon as one is passed.
 // Anything but Read leaves the disk empty. Nothing is kept open; no host program
 // is started (compressions the library would hand to one are not taken).
 DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::string& problem);
