@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <regex>
 #include <set>
 #include <unordered_map>
@@ -287,12 +288,18 @@ DiskReading ReadEntries(ArchiveReading& reading) {
         archive_entry* entry = nullptr;
         int status = archive_read_next_header(reading.reader, &entry);
         if (status == ARCHIVE_EOF) break;
-        if (status < ARCHIVE_WARN) return CannotGoOn(reading.reader, first, reading.problem);
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+            return CannotGoOn(reading.reader, first, reading.problem);
         DiskReading taking = TakeEntry(reading, entry);
         if (taking != DiskReading::Read) return taking;
     }
     DropFilesNamedLikeFolders(reading);
     return DiskReading::Read;
+}
+
+DiskReading OutOfMemory(std::string& problem) {
+    problem = "there is not enough memory to read the archive";
+    return DiskReading::Broken;
 }
 
 // Reads the entries of an archive the reader has opened, or reports why it
@@ -304,16 +311,15 @@ DiskReading ReadOpenedArchive(archive* reader, int openStatus, MemoryDisk& disk,
     if (openStatus < ARCHIVE_WARN) {
         result = CannotGoOn(reader, true, problem);
     } else {
-        ArchiveReading reading(reader, disk, problem);
-        result = ReadEntries(reading);
+        try {
+            ArchiveReading reading(reader, disk, problem);
+            result = ReadEntries(reading);
+        } catch (const std::bad_alloc&) {
+            result = OutOfMemory(problem);
+        }
     }
     if (result != DiskReading::Read) disk = MemoryDisk{};
     return result;
-}
-
-DiskReading OutOfMemory(std::string& problem) {
-    problem = "there is not enough memory to read the archive";
-    return DiskReading::Broken;
 }
 
 // A host descriptor closed when it goes.
