@@ -7,12 +7,14 @@
 # "setup.sh bench" checks what `make bench` needs: the normal set and valgrind,
 # which counts the instructions of bench/terminal_bytes.
 set -eu
-packages="cmake ninja-build g++ make libncurses-dev googletest libgtest-dev libbenchmark-dev tmux python3 less"
+# libarchive-dev reads archives as disks; zip, jlha-utils (LZH), 7zip and genisoimage
+# make the archives the tests read.
+packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip genisoimage"
 if [ "${1:-}" = bench ]; then
   packages="$packages valgrind"
 fi
 if [ "${1:-}" = fuzz ]; then
-  packages="cmake ninja-build make libncurses-dev clang-16 libclang-rt-16-dev"
+  packages="cmake ninja-build make libncurses-dev libarchive-dev clang-16 libclang-rt-16-dev"
 fi
 missing=""
 for package in $packages; do

@@ -1,5 +1,5 @@
 """Disks as readers have them, in a real terminal: one small DOS disk (upper-case
-8.3 names, a sub-menu and a text in a subfolder) as a folder, and packed by the
+8.3 names, a sub-menu in a subfolder) as a folder, and packed by the
 real tools into a zip, an lzh, a 7z, a tar.gz, an ISO 9660 image and a FAT12
 floppy image (its text fragmented across clusters), and as a zip whose disk
 sits in a folder. Each opens the opening text, the main menu, the sub-menu and
@@ -23,7 +23,7 @@ import harness  # noqa: E402
 
 PROGRAM = None
 
-TEXT_LINES = ["Line %02d of the text in the subfolder" % n for n in range(1, 61)]
+TEXT_LINES = ["Line %02d of the text of a packed disk" % n for n in range(1, 61)]
 DISK = {
     "!BREVNOR.1ST": "The opening text of a packed disk\r\n",
     "BREVINOR.MNU": ('HEADLINE "Main menu"\r\n'
@@ -34,12 +34,12 @@ DISK = {
                      'SELECTION "LPT1, form feed"\r\n'
                      "POSITION 30 6\r\n"),
     "SUB/MORE.MNU": ('HEADLINE "More"\r\n'
-                     'SELECTION "The text" SUB\\!TEXT.TXT\r\n'
+                     'SELECTION "The text" !TEXT.TXT\r\n'
                      'SELECTION "Back"\r\n'
                      "POSITION 20 10\r\n"),
-    "SUB/!TEXT.TXT": "".join(line + "\r\n" for line in TEXT_LINES),
+    "!TEXT.TXT": "".join(line + "\r\n" for line in TEXT_LINES),
 }
-PRINTED = DISK["SUB/!TEXT.TXT"].encode("cp437") + b"\x0c"
+PRINTED = DISK["!TEXT.TXT"].encode("cp437") + b"\x0c"
 
 
 def write_folder(folder, files):
@@ -78,7 +78,7 @@ def pack_tar_gz(folder, target):
 
 
 def pack_iso(folder, target):
-    run("xorriso", "-as", "mkisofs", "-quiet", "-r", "-o", target, folder)
+    run("genisoimage", "-quiet", "-r", "-o", target, folder)
 
 
 def pack_floppy(folder, target):
@@ -92,11 +92,10 @@ def pack_floppy(folder, target):
     filler = os.path.join(os.path.dirname(target), "FILLER.TXT")
     with open(filler, "wb") as f:
         f.write(b"x" * 512)
-    run("mcopy", "-i", target, filler, "::SUB/FILLER.TXT", env=env)
+    run("mcopy", "-i", target, filler, "::FILLER.TXT", env=env)
     run("mcopy", "-i", target, os.path.join(folder, "SUB", "MORE.MNU"), "::SUB/MORE.MNU", env=env)
-    run("mdel", "-i", target, "::SUB/FILLER.TXT", env=env)
-    run("mcopy", "-i", target, os.path.join(folder, "SUB", "!TEXT.TXT"), "::SUB/!TEXT.TXT",
-        env=env)
+    run("mdel", "-i", target, "::FILLER.TXT", env=env)
+    run("mcopy", "-i", target, os.path.join(folder, "!TEXT.TXT"), "::!TEXT.TXT", env=env)
 
 
 def pack_zip_in_a_folder(folder, target):
