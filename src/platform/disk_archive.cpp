@@ -4,8 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "platform/archive_library.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,31 +21,36 @@
 namespace pc {
 namespace {
 
-using EnableSupport = int (*)(archive*);
+// The library while an archive is read: set by the two ways in, which load it.
+const ArchiveLibrary* library = nullptr;
+const ArchiveLibrary& Library() { return *library; }
+
+// The calls that enable a format or a compression, as members of the library.
+using EnableSupport = int (*ArchiveLibrary::*)(archive*);
 
 // Every archive format of the library but three: "raw" (any file would be an
 // archive of one entry), "empty" (an empty file is no archive), and "mtree",
 // a list of host files whose bytes it reads from the host: a disk would
 // reach outside itself.
 constexpr EnableSupport kArchiveFormats[] = {
-    archive_read_support_format_7zip, archive_read_support_format_ar,
-    archive_read_support_format_cab,  archive_read_support_format_cpio,
-    archive_read_support_format_iso9660, archive_read_support_format_lha,
-    archive_read_support_format_rar,  archive_read_support_format_rar5,
-    archive_read_support_format_tar,  archive_read_support_format_warc,
-    archive_read_support_format_xar,  archive_read_support_format_zip,
+    &ArchiveLibrary::archive_read_support_format_7zip, &ArchiveLibrary::archive_read_support_format_ar,
+    &ArchiveLibrary::archive_read_support_format_cab,  &ArchiveLibrary::archive_read_support_format_cpio,
+    &ArchiveLibrary::archive_read_support_format_iso9660, &ArchiveLibrary::archive_read_support_format_lha,
+    &ArchiveLibrary::archive_read_support_format_rar,  &ArchiveLibrary::archive_read_support_format_rar5,
+    &ArchiveLibrary::archive_read_support_format_tar,  &ArchiveLibrary::archive_read_support_format_warc,
+    &ArchiveLibrary::archive_read_support_format_xar,  &ArchiveLibrary::archive_read_support_format_zip,
 };
 
 // Every compression of the library; those it would unpack by running a host
 // program are left out when the reader is made (see EnableCompressions).
 constexpr EnableSupport kCompressions[] = {
-    archive_read_support_filter_bzip2, archive_read_support_filter_compress,
-    archive_read_support_filter_grzip, archive_read_support_filter_gzip,
-    archive_read_support_filter_lrzip, archive_read_support_filter_lz4,
-    archive_read_support_filter_lzip,  archive_read_support_filter_lzma,
-    archive_read_support_filter_lzop,  archive_read_support_filter_rpm,
-    archive_read_support_filter_uu,    archive_read_support_filter_xz,
-    archive_read_support_filter_zstd,
+    &ArchiveLibrary::archive_read_support_filter_bzip2, &ArchiveLibrary::archive_read_support_filter_compress,
+    &ArchiveLibrary::archive_read_support_filter_grzip, &ArchiveLibrary::archive_read_support_filter_gzip,
+    &ArchiveLibrary::archive_read_support_filter_lrzip, &ArchiveLibrary::archive_read_support_filter_lz4,
+    &ArchiveLibrary::archive_read_support_filter_lzip,  &ArchiveLibrary::archive_read_support_filter_lzma,
+    &ArchiveLibrary::archive_read_support_filter_lzop,  &ArchiveLibrary::archive_read_support_filter_rpm,
+    &ArchiveLibrary::archive_read_support_filter_uu,    &ArchiveLibrary::archive_read_support_filter_xz,
+    &ArchiveLibrary::archive_read_support_filter_zstd,
 };
 
 // The archive kinds by the library's format code, as a person names them.
@@ -67,7 +71,7 @@ constexpr FormatName kFormatNames[] = {
 constexpr size_t kChunkBytes = 64u << 10;
 
 struct ReaderFree {
-    void operator()(archive* reader) const { archive_read_free(reader); }
+    void operator()(archive* reader) const { Library().archive_read_free(reader); }
 };
 using Reader = std::unique_ptr<archive, ReaderFree>;
 
@@ -76,33 +80,33 @@ using Reader = std::unique_ptr<archive, ReaderFree>;
 // lzop, lz4 or zstd when built without their libraries); the second kind is
 // asked of a scratch reader first and never enabled.
 void EnableCompressions(archive* reader) {
-    Reader probe(archive_read_new());
+    Reader probe(Library().archive_read_new());
     if (!probe) return;
     for (EnableSupport enable : kCompressions)
-        if (enable(probe.get()) == ARCHIVE_OK) enable(reader);
+        if ((Library().*enable)(probe.get()) == ARCHIVE_OK) (Library().*enable)(reader);
 }
 
 Reader NewReader() {
-    Reader reader(archive_read_new());
+    Reader reader(Library().archive_read_new());
     if (!reader) return reader;
-    for (EnableSupport enable : kArchiveFormats) enable(reader.get());
+    for (EnableSupport enable : kArchiveFormats) (Library().*enable)(reader.get());
     EnableCompressions(reader.get());
     return reader;
 }
 
 std::string ErrorText(archive* reader) {
-    const char* text = archive_error_string(reader);
+    const char* text = Library().archive_error_string(reader);
     return text && *text ? text : "an error of the archive library";
 }
 
 // "the zip archive", or where the library gave up before it knew the kind,
 // "the gzip-compressed archive" or "the archive".
 std::string ArchiveWords(archive* reader) {
-    int base = archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK;
+    int base = Library().archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK;
     for (const FormatName& format : kFormatNames)
         if (format.code == base) return std::string("the ") + format.name + " archive";
-    if (archive_filter_count(reader) > 1 && archive_filter_code(reader, 0) != ARCHIVE_FILTER_NONE)
-        return std::string("the ") + archive_filter_name(reader, 0) + "-compressed archive";
+    if (Library().archive_filter_count(reader) > 1 && Library().archive_filter_code(reader, 0) != ARCHIVE_FILTER_NONE)
+        return std::string("the ") + Library().archive_filter_name(reader, 0) + "-compressed archive";
     return "the archive";
 }
 
@@ -184,13 +188,13 @@ bool AddFoldersAbove(ArchiveReading& reading, const std::string& path) {
 // The entry's bytes as the library unpacks them, counted chunk by chunk: the size
 // in its header only sizes the first allocation, never beyond what is left.
 DiskReading UnpackBytes(ArchiveReading& reading, archive_entry* entry, MemoryFile& file) {
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+    if (Library().archive_entry_size_is_set(entry) && Library().archive_entry_size(entry) > 0) {
         size_t left = kDiskMostBytes - std::min(reading.unpacked.bytes, kDiskMostBytes);
-        file.bytes.reserve(std::min(static_cast<size_t>(archive_entry_size(entry)), left + 1));
+        file.bytes.reserve(std::min(static_cast<size_t>(Library().archive_entry_size(entry)), left + 1));
     }
     std::vector<uint8_t>& chunk = reading.chunk;
     for (;;) {
-        la_ssize_t count = archive_read_data(reading.reader, chunk.data(), chunk.size());
+        la_ssize_t count = Library().archive_read_data(reading.reader, chunk.data(), chunk.size());
         if (count == 0) break;
         if (count == ARCHIVE_FAILED) {
             file.bytes = {};
@@ -228,7 +232,7 @@ DiskReading AddFile(ArchiveReading& reading, archive_entry* entry, std::string&&
     reading.unpacked.nameBytes += path.size();
     if (reading.unpacked.Past()) return DiskReading::TooLarge;
     MemoryFile file{std::move(path), {}, ""};
-    if (archive_entry_is_data_encrypted(entry)) {
+    if (Library().archive_entry_is_data_encrypted(entry)) {
         file.unreadable = "encrypted, which this program cannot unpack";
     } else {
         DiskReading unpacking = UnpackBytes(reading, entry, file);
@@ -239,17 +243,17 @@ DiskReading AddFile(ArchiveReading& reading, archive_entry* entry, std::string&&
 }
 
 const char* EntryName(archive_entry* entry) {
-    const char* name = archive_entry_pathname(entry);
-    return name ? name : archive_entry_pathname_utf8(entry);
+    const char* name = Library().archive_entry_pathname(entry);
+    return name ? name : Library().archive_entry_pathname_utf8(entry);
 }
 
 // Takes one entry into the disk, or leaves it out.
 DiskReading TakeEntry(ArchiveReading& reading, archive_entry* entry) {
     const char* name = EntryName(entry);
     std::string path;
-    if (!name || archive_entry_hardlink(entry) || !ArchiveEntryPath(name, path))
+    if (!name || Library().archive_entry_hardlink(entry) || !ArchiveEntryPath(name, path))
         return DiskReading::Read;
-    switch (archive_entry_filetype(entry)) {
+    switch (Library().archive_entry_filetype(entry)) {
         case AE_IFREG:
             if (path.empty()) return DiskReading::Read;
             return AddFile(reading, entry, std::move(path));
@@ -286,7 +290,7 @@ DiskReading CannotGoOn(archive* reader, bool atTheStart, std::string& problem) {
 DiskReading ReadEntries(ArchiveReading& reading) {
     for (bool first = true;; first = false) {
         archive_entry* entry = nullptr;
-        int status = archive_read_next_header(reading.reader, &entry);
+        int status = Library().archive_read_next_header(reading.reader, &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             return CannotGoOn(reading.reader, first, reading.problem);
@@ -363,9 +367,10 @@ DiskReading ReadArchiveBytes(const uint8_t* bytes, size_t size, MemoryDisk& disk
                              std::string& problem) {
     disk = MemoryDisk{};
     if (size == 0) return DiskReading::NotThisKind;
+    if (!(library = LoadArchiveLibrary(problem))) return DiskReading::Broken;
     Reader reader = NewReader();
     if (!reader) return OutOfMemory(problem);
-    int status = archive_read_open_memory(reader.get(), bytes, size);
+    int status = Library().archive_read_open_memory(reader.get(), bytes, size);
     return ReadOpenedArchive(reader.get(), status, disk, problem);
 }
 
@@ -380,9 +385,10 @@ DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::stri
     struct stat status;
     if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
         return DiskReading::NotThisKind;
+    if (!(library = LoadArchiveLibrary(problem))) return DiskReading::Broken;
     Reader reader = NewReader();
     if (!reader) return OutOfMemory(problem);
-    int opening = archive_read_open_fd(reader.get(), file.fd, kChunkBytes);
+    int opening = Library().archive_read_open_fd(reader.get(), file.fd, kChunkBytes);
     return ReadOpenedArchive(reader.get(), opening, disk, problem);
 }
 
