@@ -7,7 +7,7 @@
 # "setup.sh bench" checks what `make bench` needs: the normal set and valgrind,
 # which counts the instructions of bench/terminal_bytes.
 set -eu
-packages="cmake ninja-build g++ make libncurses-dev googletest libgtest-dev libbenchmark-dev tmux python3 less"
+packages="cmake ninja-build g++ make libncurses-dev googletest libgtest-dev libbenchmark-dev tmux python3 less dosfstools mtools"
 if [ "${1:-}" = bench ]; then
   packages="$packages valgrind"
 fi
