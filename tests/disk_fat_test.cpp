@@ -460,12 +460,11 @@ TEST(FatImage, NamesFilesAsTheirEntriesStoreThem) {
         ASSERT_EQ(c.stored.size(), 11u);
         Image image = original;
         std::memcpy(&image[EntryAt(image, "X       TXT")], c.stored.data(), 11);
-        std::memcpy(&image[EntryAt(image, "SUB        ")], c.stored.data(), 11);
+        std::memcpy(&image[EntryAt(image, "Y       TXT")], c.stored.data(), 11);
         const Outcome outcome = ReadImage(image);
         ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
         EXPECT_EQ(FilesOf(outcome.disk),
-                  (std::map<std::string, std::string>{{c.path, "x"}, {c.path + "/Y.TXT", "y"}}));
-        EXPECT_EQ(outcome.disk.folders, std::vector<std::string>{c.path});
+                  (std::map<std::string, std::string>{{c.path, "x"}, {"SUB/" + c.path, "y"}}));
     }
 }
 
@@ -479,6 +478,31 @@ TEST(FatImage, EndsAFolderAtItsFirstUnusedEntry) {
     const Outcome outcome = ReadImage(image);
     ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
     EXPECT_EQ(FilesOf(outcome.disk), (std::map<std::string, std::string>{{"A.TXT", "a"}}));
+}
+
+// DOS finds the first entry of a name in a folder, and so the disk keeps only it.
+TEST(FatImage, KeepsTheFirstEntryOfANameAFolderHoldsTwice) {
+    FatImage made(1440);
+    made.Put("A.TXT", "a");
+    made.Put("B.TXT", "b");
+    made.MakeFolder("SUB");
+    made.Put("SUB/C.TXT", "c");
+    const Image original = made.Bytes();
+    const struct {
+        const char* name;
+        const char* renamed;
+    } cases[] = {{"a second file", "B       TXT"}, {"a folder after a file", "SUB        "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image = original;
+        std::memcpy(&image[EntryAt(image, c.renamed)], "A       TXT", 11);
+        const Outcome outcome = ReadImage(image);
+        ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
+        const auto files = FilesOf(outcome.disk);
+        EXPECT_EQ(files.at("A.TXT"), "a");
+        EXPECT_EQ(files.count("A.TXT/C.TXT"), 0u);
+        EXPECT_EQ(outcome.disk.files.size(), files.size());
+    }
 }
 
 // ---------------------------------------------------------------- what is a FAT image

@@ -1,6 +1,7 @@
 #include "platform/disk_fat.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -432,27 +433,35 @@ private:
         return ReadFolder(pieces, "", 0);
     }
 
+    // Where a folder holds a name twice, DOS finds only the first entry of it,
+    // and so does the disk: the later ones are left unread.
     bool ReadFolder(const std::vector<FolderPiece>& pieces, const std::string& path, int depth) {
+        std::set<std::string> names;
         for (const FolderPiece& piece : pieces) {
             for (size_t at = 0; at + kDirectoryEntryBytes <= piece.length; at += kDirectoryEntryBytes) {
                 const uint8_t* entry = piece.bytes + at;
                 const EntryKind kind = KindOfEntry(entry);
                 if (kind == EntryKind::EndOfFolder) return true;
                 if (kind == EntryKind::Skipped) continue;
-                if (!ReadEntry(entry, kind, path, depth)) return false;
+                const std::string name = ShortName(entry);
+                if (!CheckName(name, path)) return false;
+                if (!names.insert(name).second) continue;
+                if (!ReadEntry(entry, kind, path.empty() ? name : path + "/" + name, depth)) return false;
             }
         }
         return true;
     }
 
-    bool ReadEntry(const uint8_t* entry, EntryKind kind, const std::string& folder, int depth) {
-        const std::string name = ShortName(entry);
+    bool CheckName(const std::string& name, const std::string& folder) {
         const std::string where = folder.empty() ? "the root folder" : "the folder " + folder;
         if (name.empty())
             return Fail(DiskReading::Broken, "the FAT image's " + where + " holds an entry with a blank name");
         if (name.find('/') != std::string::npos)
             return Fail(DiskReading::Broken, "the FAT image's " + where + " holds a name with a \"/\" in it");
-        const std::string path = folder.empty() ? name : folder + "/" + name;
+        return true;
+    }
+
+    bool ReadEntry(const uint8_t* entry, EntryKind kind, const std::string& path, int depth) {
         if (kind == EntryKind::File) return ReadFile(entry, path);
         return ReadSubfolder(StartCluster(entry), path, depth + 1);
     }
