@@ -575,33 +575,49 @@ TEST(FatImage, TellsOtherBytesFromAFatImage) {
 }
 
 // The first DOS wrote no parameters into the boot sector; its floppies are known
-// by their size and the media byte at the start of both FATs. mkfs.fat's 360 KB
-// floppy has that floppy's layout, so without its parameters it reads the same.
+// by their size and the media byte at the start of both FATs. mkfs.fat makes
+// each of them when told its cluster size, root entries and media byte, and
+// without its parameters the floppy reads the same.
 TEST(FatImage, ReadsAFloppyOfTheFirstDosByItsSizeAndMedia) {
-    FatImage made(360);
-    made.Put("FIRST.TXT", PatternBytes(3000, 8));
-    made.MakeFolder("SUB");
-    made.Put("SUB/SECOND.TXT", "second\r\n");
-    const Image original = made.Bytes();
-    ASSERT_EQ(original[0x15], 0xFD);
-    Image early = original;
-    std::fill(early.begin() + 3, early.begin() + 0x3E, 0);
-    early[510] = early[511] = 0;
+    const struct {
+        const char* name;
+        int kibibytes;
+        std::vector<std::string> mkfsOptions;
+        uint32_t sectorsPerFat;
+    } cases[] = {
+        {"160 KB, single-sided", 160, {"-s", "1", "-r", "64", "-M", "0xFE"}, 1},
+        {"180 KB, single-sided", 180, {"-s", "1", "-r", "64", "-M", "0xFC"}, 2},
+        {"320 KB, double-sided", 320, {"-s", "2", "-r", "112", "-M", "0xFF"}, 1},
+        {"360 KB, double-sided", 360, {"-s", "2", "-r", "112", "-M", "0xFD"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FatImage made(c.kibibytes, c.mkfsOptions);
+        made.Put("FIRST.TXT", PatternBytes(3000, 8));
+        made.MakeFolder("SUB");
+        made.Put("SUB/SECOND.TXT", "second\r\n");
+        const Image original = made.Bytes();
+        ASSERT_EQ(Le(original, 0x16, 2), c.sectorsPerFat);
+        Image early = original;
+        std::fill(early.begin() + 3, early.begin() + 0x3E, 0);
+        early[510] = early[511] = 0;
 
-    const Outcome outcome = ReadImage(early);
-    ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
-    EXPECT_EQ(FilesOf(outcome.disk), FilesOf(ReadImage(original).disk));
-    EXPECT_EQ(outcome.disk.folders, std::vector<std::string>{"SUB"});
+        const Outcome outcome = ReadImage(early);
+        ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
+        EXPECT_EQ(FilesOf(outcome.disk), FilesOf(ReadImage(original).disk));
+        EXPECT_EQ(outcome.disk.files.size(), 2u);
+        EXPECT_EQ(outcome.disk.folders, std::vector<std::string>{"SUB"});
 
-    Image otherMedia = early;
-    otherMedia[512] = 0xFC;
-    EXPECT_EQ(ReadImage(otherMedia).reading, DiskReading::NotThisKind);
-    Image secondFatDiffers = early;
-    secondFatDiffers[512 + 2 * 512] = 0xFC;
-    EXPECT_EQ(ReadImage(secondFatDiffers).reading, DiskReading::NotThisKind);
-    Image longer = early;
-    longer.resize(longer.size() + 512);
-    EXPECT_EQ(ReadImage(longer).reading, DiskReading::NotThisKind);
+        Image otherMedia = early;
+        otherMedia[512] ^= 0x01;
+        EXPECT_EQ(ReadImage(otherMedia).reading, DiskReading::NotThisKind);
+        Image secondFatDiffers = early;
+        secondFatDiffers[512 + c.sectorsPerFat * 512] ^= 0x01;
+        EXPECT_EQ(ReadImage(secondFatDiffers).reading, DiskReading::NotThisKind);
+        Image longer = early;
+        longer.resize(longer.size() + 512);
+        EXPECT_EQ(ReadImage(longer).reading, DiskReading::NotThisKind);
+    }
 }
 
 // ---------------------------------------------------------------- sizes and limits
