@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 FUZZ_CXX ?= clang++-16
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= parse_menu_line load_menu load_document program_walk read_archive
+FUZZ_TARGETS ?= parse_menu_line load_menu load_document program_walk read_fat read_archive
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup setup-fuzz setup-bench build build-asan build-fuzz build-bench run test \

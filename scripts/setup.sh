@@ -8,8 +8,8 @@
 # which counts the instructions of bench/terminal_bytes.
 set -eu
 # libarchive-dev reads archives as disks; zip, jlha-utils (LZH), 7zip and genisoimage
-# make the archives the tests read.
-packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip genisoimage"
+# make the archives the tests read, dosfstools and mtools the FAT images.
+packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip genisoimage dosfstools mtools"
 if [ "${1:-}" = bench ]; then
   packages="$packages valgrind"
 fi
