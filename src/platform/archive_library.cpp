@@ -12,7 +12,7 @@ constexpr const char* kLibraryNames[] = {"libarchive.so.13", "libarchive.so"};
 bool Load(ArchiveLibrary& library, std::string& problem) {
     void* handle = nullptr;
     for (const char* name : kLibraryNames)
-        if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+        if ((handle = dlopen(name, RTLD_LAZY | RTLD_LOCAL))) break;
     if (!handle) {
         const char* reason = dlerror();
         problem = std::string("the archive library cannot be loaded: ") +
