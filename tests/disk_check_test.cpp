@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "check/check_command.h"
 #include "check/disk_check.h"
 #include "support/disk_folder.h"
+#include "support/fat_image.h"
 
 namespace {
 
@@ -430,6 +433,32 @@ TEST(CheckCommand, PrintsFindingsWithTheFolderAndEndsWithASummary) {
                   "/more.mnu:1: headline with blanks not quoted: the program shows only "
                   "\"More\"\n");
     EXPECT_EQ(broken.err, "2 problems in 2 files\n");
+}
+
+// A disk in a folder of a zip and on a floppy image: the findings name the
+// archive or image and the file's path in it.
+TEST(CheckCommand, NamesFilesInAnArchiveOrImageByTheirPathInIt) {
+    const std::string menu = "HEADLINE \"Main\"\r\nSELECTION \"Gone\" !GONE.TXT\r\n";
+    DiskFolder folder;
+    folder.MakeFolder("DISK1");
+    folder.Write("DISK1/BREVINOR.MNU", menu);
+    folder.Write("DISK1/!BREVNOR.1ST", "Opening\r\n");
+    std::string zip = "cd '" + folder.Path() + "' && zip -q -r -X disk.zip DISK1";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    FatImage image(1440, {"-F", "12"});
+    image.Put("BREVINOR.MNU", menu);
+    image.Put("!BREVNOR.1ST", "Opening\r\n");
+    const std::string problem =
+        ":2: entry 1 opens \"!GONE.TXT\": Runtime error 002: file not found\n";
+    CommandRun zipped = RunCommand({folder.PathOf("disk.zip")});
+    EXPECT_EQ(zipped.status, 1);
+    EXPECT_NE(zipped.out.find(folder.PathOf("disk.zip") + ":DISK1/BREVINOR.MNU" + problem),
+              std::string::npos)
+        << zipped.out;
+    CommandRun imaged = RunCommand({image.Path()});
+    EXPECT_EQ(imaged.status, 1);
+    EXPECT_NE(imaged.out.find(image.Path() + ":BREVINOR.MNU" + problem), std::string::npos)
+        << imaged.out;
 }
 
 TEST(CheckCommand, RefusesBadArguments) {
