@@ -12,6 +12,7 @@ Run as: python3 test_disks.py path/to/brevinor
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -107,6 +108,24 @@ def pack_zip_in_a_folder(folder, target):
         shutil.rmtree(parent)
 
 
+def patch_zip_method(target, name, method):
+    """Sets the compression method of one entry of a zip, in its local header
+    and in the central directory, as an archiver of the late 1980s wrote it."""
+    with open(target, "rb") as f:
+        data = bytearray(f.read())
+    encoded = name.encode("cp437")
+    for signature, method_at, name_length_at, name_at in ((b"PK\x03\x04", 8, 26, 30),
+                                                          (b"PK\x01\x02", 10, 28, 46)):
+        at = data.find(signature)
+        while at >= 0:
+            length = struct.unpack_from("<H", data, at + name_length_at)[0]
+            if data[at + name_at:at + name_at + length] == encoded:
+                struct.pack_into("<H", data, at + method_at, method)
+            at = data.find(signature, at + 4)
+    with open(target, "wb") as f:
+        f.write(data)
+
+
 PACKERS = [
     ("zip", "disk.zip", pack_zip),
     ("lzh", "disk.lzh", pack_lzh),
@@ -177,6 +196,20 @@ class Disks(harness.TerminalAssertions, unittest.TestCase):
                 self.assertEqual(printed, PRINTED)
                 for number, (screen, expected) in enumerate(zip(screens, folder_screens), 1):
                     self.assertEqual(screen, expected, "screen %d of %s" % (number, name))
+
+    def test_an_entry_the_library_cannot_unpack_ends_with_its_report_and_its_name(self):
+        target = os.path.join(self.scratch, "shrunk.zip")
+        run("zip", "-q", "-0", "-r", "-X", target, ".", cwd=self.folder)
+        patch_zip_method(target, "!BREVNOR.1ST", 1)
+        with Session(PROGRAM, arguments=[target]) as term:
+            status = term.wait_exit()
+            self.assertEqual(status.code, 5, term.dump())
+            self.assertTerminalGivenBack(term, status)
+            rows = [row.rstrip() for row in term.text_rows()]
+            self.assertRegex(rows[3], r"^Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.$",
+                             term.dump())
+            self.assertEqual(rows[4][:len("brevinor: " + target)], "brevinor: " + target)
+            self.assertIn("!BREVNOR.1ST: compression method 1", "".join(rows[4:6]), term.dump())
 
     def test_a_bad_disk_is_named_with_its_reason_and_the_terminal_untouched(self):
         empty = os.path.join(self.scratch, "empty.zip")
