@@ -96,8 +96,8 @@ TEST(MemoryDisk, AFileThatCouldNotBeUnpackedFailsToOpenAndIsNamedAtTheEnd) {
     EXPECT_EQ(result.exitCode, 5);
     EXPECT_TRUE(result.report.starts_with("Runtime error 005 at ")) << result.report;
     EXPECT_EQ(pc::TakeClosingRemarks(),
-              std::vector<std::string>{"old.zip: DISK/!OLD.TXT: compression method 1 (shrink), "
-                                       "which this program cannot unpack"});
+              std::vector<std::string>{"!old.txt: in old.zip as DISK/!OLD.TXT, compression "
+                                       "method 1 (shrink), which this program cannot unpack"});
     EXPECT_EQ(pc::OpenHandleCount(), 0);
 }
 

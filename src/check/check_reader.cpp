@@ -14,27 +14,6 @@ namespace {
 
 constexpr char kLineFeed = 10;
 
-struct ErrorName {
-    int number;
-    const char* name;
-};
-
-// The run-time errors that reading a disk can end with.
-constexpr ErrorName kErrorNames[] = {
-    {2, "file not found"},
-    {3, "path not found"},
-    {4, "too many open files"},
-    {5, "access denied"},
-    {103, "file not open"},
-    {104, "file not open for input"},
-    {152, "drive not ready"},
-    {161, "device read fault"},
-    {162, "hardware failure"},
-    {201, "range check error"},
-    {202, "stack overflow error"},
-    {203, "heap overflow error"},
-};
-
 // The name as the program opens it: held in 80 characters, the first 79 used.
 std::string NameUsed(std::string_view dosName) {
     String80 name(dosName);
@@ -71,9 +50,8 @@ std::string RunTimeErrorText(int errorNumber) {
     char number[8];
     std::snprintf(number, sizeof number, "%03d", errorNumber % 1000);
     std::string text = std::string("Runtime error ") + number;
-    for (const ErrorName& error : kErrorNames)
-        if (error.number == errorNumber) return text + ": " + error.name;
-    return text;
+    const char* name = RunTimeErrorName(errorNumber);
+    return *name ? text + ": " + name : text;
 }
 
 void ReadFileLines(const std::string& name, const std::function<void(const FileLine&)>& visit) {

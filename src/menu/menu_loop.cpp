@@ -4,6 +4,7 @@
 #include "console/text_console.h"
 #include "menu/menu_file.h"
 #include "menu/menu_window.h"
+#include "platform/dos_files.h"
 #include "platform/halt.h"
 #include "platform/heap.h"
 #include "viewer/viewer_screen.h"
@@ -69,7 +70,7 @@ void MoveSelection(int16_t& selected, uint8_t scanCode) {
 // Rewrites the headline in brown, the mark of a menu left for another screen, and
 // opens the selected entry's target. Returns true when the target is empty: the
 // menu then ends with the entry's number.
-bool OpenEntry(int16_t selected) {
+bool OpenEntry(const String80& menuFile, int16_t selected) {
     MoveCursor(2, 2);
     SetForeground(kBrown);
     SetBackground(kLightGrey);
@@ -77,6 +78,7 @@ bool OpenEntry(int16_t selected) {
     // A copy: the nested screen fills the menu tables with files of its own.
     String80 target = MenuEntryAt(selected).target;
     if (target.Empty()) return true;
+    pc::NoteOpener(menuFile.View());
     if (target[0] == kTextMark) {
         ViewText(target);
     } else {
@@ -105,7 +107,7 @@ bool RunPass(MenuCall& call, int16_t& result) {
                 Beep();
                 continue;
             }
-            if (OpenEntry(call.selected)) {
+            if (OpenEntry(call.fileName, call.selected)) {
                 result = call.selected;
                 return true;
             }

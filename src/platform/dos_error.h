@@ -26,6 +26,10 @@ enum class RunTimeStop : uint16_t {
     HeapOverflow = 203,
 };
 
+// What a run-time error number means, in a few words ("file not found"); ""
+// for a number without a name here.
+const char* RunTimeErrorName(int errorNumber);
+
 // The only errno -> DOS error mapping for files that are opened for reading.
 DosError DosErrorFromErrno(int error);
 // The only errno -> DOS error mapping for writes on a printer device.

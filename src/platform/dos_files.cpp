@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Handle {
     // A file of a disk held in memory: its bytes, and how far they are read.
     const MemoryFile* memory = nullptr;
     size_t position = 0;
+    int port = 0;         // a printer: its port, 1 to 3, for the closing remark
     bool device = false;  // a printer: writes that cannot go on at once are waited for
     // A command printer: the shell that runs the command, a descriptor that is
     // ready when it has ended (or -1 where the kernel has none), our copy of its
@@ -46,6 +48,7 @@ struct Handle {
 std::array<Handle, kDosHandles> handles;
 std::string currentDirectory = ".";
 MountedDisk mountedDisk;
+std::string pendingOpener;  // the file whose entry names the next file opened
 std::array<std::string, 3> printerDestinations;
 int printerPatience = kPrinterPatienceMilliseconds;
 
@@ -117,9 +120,10 @@ int OpenForAppending(const std::string& path, bool create) {
 // In the child, before the command runs: a session of its own, so that it has
 // no controlling terminal (it can neither read the keys nor write to /dev/tty,
 // and Ctrl-C at the terminal does not reach it); every signal back to its
-// default and none blocked; the pipe on standard input, /dev/null for its
-// output, and no other descriptor of ours. Async-signal-safe calls only.
-[[noreturn]] void RunCommandCutOff(const char* command, int readFd) {
+// default and none blocked; the given descriptors (else /dev/null) as its
+// input and output, /dev/null for its errors, and no other descriptor of ours.
+// Async-signal-safe calls only.
+[[noreturn]] void RunCommandCutOff(const char* command, int inputFd, int outputFd = -1) {
     setsid();
     struct sigaction standard {};
     sigemptyset(&standard.sa_mask);
@@ -130,8 +134,11 @@ int OpenForAppending(const std::string& path, bool create) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int null = open("/dev/null", O_RDWR);
-    if (dup2(readFd, 0) < 0 || null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
-    fcntl(0, F_SETFD, 0);  // the pipe may have been given descriptor 0 itself
+    if (null < 0 || dup2(inputFd >= 0 ? inputFd : null, 0) < 0 ||
+        dup2(outputFd >= 0 ? outputFd : null, 1) < 0 || dup2(null, 2) < 0)
+        _exit(127);
+    fcntl(0, F_SETFD, 0);  // a pipe may have been given descriptor 0 or 1 itself
+    fcntl(1, F_SETFD, 0);
     if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
         long most = sysconf(_SC_OPEN_MAX);
         for (long fd = 3; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
@@ -164,6 +171,81 @@ DosError OpenCommandPrinter(const std::string& command, int& handle) {
     opened.readBackFd = pipeFds[0];
     handle = Register(opened);
     return DosError::None;
+}
+
+// The printer device of a port that has no destination set: /dev/lp0 for LPT1.
+std::string DefaultDevice(int port) { return "/dev/lp" + std::to_string(port - 1); }
+
+// The port and where it prints, for a closing remark.
+std::string PortDescription(int port) {
+    const std::string name = "LPT" + std::to_string(port);
+    const std::string& destination = printerDestinations[port - 1];
+    if (!destination.empty()) return name + " (BREVINOR_" + name + "=" + destination + ")";
+    if (Exists(DefaultDevice(port))) return name + " (" + DefaultDevice(port) + ")";
+    return name + " (not set: no " + DefaultDevice(port) + ", and no default printer of a print "
+                  "system to print on through lp)";
+}
+
+void RemarkPrinterFault(int port, DosError error) {
+    if (port >= 1 && port <= 3 && error != DosError::None)
+        AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)));
+}
+
+// What prints on the print system's default printer (CUPS's, or another's
+// that has the lp command): the text on its input, no request number.
+constexpr const char* kPrintSystemCommand = "lp -s";
+// How long the print system may take to say which printer is its default.
+constexpr int kPrintSystemAnswerMilliseconds = 5000;
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// What a command writes on its standard output, run cut off from the terminal
+// like a printer command, within the time given; "" when it cannot be run.
+std::string OutputOf(const char* command, int milliseconds) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return "";
+    pid_t child = fork();
+    if (child == 0) RunCommandCutOff(command, -1, pipeFds[1]);
+    close(pipeFds[1]);
+    std::string output;
+    long deadline = MonotonicMilliseconds() + milliseconds;
+    while (child > 0 && output.size() < 4096) {
+        long left = deadline - MonotonicMilliseconds();
+        pollfd answer{pipeFds[0], POLLIN, 0};
+        if (left <= 0 || WaitForEvents(&answer, 1, static_cast<int>(left), WaitKind::Device) <= 0)
+            break;
+        char bytes[512];
+        ssize_t count = read(pipeFds[0], bytes, sizeof bytes);
+        if (count <= 0) break;
+        output.append(bytes, static_cast<size_t>(count));
+    }
+    close(pipeFds[0]);
+    if (child > 0) {
+        kill(child, SIGKILL);  // done with it, whether or not it has ended
+        waitpid(child, nullptr, 0);
+    }
+    return output;
+}
+
+// Whether a print system is there to print on: an lp command, and a default
+// printer that lpstat names ("system default destination: NAME").
+bool PrintSystemHasDefaultPrinter() {
+    if (!OnPath("lp") || !OnPath("lpstat")) return false;
+    std::string answer = OutputOf("lpstat -d", kPrintSystemAnswerMilliseconds);
+    return answer.find("default destination:") != std::string::npos;
 }
 
 // Whether the command has ended; its status is kept once it has.
@@ -297,19 +379,22 @@ bool IsDosDeviceName(std::string_view name) {
     return false;
 }
 
-void MountDisk(MountedDisk disk) { mountedDisk = std::move(disk); }
+void MountDisk(MountedDisk disk) {
+    mountedDisk = std::move(disk);
+    pendingOpener.clear();
+}
 const MountedDisk& Mounted() { return mountedDisk; }
 
 namespace {
 
 // A file that the disk held in memory has no bytes for: the open fails as for
-// a file that cannot be read, and the user is told which and why at the end.
-DosError OpenOnMemoryDisk(std::string_view name, int& handle) {
+// a file that cannot be read, with the reason why.
+DosError OpenOnMemoryDisk(std::string_view name, int& handle, std::string& reason) {
     DiskLookup found = FindOnDisk(mountedDisk, name);
     if (found.error != DosError::None) return found.error;
     if (!found.file->unreadable.empty()) {
-        AddClosingRemark(mountedDisk.name + ": " + found.file->path + ": " +
-                         found.file->unreadable);
+        reason = "in " + mountedDisk.name + " as " + found.file->path + ", " +
+                 found.file->unreadable;
         return DosError::AccessDenied;
     }
     Handle opened;
@@ -320,11 +405,11 @@ DosError OpenOnMemoryDisk(std::string_view name, int& handle) {
 
 }  // namespace
 
-DosError OpenForReading(std::string_view name, int& handle) {
-    if (name.empty()) return DosError::FileNotFound;
-    if (IsDosDeviceName(name)) return DosError::AccessDenied;
-    if (FreeHandleSlot() < 0) return DosError::TooManyOpenFiles;
-    if (mountedDisk.memory) return OpenOnMemoryDisk(name, handle);
+void NoteOpener(std::string_view name) { pendingOpener = name; }
+
+namespace {
+
+DosError OpenHostFileForReading(std::string_view name, int& handle) {
     std::string path = ResolveDosName(name);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
@@ -352,6 +437,34 @@ DosError OpenForReading(std::string_view name, int& handle) {
     return DosError::None;
 }
 
+}  // namespace
+
+// A file that cannot be opened leaves a closing remark naming it, the file
+// that named it, and why, in words.
+DosError OpenForReading(std::string_view name, int& handle) {
+    DosError error = DosError::None;
+    std::string reason;
+    if (name.empty())
+        error = DosError::FileNotFound;
+    else if (IsDosDeviceName(name))
+        error = DosError::AccessDenied;
+    else if (FreeHandleSlot() < 0)
+        error = DosError::TooManyOpenFiles;
+    else if (mountedDisk.memory)
+        error = OpenOnMemoryDisk(name, handle, reason);
+    else
+        error = OpenHostFileForReading(name, handle);
+    if (error == DosError::None) {
+        pendingOpener.clear();
+        return error;
+    }
+    std::string remark(name.empty() ? "\"\"" : std::string(name));
+    if (!pendingOpener.empty()) remark += " (opened from " + pendingOpener + ")";
+    AddClosingRemark(remark + ": " + (reason.empty() ? RunTimeErrorName(static_cast<int>(error))
+                                                     : reason));
+    return error;
+}
+
 DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count) {
     count = 0;
     Handle* h = HandleAt(handle);
@@ -377,9 +490,23 @@ DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count) {
     }
 }
 
+namespace {
+
+DosError WriteBytes(Handle* h, const uint8_t* bytes, size_t count);
+
+}  // namespace
+
 DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
     Handle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpenForOutput;
+    DosError error = WriteBytes(h, bytes, count);
+    RemarkPrinterFault(h->port, error);
+    return error;
+}
+
+namespace {
+
+DosError WriteBytes(Handle* h, const uint8_t* bytes, size_t count) {
     while (count > 0) {
         // A command that has quit takes nothing more, whatever room its pipe has.
         if (h->child > 0 && CommandEnded(*h)) return DosError::DeviceWriteFault;
@@ -401,6 +528,8 @@ DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
     return DosError::None;
 }
 
+}  // namespace
+
 DosError CloseHandle(int handle) {
     Handle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpen;
@@ -415,6 +544,7 @@ DosError CloseHandle(int handle) {
         DosError finished = FinishCommand(closing);
         if (result == DosError::None) result = finished;
     }
+    RemarkPrinterFault(closing.port, result);
     return result;
 }
 
@@ -431,16 +561,18 @@ int PrinterPortOf(std::string_view name) {
     return 0;
 }
 
-DosError OpenPrinter(int port, int& handle) {
-    if (port < 1 || port > 3) return DosError::AccessDenied;
-    if (FreeHandleSlot() < 0) return DosError::TooManyOpenFiles;
-    // While the text goes out the user sees the screen as it stands now.
-    CurrentBackend().Present();
+namespace {
+
+DosError OpenPrinterDestination(int port, int& handle) {
     const std::string& destination = printerDestinations[port - 1];
     if (!destination.empty() && destination[0] == '|')
         return OpenCommandPrinter(destination.substr(1), handle);
     bool isDefault = destination.empty();
-    std::string path = isDefault ? "/dev/lp" + std::to_string(port - 1) : destination;
+    std::string path = isDefault ? DefaultDevice(port) : destination;
+    // A port without a destination or a printer device of its own prints on the
+    // print system's default printer, where there is one.
+    if (isDefault && !Exists(path) && PrintSystemHasDefaultPrinter())
+        return OpenCommandPrinter(kPrintSystemCommand, handle);
     int fd = OpenForAppending(path, !isDefault);
     if (fd < 0) return DeviceErrorFromErrno(errno == ENOENT ? ENXIO : errno);
     Handle opened;
@@ -448,6 +580,19 @@ DosError OpenPrinter(int port, int& handle) {
     opened.device = true;
     handle = Register(opened);
     return DosError::None;
+}
+
+}  // namespace
+
+DosError OpenPrinter(int port, int& handle) {
+    if (port < 1 || port > 3) return DosError::AccessDenied;
+    if (FreeHandleSlot() < 0) return DosError::TooManyOpenFiles;
+    // While the text goes out the user sees the screen as it stands now.
+    CurrentBackend().Present();
+    DosError error = OpenPrinterDestination(port, handle);
+    if (error == DosError::None) handles[handle].port = port;
+    RemarkPrinterFault(port, error);
+    return error;
 }
 
 void SetPrinterPatience(int milliseconds) { printerPatience = milliseconds; }

@@ -39,7 +39,12 @@ NameReach ReachOf(std::string_view name);
 // CON, AUX, PRN, NUL, COM1-4, LPT1-3, with or without an extension.
 bool IsDosDeviceName(std::string_view name);
 
+// Opens a regular file of the disk. One that cannot be opened leaves a closing
+// remark: its name, the file that named it (see NoteOpener) and the reason.
 DosError OpenForReading(std::string_view name, int& handle);
+// The file whose entry, or F1, names the next file opened: for the closing
+// remark of an open that fails. Forgotten once a file opens.
+void NoteOpener(std::string_view name);
 DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count);
 DosError WriteHandle(int handle, const uint8_t* bytes, size_t count);
 DosError CloseHandle(int handle);

@@ -4,6 +4,36 @@
 #include <cstdio>
 #include <string_view>
 
+namespace {
+struct ErrorName {
+    int number;
+    const char* name;
+};
+constexpr ErrorName kErrorNames[] = {
+    {2, "file not found"},
+    {3, "path not found"},
+    {4, "too many open files"},
+    {5, "access denied"},
+    {103, "file not open"},
+    {104, "file not open for input"},
+    {105, "file not open for output"},
+    {152, "drive not ready"},
+    {159, "printer out of paper"},
+    {160, "device write fault"},
+    {161, "device read fault"},
+    {162, "hardware failure"},
+    {201, "range check error"},
+    {202, "stack overflow error"},
+    {203, "heap overflow error"},
+};
+}  // namespace
+
+const char* RunTimeErrorName(int errorNumber) {
+    for (const ErrorName& error : kErrorNames)
+        if (error.number == errorNumber) return error.name;
+    return "";
+}
+
 DosError DosErrorFromErrno(int error) {
     switch (error) {
     case 0: return DosError::None;

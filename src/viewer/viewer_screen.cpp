@@ -7,6 +7,7 @@
 #include "console/screen_services.h"
 #include "console/text_colours.h"
 #include "console/text_console.h"
+#include "platform/dos_files.h"
 #include "platform/halt.h"
 #include "platform/heap.h"
 #include "print/print_document.h"
@@ -174,6 +175,7 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
         }
         return true;
     case kF1:
+        pc::NoteOpener(viewer.fileName.View());  // the printer menu is opened from this text
         PrintDocument(document);
         return false;
     default:

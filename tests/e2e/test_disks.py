@@ -208,8 +208,8 @@ class Disks(harness.TerminalAssertions, unittest.TestCase):
             rows = [row.rstrip() for row in term.text_rows()]
             self.assertRegex(rows[3], r"^Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.$",
                              term.dump())
-            self.assertEqual(rows[4][:len("brevinor: " + target)], "brevinor: " + target)
-            self.assertIn("!BREVNOR.1ST: compression method 1", "".join(rows[4:6]), term.dump())
+            self.assertIn("brevinor: !brevnor.1st: in %s as !BREVNOR.1ST, compression method 1"
+                          % target, "".join(rows[4:7]), term.dump())
 
     def test_a_bad_disk_is_named_with_its_reason_and_the_terminal_untouched(self):
         empty = os.path.join(self.scratch, "empty.zip")
