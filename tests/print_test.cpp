@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "console/text_colours.h"
 #include "console/text_console.h"
 #include "platform/dos_files.h"
+#include "platform/halt.h"
 #include "platform/video.h"
 #include "print/print_document.h"
 #include "support/disk_folder.h"
@@ -237,6 +239,54 @@ TEST_F(PrintTest, CommandPrintersGetTheTextOrReportAWriteFault) {
             EXPECT_EQ(printers.Read("out"), kPrinted + "\f");
         } else {
             EXPECT_TRUE(result.report.starts_with("Runtime error 160 at ")) << result.report;
+        }
+    }
+}
+
+// A port with nothing set up and no printer device prints on the print
+// system's default printer through lp, where lpstat names one; else it stays
+// not ready. The print system here is a stand-in on PATH that records what it
+// is given.
+TEST_F(PrintTest, AnUnsetPortPrintsOnThePrintSystemsDefaultPrinter) {
+    if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
+    DiskFolder tools;
+    const std::string recorded = tools.PathOf("recorded");
+    tools.Write("lp", "#!/bin/sh\necho \"$@\" > '" + recorded + ".args'\ncat > '" + recorded +
+                          ".text'\n");
+    struct SystemCase {
+        const char* name;
+        std::string lpstatSays;  // "" for no lpstat and no lp on PATH
+        int exitCode;
+    };
+    const SystemCase cases[] = {
+        {"a default printer", "system default destination: office", 0},
+        {"no default printer", "no system default destination", 152},
+        {"no print system", "", 152},
+    };
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    for (const SystemCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder path;
+        if (!c.lpstatSays.empty()) {
+            path.Write("lpstat", "#!/bin/sh\necho '" + c.lpstatSays + "'\n");
+            path.Write("lp", tools.Read("lp"));
+            for (const char* tool : {"lpstat", "lp"})
+                std::filesystem::permissions(path.PathOf(tool),
+                                             std::filesystem::perms::owner_all);
+        }
+        setenv("PATH", (path.Path() + ":" + savedPath).c_str(), 1);
+        HeadlessPc pc(Settings({"", "", ""}));
+        RunResult result = View(pc, PrintKeys(1));
+        setenv("PATH", savedPath.c_str(), 1);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.report;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(tools.Read("recorded.args"), "-s\n");
+            EXPECT_EQ(tools.Read("recorded.text"), kPrinted + "\f");
+        } else {
+            EXPECT_EQ(pc::TakeClosingRemarks(),
+                      std::vector<std::string>{"LPT1 (not set: no /dev/lp0, and no default printer "
+                                               "of a print system to print on through lp): "
+                                               "device not ready"});
         }
     }
 }

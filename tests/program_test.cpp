@@ -7,6 +7,7 @@
 #include "console/text_colours.h"
 #include "console/text_console.h"
 #include "platform/cp437.h"
+#include "platform/halt.h"
 #include "platform/video.h"
 #include "support/disk_folder.h"
 #include "support/headless_pc.h"
@@ -137,6 +138,47 @@ TEST_F(ProgramTest, CtrlBreakInTheMainMenuEndsWith255AndLeavesTheScreen) {
     EXPECT_EQ(result.report, "^C\r\n");
     // No clean-up runs: the title screen and the menu stay as they were.
     EXPECT_EQ(machine.Text(1, 2, 1, 9), Rows{"brevinor"});
+}
+
+}  // namespace
+
+namespace {
+
+// After a run-time report caused by a file or a printer, one line names it,
+// the file that named it, and why.
+TEST(ClosingRemarks, NameTheFileOrPrinterThatEndedTheProgram) {
+    struct RemarkCase {
+        const char* name;
+        std::string menu;       // the main menu; "" for none
+        std::vector<Key> keys;
+        std::string printer;    // BREVINOR_LPT1
+        int exitCode;
+        std::string remark;
+    };
+    const std::string head = "HEADLINE \"Main\"\r\n";
+    const RemarkCase cases[] = {
+        {"no main menu at start", "", {kEscKey}, "", 2, "brevinor.mnu: file not found"},
+        {"a missing text", head + "SELECTION \"Gone\" !missing.txt\r\n", {kEscKey, kEnterKey}, "",
+         2, "!missing.txt (opened from brevinor.mnu): file not found"},
+        {"a missing sub-menu", head + "SELECTION \"More\" sub\\more.mnu\r\n",
+         {kEscKey, kEnterKey}, "", 3, "sub\\more.mnu (opened from brevinor.mnu): path not found"},
+        {"no printer menu for F1", head, {kF1Key}, "", 2,
+         "brevinor.lpt (opened from !brevnor.1st): file not found"},
+        {"a printer command that fails", head, {kF1Key, kEnterKey}, "|exit 3", 160,
+         "LPT1 (BREVINOR_LPT1=|exit 3): device write fault"},
+    };
+    for (const RemarkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder disk;
+        disk.Write("!brevnor.1st", "Opening\r\n");
+        if (!c.menu.empty()) disk.Write("brevinor.mnu", c.menu);
+        if (c.printer.size()) disk.Write("brevinor.lpt", head + "SELECTION \"LPT1\"\r\n");
+        HeadlessPc machine({.currentDirectory = disk.Path(), .printerDestinations = {c.printer}});
+        machine.Keys(c.keys);
+        RunResult result = machine.Run(RunProgram);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.report;
+        EXPECT_EQ(pc::TakeClosingRemarks(), std::vector<std::string>{c.remark});
+    }
 }
 
 }  // namespace

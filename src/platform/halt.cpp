@@ -17,7 +17,7 @@ constexpr ErrorName kErrorNames[] = {
     {103, "file not open"},
     {104, "file not open for input"},
     {105, "file not open for output"},
-    {152, "drive not ready"},
+    {152, "device not ready"},
     {159, "printer out of paper"},
     {160, "device write fault"},
     {161, "device read fault"},
