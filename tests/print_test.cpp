@@ -274,7 +274,9 @@ TEST_F(PrintTest, AnUnsetPortPrintsOnThePrintSystemsDefaultPrinter) {
                 std::filesystem::permissions(path.PathOf(tool),
                                              std::filesystem::perms::owner_all);
         }
-        setenv("PATH", (path.Path() + ":" + savedPath).c_str(), 1);
+        // Without a print system PATH holds nothing else that could be one.
+        std::string searched = c.lpstatSays.empty() ? path.Path() : path.Path() + ":" + savedPath;
+        setenv("PATH", searched.c_str(), 1);
         HeadlessPc pc(Settings({"", "", ""}));
         RunResult result = View(pc, PrintKeys(1));
         setenv("PATH", savedPath.c_str(), 1);
