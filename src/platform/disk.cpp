@@ -22,15 +22,6 @@ Components ComponentsOf(std::string_view path) {
     return parts;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 enum class Match { None, IgnoringCase, Exact };
 
 Match MatchOf(std::string_view path, const Components& wanted) {
@@ -72,6 +63,15 @@ bool HasDrive(std::string_view name) {
 }
 
 }  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
 
 DiskLookup FindOnDisk(const MountedDisk& disk, std::string_view dosName) {
     if (!disk.memory) return {DosError::FileNotFound, nullptr};

@@ -53,6 +53,9 @@ struct MountedDisk {
     std::string name;  // the disk as the user named it, for messages
 };
 
+// Whether two names are the same when letter case is ignored, as DOS names are.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 // What a DOS name opens on a disk held in memory: the file, or the DOS error
 // that opening it gives (2, 3, or 5 for a folder). Letter case is ignored where
 // no exact match exists, '\' counts as '/'; an absolute name, a drive letter or

@@ -19,15 +19,6 @@ namespace {
 
 constexpr const char* kMainMenu = "brevinor.mnu";
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // The folder of a path ("" for a file at the top) and its last part.
 std::string_view FolderOf(std::string_view path) {
     size_t slash = path.rfind('/');

@@ -61,16 +61,6 @@ long MonotonicMilliseconds() {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 bool Exists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
@@ -82,7 +72,7 @@ std::string FindIgnoringCase(const std::string& directory, std::string_view name
     if (!dir) return "";
     std::string found;
     while (dirent* entry = readdir(dir)) {
-        if (EqualIgnoringCase(entry->d_name, name)) {
+        if (SameIgnoringCase(entry->d_name, name)) {
             found = entry->d_name;
             break;
         }
@@ -375,7 +365,7 @@ bool IsDosDeviceName(std::string_view name) {
                                                     "COM1", "COM2", "COM3", "COM4",
                                                     "LPT1", "LPT2", "LPT3", "CLOCK$"};
     for (std::string_view device : kDevices)
-        if (EqualIgnoringCase(name, device)) return true;
+        if (SameIgnoringCase(name, device)) return true;
     return false;
 }
 
@@ -555,9 +545,9 @@ void SetPrinterDestination(int port, std::string destination) {
 const std::string& PrinterDestination(int port) { return printerDestinations.at(port - 1); }
 
 int PrinterPortOf(std::string_view name) {
-    if (EqualIgnoringCase(name, "LPT1") || EqualIgnoringCase(name, "PRN")) return 1;
-    if (EqualIgnoringCase(name, "LPT2")) return 2;
-    if (EqualIgnoringCase(name, "LPT3")) return 3;
+    if (SameIgnoringCase(name, "LPT1") || SameIgnoringCase(name, "PRN")) return 1;
+    if (SameIgnoringCase(name, "LPT2")) return 2;
+    if (SameIgnoringCase(name, "LPT3")) return 3;
     return 0;
 }
 
