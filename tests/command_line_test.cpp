@@ -2,7 +2,8 @@
 // a DISK that cannot be opened, all before the terminal is touched.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,26 @@
 #include "support/disk_folder.h"
 
 namespace {
+
+// What one run of the command wrote on its two streams.
+struct Captured {
+    int status;
+    std::string out, err;
+};
+Captured RunCommand(const std::vector<std::string>& arguments) {
+    char* outText = nullptr;
+    char* errText = nullptr;
+    size_t outSize = 0, errSize = 0;
+    std::FILE* out = open_memstream(&outText, &outSize);
+    std::FILE* err = open_memstream(&errText, &errSize);
+    int status = RunBrevinorCommand(arguments, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    Captured captured{status, std::string(outText, outSize), std::string(errText, errSize)};
+    std::free(outText);
+    std::free(errText);
+    return captured;
+}
 
 TEST(CommandLine, OptionsAndTheDiskAreRead) {
     struct ParseCase {
@@ -56,23 +77,23 @@ TEST(CommandLine, UsageErrorsNameTheProblemAndExitWith2) {
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.problem);
-        std::ostringstream out, err;
-        EXPECT_EQ(RunBrevinorCommand(c.arguments, out, err), 2);
-        EXPECT_EQ(out.str(), "");
-        EXPECT_EQ(err.str(), c.problem + UsageLine() + "\n");
+        Captured run = RunCommand(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.problem + UsageLine() + "\n");
     }
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
-    std::ostringstream out, err;
-    EXPECT_EQ(RunBrevinorCommand({"--help"}, out, err), 0);
+    Captured help = RunCommand({"--help"});
+    EXPECT_EQ(help.status, 0);
     for (const char* part : {"usage: brevinor [OPTION]... [DISK]", "--codepage N", "--mono",
                              "BREVINOR_LPT1", "BREVINOR_CODEPAGE", "Exit status", "66"})
-        EXPECT_NE(out.str().find(part), std::string::npos) << part;
-    EXPECT_EQ(err.str(), "");
-    std::ostringstream versionOut;
-    EXPECT_EQ(RunBrevinorCommand({"-V"}, versionOut, err), 0);
-    EXPECT_EQ(versionOut.str(), std::string("brevinor ") + BREVINOR_VERSION + "\n");
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(help.err, "");
+    Captured version = RunCommand({"-V"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("brevinor ") + BREVINOR_VERSION + "\n");
 }
 
 TEST(CommandLine, ADiskThatCannotBeOpenedIsNamedWithItsReason) {
@@ -89,17 +110,17 @@ TEST(CommandLine, ADiskThatCannotBeOpenedIsNamedWithItsReason) {
         {folder.PathOf("empty"), "not a folder, an archive or a FAT disk image"},
     };
     // A name is written out with nothing in it that a terminal would act on.
-    std::ostringstream out, err;
-    EXPECT_EQ(RunBrevinorCommand({"\x1b]0;owned\x07.zip"}, out, err), 66);
-    EXPECT_EQ(err.str(), "brevinor: \\x1B]0;owned\\x07.zip: No such file or directory\n");
-    err.str("");
-    EXPECT_EQ(RunBrevinorCommand({"--\x9b" "2J"}, out, err), 2);
-    EXPECT_EQ(err.str(), "brevinor: unknown option --\\x9B2J\n" + UsageLine() + "\n");
+    Captured title = RunCommand({"\x1b]0;owned\x07.zip"});
+    EXPECT_EQ(title.status, 66);
+    EXPECT_EQ(title.err, "brevinor: \\x1B]0;owned\\x07.zip: No such file or directory\n");
+    Captured csi = RunCommand({"--\x9b" "2J"});
+    EXPECT_EQ(csi.status, 2);
+    EXPECT_EQ(csi.err, "brevinor: unknown option --\\x9B2J\n" + UsageLine() + "\n");
     for (const DiskCase& c : cases) {
         SCOPED_TRACE(c.disk);
-        std::ostringstream out, err;
-        EXPECT_EQ(RunBrevinorCommand({c.disk}, out, err), 66);
-        EXPECT_EQ(err.str(), "brevinor: " + c.disk + ": " + c.reason + "\n");
+        Captured run = RunCommand({c.disk});
+        EXPECT_EQ(run.status, 66);
+        EXPECT_EQ(run.err, "brevinor: " + c.disk + ": " + c.reason + "\n");
     }
 }
 

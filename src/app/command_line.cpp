@@ -127,29 +127,35 @@ std::string HelpText() {
            "           is the last line on the terminal\n";
 }
 
-int RunBrevinorCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                       std::ostream& err) {
+namespace {
+void Write(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+}  // namespace
+
+int RunBrevinorCommand(const std::vector<std::string>& arguments, std::FILE* out,
+                       std::FILE* err) {
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(arguments, line, problem)) {
-        err << "brevinor: " << pc::Printable(problem, false) << "\n" << UsageLine() << "\n";
+        Write(err, "brevinor: " + pc::Printable(problem, false) + "\n" + UsageLine() + "\n");
         return kUsageExitStatus;
     }
     if (line.help) {
-        out << HelpText();
+        Write(out, HelpText());
         return 0;
     }
     if (line.version) {
-        out << VersionText() << "\n";
+        Write(out, VersionText() + "\n");
         return 0;
     }
     pc::MachineSettings settings = pc::SettingsFromEnvironment(line.display);
     if (line.codePage) settings.codePage = *line.codePage;
     if (!pc::OpenDisk(line.disk, settings, problem)) {
-        err << "brevinor: " << pc::Printable(problem, false) << "\n";
+        Write(err, "brevinor: " + pc::Printable(problem, false) + "\n");
         return kNoDiskExitStatus;
     }
-    out.flush();
-    err.flush();
+    std::fflush(out);
+    std::fflush(err);
     return pc::RunOnTerminal(settings, RunProgram);
 }

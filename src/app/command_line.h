@@ -2,8 +2,8 @@
 // brevinor's command line: brevinor [OPTION]... [DISK]. The options choose the
 // PC the program runs on (the disk, the display, the code page); the program
 // itself takes no arguments. Nothing here touches the terminal.
+#include <cstdio>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +36,7 @@ std::string VersionText();
 
 // The command as main runs it: help and version on out, a usage error or a disk
 // that cannot be opened on err (exit 2 or 66, the terminal untouched); else the
-// program on the terminal, with its exit status.
-int RunBrevinorCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                       std::ostream& err);
+// program on the terminal, with its exit status. (Streams of the C library:
+// setting up iostreams would cost every start more than the rest of this.)
+int RunBrevinorCommand(const std::vector<std::string>& arguments, std::FILE* out,
+                       std::FILE* err);

@@ -1,9 +1,9 @@
 // brevinor [OPTION]... [DISK]: the command line chooses the PC (its disk, its
 // display, its code page); the program itself takes no arguments.
-#include <iostream>
+#include <cstdio>
 
 #include "app/command_line.h"
 
 int main(int argc, char** argv) {
-    return RunBrevinorCommand({argv + 1, argv + argc}, std::cout, std::cerr);
+    return RunBrevinorCommand({argv + 1, argv + argc}, stdout, stderr);
 }
