@@ -8,12 +8,12 @@ _brevinor_disk_endings='zip|lzh|lha|7z|cab|tar|tgz|tbz|tbz2|txz|gz|bz2|xz|zst|lz
 # Offers folders and archives or images beginning with the word being completed;
 # without the bash-completion package, folders and files of any name.
 _brevinor_complete_disk() {
-    local word=$1
+    local cur=$1  # _filedir completes the caller's $cur
     if declare -F _filedir >/dev/null; then
         _filedir "@($_brevinor_disk_endings)"
     else
         compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -f -- "$word"))
+        COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }
 
