@@ -77,14 +77,6 @@ class Installed(unittest.TestCase):
                 self.assertTrue(self.help_text(name).startswith("usage: %s [OPTION]... [DISK]"
                                                                 % name))
 
-    def test_the_installed_tree_holds_no_path_of_the_build(self):
-        source = os.environ["BREVINOR_SOURCE_DIR"].encode()
-        for folder, _, files in os.walk(self.stage):
-            for name in files:
-                path = os.path.join(folder, name)
-                with open(path, "rb") as f:
-                    self.assertNotIn(source, f.read(), path)
-
     def test_the_sample_disk_opens_and_ends(self):
         disk = os.path.join(self.root, "share/brevinor/sample-disk")
         with Session(self.program("brevinor"), arguments=[disk]) as term:

@@ -92,7 +92,7 @@ class Package(unittest.TestCase):
             self.assertNotIn(".debug_info", sections, name)
             self.assertNotIn(".symtab", sections, name)
             with open(path, "rb") as f:
-                self.assertNotIn(source, f.read(), name)
+                self.assertFalse(source in f.read(), "%s holds %s" % (name, source.decode()))
 
     def test_lintian_finds_no_error_or_warning(self):
         result = subprocess.run(["lintian", "--fail-on", "none", "--no-tag-display-limit",
