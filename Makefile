@@ -2,6 +2,9 @@
 # make test  - set up, build, run every test (also under the sanitizers)
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS
 # make bench - set up, build and run the benchmarks, then bench/terminal_bytes
+# make install [PREFIX=/usr/local] - build and install the programs, man pages,
+#              sample disk and docs (DESTDIR=... stages them)
+# make package - build brevinor_<version>_<arch>.deb in build/
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -10,9 +13,10 @@ FUZZ_CXX ?= clang++-16
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= parse_menu_line load_menu load_document program_walk read_fat read_archive
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 .PHONY: all setup setup-fuzz setup-bench build build-asan build-fuzz build-bench run test \
-	test-fast test-asan fuzz bench clean
+	test-fast test-asan fuzz bench install package clean
 
 all: build
 
@@ -30,6 +34,12 @@ build: setup $(BUILD)/build.ninja
 
 build-asan: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+package: build
+	cmake --build $(BUILD) --target package
 
 run: build
 	cd disk && ../$(BUILD)/brevinor

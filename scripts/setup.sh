@@ -9,7 +9,10 @@
 set -eu
 # libarchive-dev reads archives as disks; zip, jlha-utils (LZH), 7zip and genisoimage
 # make the archives the tests read, dosfstools and mtools the FAT images.
-packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip genisoimage dosfstools mtools"
+# mandoc lints the man pages, bash-completion says where completions go and
+# completes in the tests, dpkg-dev (dpkg-shlibdeps) works out the package's
+# dependencies and lintian checks the package.
+packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip genisoimage dosfstools mtools pkg-config mandoc bash-completion dpkg-dev lintian"
 if [ "${1:-}" = bench ]; then
   packages="$packages valgrind"
 fi

@@ -471,9 +471,24 @@ TEST(CheckCommand, RefusesBadArguments) {
         CommandRun run = RunCommand(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("usage: brevinor-check [DISK]"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: brevinor-check [OPTION]... [DISK]"), std::string::npos) << run.err;
     }
-    EXPECT_EQ(RunCommand({"--help"}).status, 0);
+}
+
+TEST(CheckCommand, HelpAndVersionGoToStandardOutput) {
+    CommandRun help = RunCommand({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"usage: brevinor-check [OPTION]... [DISK]", "--version", "Exit status"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(help.err, "");
+    for (const char* option : {"-V", "--version"}) {
+        CommandRun version = RunCommand({option});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::string("brevinor-check ") + BREVINOR_VERSION + "\n");
+        EXPECT_EQ(version.err, "");
+    }
+    // After "--" it is a disk's name.
+    EXPECT_EQ(RunCommand({"--", "--version"}).status, 2);
 }
 
 // A run of the real brevinor-check program, and the most memory it held.

@@ -8,8 +8,28 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brevinor-check [DISK]  (a folder, an archive or a FAT disk image; "
+    "usage: brevinor-check [OPTION]... [DISK]  (a folder, an archive or a FAT disk image; "
     "default: the current folder)";
+
+constexpr const char* kHelp =
+    "usage: brevinor-check [OPTION]... [DISK]\n"
+    "Checks a brevinor disk as brevinor reads it: from !brevnor.1st, brevinor.mnu\n"
+    "and brevinor.lpt through the target of every entry. Prints one line a problem,\n"
+    "FILE:LINE: problem (or FILE: problem), and a summary on standard error.\n"
+    "\n"
+    "DISK is a folder (the current folder when left out), an archive or a FAT12/FAT16\n"
+    "disk image, as brevinor takes it.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "  --                 end of the options\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the disk has no problems\n"
+    "  1  the disk has problems\n"
+    "  2  bad arguments, or a DISK that cannot be opened\n"
+    "  3  the check itself failed (out of memory)\n";
 
 int UsageError(std::ostream& err, const std::string& problem) {
     err << "brevinor-check: " << problem << "\n" << kUsage << "\n";
@@ -45,7 +65,10 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
         if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "-h" || argument == "--help")) {
-            out << kUsage << "\n";
+            out << kHelp;
+            return kDiskClean;
+        } else if (options && (argument == "-V" || argument == "--version")) {
+            out << "brevinor-check " << BREVINOR_VERSION << "\n";
             return kDiskClean;
         } else if (options && argument.size() > 1 && argument[0] == '-') {
             return UsageError(err, "unknown option " + Printable(argument, false));

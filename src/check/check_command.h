@@ -1,5 +1,5 @@
 #pragma once
-// The command brevinor-check [DIR]: checks the disk in DIR (the current folder by
+// The command brevinor-check [OPTION]... [DISK]: checks DISK (the current folder by
 // default) and prints one line a problem, "FILE:LINE: problem".
 #include <ostream>
 #include <string>

@@ -1,4 +1,4 @@
-// brevinor-check [DIR]: checks a brevinor disk with the program's own readers.
+// brevinor-check [DISK]: checks a brevinor disk with the program's own readers.
 #include <exception>
 #include <iostream>
 

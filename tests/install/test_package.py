@@ -1,0 +1,114 @@
+"""The Debian package: CPack builds brevinor_<version>_<arch>.deb from the build
+into a folder of its own; its control fields, its dependencies (those
+dpkg-shlibdeps finds and libarchive, which is loaded at run time), its files,
+stripped programs without build paths, and lintian with no error or warning.
+
+Skipped (exit status 77) only where lintian or dpkg-shlibdeps is missing.
+
+Run as: python3 test_package.py BUILD_DIR VERSION
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = None
+VERSION = None
+SKIPPED = 77
+
+# lintian tags at warning level that the package is allowed to keep, with why.
+ALLOWED_WARNINGS = {}
+
+EXPECTED_FILES = [
+    "./usr/bin/brevinor",
+    "./usr/bin/brevinor-check",
+    "./usr/share/man/man1/brevinor.1.gz",
+    "./usr/share/man/man1/brevinor-check.1.gz",
+    "./usr/share/man/man5/brevinor-disk.5.gz",
+    "./usr/share/brevinor/sample-disk/brevinor.mnu",
+    "./usr/share/brevinor/sample-disk/!brevnor.1st",
+    "./usr/share/brevinor/sample-disk/brevinor.lpt",
+    "./usr/share/doc/brevinor/copyright",
+    "./usr/share/doc/brevinor/changelog.gz",
+    "./usr/share/doc/brevinor/README.md",
+    "./usr/share/doc/brevinor/authoring.md",
+    "./usr/share/bash-completion/completions/brevinor",
+    "./usr/share/bash-completion/completions/brevinor-check",
+]
+
+
+def output(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+class Package(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="brevinor-package-")
+        subprocess.run(["cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
+                        "-B", cls.folder], check=True, stdout=subprocess.DEVNULL)
+        architecture = output("dpkg", "--print-architecture").strip()
+        cls.deb = os.path.join(cls.folder, "brevinor_%s_%s.deb" % (VERSION, architecture))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def field(self, name):
+        return output("dpkg-deb", "--field", self.deb, name).strip()
+
+    def test_the_control_fields(self):
+        self.assertEqual(self.field("Package"), "brevinor")
+        self.assertEqual(self.field("Version"), VERSION)
+        self.assertEqual(self.field("Section"), "text")
+        depends = [entry.split()[0] for entry in self.field("Depends").split(", ")]
+        # libarchive by hand; the libraries the programs link, from dpkg-shlibdeps.
+        for package in ("libarchive13", "libc6", "libncursesw6", "libtinfo6"):
+            self.assertIn(package, depends)
+        self.assertEqual(len(depends), len(set(depends)), depends)
+
+    def test_the_files_and_their_modes(self):
+        listing = output("dpkg-deb", "--contents", self.deb).splitlines()
+        entries = {line.split()[-1].rstrip("/"): line.split()[0:2] for line in listing}
+        for path in EXPECTED_FILES:
+            self.assertIn(path, entries)
+        for path, (mode, owner) in entries.items():
+            self.assertEqual(owner, "root/root", path)
+            expected = ("drwxr-xr-x" if mode.startswith("d") else
+                        "-rwxr-xr-x" if path.startswith("./usr/bin/") else "-rw-r--r--")
+            self.assertEqual(mode, expected, path)
+
+    def test_the_programs_are_stripped_and_hold_no_build_path(self):
+        tree = os.path.join(self.folder, "tree")
+        subprocess.run(["dpkg-deb", "--extract", self.deb, tree], check=True)
+        source = os.environ["BREVINOR_SOURCE_DIR"].encode()
+        for name in ("brevinor", "brevinor-check"):
+            path = os.path.join(tree, "usr/bin", name)
+            sections = output("readelf", "--section-headers", "--wide", path)
+            self.assertNotIn(".debug_info", sections, name)
+            self.assertNotIn(".symtab", sections, name)
+            with open(path, "rb") as f:
+                self.assertFalse(source in f.read(), "%s holds %s" % (name, source.decode()))
+
+    def test_lintian_finds_no_error_or_warning(self):
+        result = subprocess.run(["lintian", "--fail-on", "none", "--no-tag-display-limit",
+                                 self.deb], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = [line for line in result.stdout.splitlines() if line.startswith("E:")
+                 or (line.startswith("W:") and line.split()[2] not in ALLOWED_WARNINGS)]
+        self.assertEqual(found, [])
+
+
+if __name__ == "__main__":
+    BUILD, VERSION = sys.argv[1], sys.argv[2]
+    missing = [tool for tool in ("lintian", "dpkg-shlibdeps", "dpkg-deb")
+               if shutil.which(tool) is None]
+    if missing:
+        print("SKIPPED: %s not installed (scripts/setup.sh installs lintian and dpkg-dev)"
+              % " and ".join(missing))
+        sys.exit(SKIPPED)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
