@@ -471,7 +471,7 @@ TEST(CheckCommand, RefusesBadArguments) {
         CommandRun run = RunCommand(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("usage: brevinor-check [DISK]"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: brevinor-check [--codepage N] [DISK]"), std::string::npos) << run.err;
     }
     EXPECT_EQ(RunCommand({"--help"}).status, 0);
 }

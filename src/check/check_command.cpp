@@ -3,13 +3,17 @@
 #include <set>
 
 #include "check/disk_check.h"
+#include "platform/code_page.h"
 #include "platform/disk_open.h"
+#include "platform/terminal_settings.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brevinor-check [DISK]  (a folder, an archive or a FAT disk image; "
-    "default: the current folder)";
+    "usage: brevinor-check [--codepage N] [DISK]\n"
+    "  DISK           a folder, an archive or a FAT disk image (default: the current folder)\n"
+    "  --codepage N   the DOS code page the disk is shown in, as brevinor --codepage\n"
+    "                 (default: BREVINOR_CODEPAGE, else 437)";
 
 int UsageError(std::ostream& err, const std::string& problem) {
     err << "brevinor-check: " << problem << "\n" << kUsage << "\n";
@@ -41,8 +45,22 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
                     std::ostream& err) {
     std::vector<std::string> folders;
     bool options = true;
-    for (const std::string& argument : arguments) {
-        if (options && argument == "--") {
+    int codePage = pc::SettingsFromEnvironment().codePage;
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (options && (argument == "--codepage" || argument.starts_with("--codepage="))) {
+            std::string value;
+            if (argument != "--codepage") {
+                value = argument.substr(std::string_view("--codepage=").size());
+            } else if (at + 1 < arguments.size()) {
+                value = arguments[++at];
+            } else {
+                return UsageError(err, "option --codepage needs a value");
+            }
+            if (!pc::ParseCodePageNumber(value, codePage))
+                return UsageError(err, "--codepage takes the number of a code page, such as "
+                                       "850, not " + Quoted(value));
+        } else if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "-h" || argument == "--help")) {
             out << kUsage << "\n";
@@ -59,6 +77,10 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     std::string name = folders.empty() ? "" : WithoutEndSlashes(folders.front());
     if (!folders.empty() && name.empty()) return UsageError(err, "the disk's name is empty");
     if (!pc::OpenDisk(name, disk, problem)) return UsageError(err, Printable(problem, false));
+    if (codePage == pc::kCodePageNoNumber)
+        return UsageError(err, "BREVINOR_CODEPAGE takes the number of a code page, such as 850");
+    if (!pc::LoadCodePage(codePage, problem)) return UsageError(err, Printable(problem, false));
+    disk.codePage = codePage;
 
     std::vector<Finding> findings = CheckDisk(disk);
     std::set<std::string> files;

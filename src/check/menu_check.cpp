@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "menu/menu_file.h"
+#include "platform/code_page.h"
 #include "platform/fixed_string.h"
 
 namespace {
@@ -181,10 +182,29 @@ void CheckPositionArgument(MenuReading& reading, int64_t line, const char* what,
                            " is not a number: the program takes 0");
 }
 
+// A menu saved as UTF-8 with a byte-order mark: the mark's bytes begin the
+// first word of line 1.
+void CheckByteOrderMark(MenuReading& reading, const FileLine& fileLine) {
+    if (fileLine.number != 1 || !fileLine.text.starts_with(kByteOrderMark)) return;
+    LineParts withMark = PartsOf(String255(fileLine.text));
+    LineParts without = PartsOf(String255(fileLine.text.substr(kByteOrderMark.size())));
+    std::string what =
+        IsKeyword(without.keyword) && !IsKeyword(withMark.keyword)
+            ? "the program reads it as part of the first word, " +
+                  Quoted(withMark.word.View()) + ", which is no keyword, and skips the " +
+                  std::string(without.keyword.View()) + " line as a comment"
+            : "the program reads it as three characters of the first line";
+    reading.Report(1, "the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
+                      "saves UTF-8): " + what + "; save the file in code page " +
+                          Number(pc::CurrentCodePage()) + " without it");
+}
+
 // Reads one line as the menu reader does, and notes what it did to the tables.
 void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
     const int64_t line = fileLine.number;
     CheckLineReading(fileLine, kMenuLineMaximum, reading.findings);
+    CheckByteOrderMark(reading, fileLine);
+    CheckUtf8(fileLine, kMenuLineMaximum, reading.findings);
     String255 text(fileLine.text);
     const int16_t entriesBefore = Menu.entryCount, widthBefore = Menu.width;
     ParseMenuLine(text, reading.column, reading.row);
