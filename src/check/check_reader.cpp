@@ -225,19 +225,19 @@ std::string FileIdentityOf(const pc::MachineSettings& disk, const std::string& d
 
 std::string Quoted(std::string_view text) { return "\"" + pc::Printable(text, true) + "\""; }
 
-void CheckUtf8(const FileLine& line, int shownUpTo, FileFindings& findings) {
-    std::string_view text = line.text.substr(0, static_cast<size_t>(shownUpTo));
-    size_t from = line.number == 1 && text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    bool utf8 = false;
-    for (size_t i = from; i < text.size() && !utf8; ++i) utf8 = Utf8CharacterAt(text, i) > 0;
-    if (!utf8) return;
-    std::string_view shown = text.substr(from);
-    findings.Report(LineProblem::Utf8, line.number,
-                    "line holds UTF-8 characters (\"" + pc::Printable(shown, false) +
-                        "\"): the disk is shown in code page " +
-                        Number(pc::CurrentCodePage()) + ", where the line shows as " +
-                        AsShown(shown) + "; save the file in code page " +
-                        Number(pc::CurrentCodePage()));
+bool HoldsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (Utf8CharacterAt(text, i) > 0) return true;
+    return false;
+}
+
+void ReportUtf8(int64_t line, const std::string& what, std::string_view text,
+                FileFindings& findings) {
+    const std::string codePage = "code page " + Number(pc::CurrentCodePage());
+    findings.Report(LineProblem::Utf8, line,
+                    what + " \"" + pc::Printable(text, false) + "\" is written in UTF-8: the "
+                        "disk is shown in " + codePage + ", where it shows as " + AsShown(text) +
+                        "; save the file in " + codePage);
 }
 
 std::string AsShown(std::string_view bytes) {

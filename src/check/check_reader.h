@@ -101,10 +101,13 @@ void CheckLineReading(const FileLine& line, int maximum, FileFindings& findings)
 // The UTF-8 byte-order mark that Notepad and others put before a file's text.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The finding of a line with characters written in UTF-8 rather than in the
-// code page: what lies in the first `shownUpTo` characters of the line, shown
-// as the PC shows it. A byte-order mark before line 1 is left to its own finding.
-void CheckUtf8(const FileLine& line, int shownUpTo, FileFindings& findings);
+// Whether the text holds a character of more than one byte written in UTF-8.
+bool HoldsUtf8(std::string_view text);
+
+// The finding of a text shown on the screen ("the line", "the label") that holds
+// characters written in UTF-8 rather than in the code page, with how it shows.
+void ReportUtf8(int64_t line, const std::string& what, std::string_view text,
+                FileFindings& findings);
 
 // The bytes as the PC shows them in the code page in use, as UTF-8 in double
 // quotes, safe for a terminal.

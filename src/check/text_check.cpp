@@ -159,7 +159,9 @@ void CheckTextLine(const FileLine& line, const StoredText& stored, TextLines& li
     if (line.lineFeeds == 0) CheckShownWidth(shownLine, line, findings);
     CheckMarkup(shownLine, line, findings);
     CheckByteOrderMark(shownLine, line, findings);
-    CheckUtf8(line, static_cast<int>(shownLine.size()), findings);
+    std::string_view written =
+        line.number == 1 && shownLine.starts_with(kByteOrderMark) ? shownLine.substr(3) : shownLine;
+    if (HoldsUtf8(written)) ReportUtf8(line.number, "the line", written, findings);
     CheckTab(shownLine, line, findings);
 }
 
