@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -738,6 +739,53 @@ TEST(CheckCommand, EscapesWhatATerminalWouldActOnOrThatDisguisesAName) {
         EXPECT_EQ(FirstLine(RunCommand({"-" + c.raw}).err),
                   "brevinor-check: unknown option -" + c.asFile);
     }
+}
+
+// The example disk of the authors' guide, as the guide shows it: each file a
+// fenced block after a line "<!-- example file: NAME -->".
+std::vector<std::pair<std::string, std::string>> GuideExampleFiles() {
+    std::ifstream guide(std::string(BREVINOR_SOURCE_DIR) + "/docs/authoring.md");
+    const std::string marker = "<!-- example file: ", markerEnd = " -->";
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string line;
+    while (std::getline(guide, line)) {
+        if (!line.starts_with(marker) || !line.ends_with(markerEnd)) continue;
+        std::string name = line.substr(marker.size(), line.size() - marker.size() - markerEnd.size());
+        std::string fence, content;
+        std::getline(guide, fence);
+        EXPECT_EQ(fence, "```") << name << ": the block must follow its marker";
+        while (std::getline(guide, line) && line != "```") content += line + "\n";
+        files.emplace_back(name, content);
+    }
+    return files;
+}
+
+TEST(CheckCommand, TheGuidesExampleDiskHasNoProblems) {
+    DiskFolder disk;
+    std::vector<std::string> names;
+    for (const auto& [name, content] : GuideExampleFiles()) {
+        disk.WriteLines(name, content);
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"!brevnor.1st", "brevinor.mnu", "more.mnu",
+                                               "!intro.txt", "brevinor.lpt", "lpthelp.mnu"}));
+    // Each markup character in the opening text, the main menu placed and with
+    // a status, the printer menu of seven entries.
+    const std::string opening = disk.Read("!brevnor.1st");
+    for (char markup : std::string("<>{}[]"))
+        EXPECT_NE(opening.find(markup), std::string::npos) << markup;
+    const std::string menu = disk.Read("brevinor.mnu");
+    EXPECT_NE(menu.find("\r\nPOSITION "), std::string::npos);
+    EXPECT_NE(menu.find("\r\nSTATUS "), std::string::npos);
+    const std::string printers = disk.Read("brevinor.lpt");
+    size_t entries = 0;
+    for (size_t at = printers.find("SELECTION"); at != std::string::npos;
+         at = printers.find("SELECTION", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 7u);
+    CommandRun run = RunCommand({disk.Path()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "");
 }
 
 TEST(CheckCommand, TheSampleDiskHasNoProblems) {
