@@ -264,6 +264,7 @@ std::vector<std::string> NamesBeside(const pc::MachineSettings& disk, const std:
     std::error_code error;
     std::filesystem::path host(HostPathOf(disk, dosName));
     for (const auto& entry : std::filesystem::directory_iterator(host.parent_path(), error))
-        if (entry.is_regular_file(error)) names.push_back(folderPart + entry.path().filename().string());
+        if (entry.is_regular_file(error))
+            names.push_back(folderPart + entry.path().filename().string());
     return names;
 }

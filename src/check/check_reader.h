@@ -36,7 +36,7 @@ constexpr int kLineStartKept = String255::kMax;
 // its first characters and the counts of the whole line.
 struct FileLine {
     int64_t number = 0;       // the line number an editor shows: an LF alone ends a line there
-    std::string_view text;    // its first kLineStartKept characters, while it is visited
+    std::string_view text;    // its first characters (kLineStartKept unless asked), while visited
     int64_t length = 0;       // all its characters
     int64_t lineFeeds = 0;    // LFs without CR in it: line ends the program does not see
     int64_t editorLines = 1;  // the lines an editor shows for it: an LF at the file's end ends one

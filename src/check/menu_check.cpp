@@ -208,7 +208,8 @@ void CheckShownUtf8(MenuReading& reading, int64_t line, const LineParts& parts) 
                        : parts.keyword == "SELECTION" ? "the label"
                        : parts.keyword == "STATUS"    ? "the status text"
                                                       : nullptr;
-    if (what && HoldsUtf8(parts.first.View())) ReportUtf8(line, what, parts.first.View(), reading.findings);
+    if (what && HoldsUtf8(parts.first.View()))
+        ReportUtf8(line, what, parts.first.View(), reading.findings);
 }
 
 // Reads one line as the menu reader does, and notes what it did to the tables.
@@ -225,8 +226,8 @@ void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
     if (fileLine.lineFeeds > 0 && reading.firstLineFeedLine == 0) reading.firstLineFeedLine = line;
     reading.anyKeyword = reading.anyKeyword || IsKeyword(parts.keyword);
     const bool marked = line == 1 && fileLine.text.starts_with(kByteOrderMark);
-    CheckShownUtf8(reading, line,
-                   marked ? PartsOf(String255(fileLine.text.substr(kByteOrderMark.size()))) : parts);
+    const std::string_view afterMark = fileLine.text.substr(marked ? kByteOrderMark.size() : 0);
+    CheckShownUtf8(reading, line, marked ? PartsOf(String255(afterMark)) : parts);
     if (!IsKeyword(parts.keyword)) {
         CheckKeyword(reading, line, parts);
     } else if (parts.keyword == "SELECTION") {
@@ -341,11 +342,13 @@ void CheckEntriesByEditorLines(const pc::MachineSettings& disk, const std::strin
     std::vector<MenuTarget> entries;
     RunReader(disk, [&] { entries = EntriesByEditorLines(name, editorCount); });
     if (editorCount <= entryCount) return;
+    const std::string asRead = entryCount == 0   ? std::string("no entries")
+                               : entryCount == 1 ? std::string("1 entry")
+                                                 : Number(entryCount) + " entries";
     reading.Report(reading.firstLineFeedLine,
-                   "with these LF line ends the menu has " +
-                       (entryCount == 0 ? std::string("no entries") : Number(entryCount) + (entryCount == 1 ? " entry" : " entries")) +
-                       ", with CR LF it would have " + Number(editorCount) +
-                       "; the check goes on with the entries CR LF gives");
+                   "with these LF line ends the menu has " + asRead + ", with CR LF it would "
+                   "have " + Number(editorCount) + "; the check goes on with the entries CR LF "
+                   "gives");
     for (const MenuTarget& entry : entries)
         if (entry.entry > entryCount) read.targets.push_back(entry);
 }
