@@ -1,4 +1,4 @@
-# make run   - set up, build, open the sample disk
+# make run   - set up, build brevinor, open the sample disk (or DISK=another)
 # make test  - set up, build, run every test (also under the sanitizers)
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS
 # make bench - set up, build and run the benchmarks, then bench/terminal_bytes
@@ -14,6 +14,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= parse_menu_line load_menu load_document program_walk read_fat read_archive
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+DISK ?= disk
 
 .PHONY: all setup setup-fuzz setup-bench build build-asan build-fuzz build-bench run test \
 	test-fast test-asan fuzz bench install package clean
@@ -41,8 +42,10 @@ install: build
 package: build
 	cmake --build $(BUILD) --target package
 
-run: build
-	cd disk && ../$(BUILD)/brevinor
+# Only the program it runs: no tests, no checker.
+run: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target brevinor
+	$(BUILD)/brevinor -- "$(DISK)"
 
 # The normal build first, then the same suite under the sanitizers.
 test: test-fast test-asan

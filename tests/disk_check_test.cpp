@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -259,7 +260,9 @@ TEST(DiskCheck, FindsMenuLinesThatDoNotReadAsTheyLook) {
         {"a menu with LF line ends",
          {Bytes("more.mnu", "HEADLINE \"More\"\nSELECTION Back\n")},
          {"more.mnu:1: line ends in LF without CR: the program reads this line and the 1 after it "
-          "as one line of 31 characters"}},
+          "as one line of 31 characters",
+          "more.mnu:1: with these LF line ends the menu has no entries, with CR LF it would have "
+          "1"}},
     };
     for (const DiskCase& c : cases) ExpectFindings(c);
 }
@@ -311,6 +314,102 @@ TEST(DiskCheck, FindsTextLinesThatDoNotShowAsTheyLook) {
           "this line and the 1 after it are not shown"}},
     };
     for (const DiskCase& c : cases) ExpectFindings(c);
+}
+
+TEST(DiskCheck, FindsWhatAnEditorShowsOtherwiseThanTheProgram) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string saveIn437 = "; save the file in code page 437";
+    const DiskCase cases[] = {
+        {"a byte-order mark before a menu's headline",
+         {Bytes("more.mnu", bom + "HEADLINE \"More\"\r\nSELECTION Back\r\n")},
+         {"more.mnu:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
+          "saves UTF-8): the program reads it as part of the first word, "
+          "\"\\xEF\\xBB\\xBFHEADLINE\", which is no keyword, and skips the HEADLINE line as a "
+          "comment" + saveIn437 + " without it"}},
+        {"a byte-order mark before a menu's comment",
+         {Bytes("more.mnu", bom + "; More\r\nSELECTION Back\r\n")},
+         {"more.mnu:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
+          "saves UTF-8): the program reads it as three characters of the first line"}},
+        {"a byte-order mark before a text",
+         {Bytes("!readme.txt", bom + "Hello\r\n")},
+         {"!readme.txt:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as "
+          "Notepad saves UTF-8): the viewer shows it as \"\u2229\u2557\u2510\" before the first "
+          "line" + saveIn437 + " without it"}},
+        {"a headline in UTF-8, with a byte-order mark before it",
+         {Bytes("more.mnu", bom + "HEADLINE \"Caf\xC3\xA9 menu \xE2\x80\x94 UTF-8\"\r\n"
+                                  "SELECTION Back\r\n")},
+         {"more.mnu:1: the file begins with a UTF-8 byte-order mark",
+          "more.mnu:1: the headline \"Caf\u00e9 menu \u2014 UTF-8\" is written in UTF-8: the disk "
+          "is shown in code page 437, where it shows as \"Caf\u251c\u2310 menu \u0393\u00c7\u00f6 "
+          "UTF-8\"" + saveIn437}},
+        {"a label and a status in UTF-8; a comment and a target's name are not shown",
+         {Lines("more.mnu", "; \xC2\xBB\nSELECTION \"\xC2\xBB Back\" caf\xC3\xA9.mnu\n"
+                            "STATUS \"\xC2\xAB\"\n"),
+          Lines("caf\xC3\xA9.mnu", "SELECTION Back\n")},
+         {"more.mnu:2: the label \"\u00bb Back\" is written in UTF-8: the disk is shown in code "
+          "page 437, where it shows as \"\u252c\u2557 Back\"",
+          "more.mnu:3: the status text \"\u00ab\" is written in UTF-8"}},
+        {"quotes in UTF-8 in a text",
+         {Lines("!readme.txt", "Fine.\n\xE2\x80\x9Cquotes\xE2\x80\x9D\n")},
+         {"!readme.txt:2: the line \"\u201cquotes\u201d\" is written in UTF-8: the disk is shown "
+          "in code page 437, where it shows as \"\u0393\u00c7\u00a3quotes\u0393\u00c7\u00a5\"" +
+          saveIn437}},
+        {"code page 437 bytes are no UTF-8", {Lines("!readme.txt", "Caf\x82 \xC4\xC4\xC4\n")}, {}},
+        {"a TAB in a text",
+         {Lines("!readme.txt", "Fine.\nName:\tvalue\tmore\n")},
+         {"!readme.txt:2: TAB in column 6: the viewer shows it as \"\u25cb\", not as blanks; "
+          "indent with blanks"}},
+        {"a TAB in a menu separates words", {Lines("more.mnu", "\tSELECTION\tBack\n")}, {}},
+        {"a text named without its \"!\"",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION \"Guide\" guide.txt\n"),
+          Lines("guide.txt", "How to use the disk.\n")},
+         {"more.mnu:2: entry 2 opens \"guide.txt\" as a menu, but the file has no HEADLINE, "
+          "SELECTION, STATUS or POSITION line: the program shows an empty box; a text's name "
+          "begins with \"!\" (name the file and the target \"!guide.txt\")"}},
+        {"a fixed name mistyped on the disk",
+         {Removed("!brevnor.1st"), Lines("!brevinor.1st", "Welcome.\n")},
+         {"!brevnor.1st: the opening text: Runtime error 002: file not found; the program ends "
+          "at its start; did you mean \"!brevinor.1st\", which nothing opens?"}},
+        {"a fixed name with another extension, in upper case",
+         {Removed("brevinor.lpt"), Lines("BREVINOR.PRN", "SELECTION LPT1\n")},
+         {"brevinor.lpt: the printer menu: Runtime error 002: file not found; F1 in any text ends "
+          "the program; did you mean \"BREVINOR.PRN\", which nothing opens?"}},
+        {"a target mistyped, the file in a folder",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Tools sub\\tols.mnu\n"),
+          Lines("sub/tools.mnu", "SELECTION Back\n")},
+         {"more.mnu:2: entry 2 opens \"sub\\tols.mnu\": Runtime error 002: file not found; did "
+          "you mean \"sub\\tools.mnu\", which nothing opens?"}},
+        {"a box at row 18 too tall: the limit of its own row",
+         {Lines("more.mnu", Selections(3) + "POSITION 10 18\n")},
+         {"more.mnu:4: the box leaves the screen: Y+N+5 = 18+3+5 = 26 > 25 (at row 18 at most 2 "
+          "entries fit); the program draws it out of shape"}},
+        {"20 entries at row 3",
+         {Lines("more.mnu", "POSITION 1 3\n" + Selections(20))},
+         {"more.mnu:1: the box leaves the screen: Y+N+5 = 3+20+5 = 28 > 25 (at row 3 at most 17 "
+          "entries fit)"}},
+        {"a box at row 21",
+         {Lines("more.mnu", "SELECTION Back\nPOSITION 1 21\n")},
+         {"more.mnu:2: the box leaves the screen: Y+N+5 = 21+1+5 = 27 > 25 (at row 21 no box "
+          "fits)"}},
+        {"an LF-only menu: the targets its lines would have are checked",
+         {Bytes("more.mnu", "; More\nSELECTION Back\nSELECTION Gone gone.mnu\n"
+                            "SELECTION Read !readme.txt\nSELECTION Guide guide.txt\n"),
+          Lines("guide.txt", "How to use the disk.\n")},
+         {"more.mnu:1: line ends in LF without CR: the program reads this line and the 4 after it",
+          "more.mnu:1: with these LF line ends the menu has no entries, with CR LF it would have "
+          "4; the check goes on with the entries CR LF gives",
+          "more.mnu:3: with CR LF line ends entry 2 would open \"gone.mnu\": Runtime error 002",
+          "more.mnu:5: with CR LF line ends entry 4 would open \"guide.txt\" as a menu"}},
+    };
+    for (const DiskCase& c : cases) ExpectFindings(c);
+}
+
+TEST(DiskCheck, SuggestsNoFileThatTheDiskOpensAlready) {
+    std::vector<std::string> found =
+        CheckedLines({Lines("more.mnu", "SELECTION Back\nSELECTION Again mor.mnu\n"),
+                      Lines("!readme.bak", "old\n")});
+    EXPECT_EQ(found, std::vector<std::string>{
+                         "more.mnu:2: entry 2 opens \"mor.mnu\": Runtime error 002: file not found"});
 }
 
 TEST(DiskCheck, FindsCyclesAndPrinterMenuEntries) {
@@ -461,6 +560,33 @@ TEST(CheckCommand, NamesFilesInAnArchiveOrImageByTheirPathInIt) {
         << imaged.out;
 }
 
+TEST(CheckCommand, ShowsUtf8InTheCodePageChosen) {
+    DiskFolder disk;
+    for (const Change& change : kCleanDisk) Apply(disk, change);
+    disk.WriteLines("!readme.txt", "Caf\xC3\xA9\n");
+    const std::string line = disk.Path() + "/!readme.txt:1: the line \"Caf\u00e9\" is written in "
+                                           "UTF-8: the disk is shown in code page ";
+    EXPECT_EQ(RunCommand({disk.Path()}).out,
+              line + "437, where it shows as \"Caf\u251c\u2310\"; save the file in code page 437\n");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--codepage", "850", disk.Path()},
+          std::vector<std::string>{"--codepage=850", disk.Path()}}) {
+        CommandRun run = RunCommand(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, line + "850, where it shows as \"Caf\u251c\u00ae\"; save the file in "
+                                  "code page 850\n");
+    }
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--codepage", "8x5", disk.Path()},
+          std::vector<std::string>{"--codepage", "4242", disk.Path()},
+          std::vector<std::string>{"--codepage"}}) {
+        SCOPED_TRACE(bad[bad.size() > 1 ? 1 : 0]);
+        CommandRun run = RunCommand(bad);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST(CheckCommand, RefusesBadArguments) {
     DiskFolder disk;
     disk.Write("plain.txt", "");
@@ -478,7 +604,8 @@ TEST(CheckCommand, RefusesBadArguments) {
 TEST(CheckCommand, HelpAndVersionGoToStandardOutput) {
     CommandRun help = RunCommand({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"usage: brevinor-check [OPTION]... [DISK]", "--version", "Exit status"})
+    for (const char* part :
+         {"usage: brevinor-check [OPTION]... [DISK]", "--version", "--codepage N", "Exit status"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(help.err, "");
     for (const char* option : {"-V", "--version"}) {
@@ -628,6 +755,53 @@ TEST(CheckCommand, EscapesWhatATerminalWouldActOnOrThatDisguisesAName) {
         EXPECT_EQ(FirstLine(RunCommand({"-" + c.raw}).err),
                   "brevinor-check: unknown option -" + c.asFile);
     }
+}
+
+// The example disk of the authors' guide, as the guide shows it: each file a
+// fenced block after a line "<!-- example file: NAME -->".
+std::vector<std::pair<std::string, std::string>> GuideExampleFiles() {
+    std::ifstream guide(std::string(BREVINOR_SOURCE_DIR) + "/docs/authoring.md");
+    const std::string marker = "<!-- example file: ", markerEnd = " -->";
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string line;
+    while (std::getline(guide, line)) {
+        if (!line.starts_with(marker) || !line.ends_with(markerEnd)) continue;
+        std::string name = line.substr(marker.size(), line.size() - marker.size() - markerEnd.size());
+        std::string fence, content;
+        std::getline(guide, fence);
+        EXPECT_EQ(fence, "```") << name << ": the block must follow its marker";
+        while (std::getline(guide, line) && line != "```") content += line + "\n";
+        files.emplace_back(name, content);
+    }
+    return files;
+}
+
+TEST(CheckCommand, TheGuidesExampleDiskHasNoProblems) {
+    DiskFolder disk;
+    std::vector<std::string> names;
+    for (const auto& [name, content] : GuideExampleFiles()) {
+        disk.WriteLines(name, content);
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"!brevnor.1st", "brevinor.mnu", "more.mnu",
+                                               "!intro.txt", "brevinor.lpt", "lpthelp.mnu"}));
+    // Each markup character in the opening text, the main menu placed and with
+    // a status, the printer menu of seven entries.
+    const std::string opening = disk.Read("!brevnor.1st");
+    for (char markup : std::string("<>{}[]"))
+        EXPECT_NE(opening.find(markup), std::string::npos) << markup;
+    const std::string menu = disk.Read("brevinor.mnu");
+    EXPECT_NE(menu.find("\r\nPOSITION "), std::string::npos);
+    EXPECT_NE(menu.find("\r\nSTATUS "), std::string::npos);
+    const std::string printers = disk.Read("brevinor.lpt");
+    size_t entries = 0;
+    for (size_t at = printers.find("SELECTION"); at != std::string::npos;
+         at = printers.find("SELECTION", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 7u);
+    CommandRun run = RunCommand({disk.Path()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "");
 }
 
 TEST(CheckCommand, TheSampleDiskHasNoProblems) {

@@ -279,6 +279,31 @@ TEST_F(MenuLoopTest, AMenuFileChangedWhileASubMenuIsOpenShowsItsNewContents) {
     EXPECT_EQ(RowText(back, 25, 1, 11), "           ");               // the new file has no status
 }
 
+// Extended 13 ends the pass as Enter on an entry with a target does: the next
+// pass reads the file again, so a file changed before that key shows its new
+// contents, with the selection kept.
+TEST_F(MenuLoopTest, ExtendedScanCode13ReadsTheFileAgain) {
+    disk.WriteLines("nav.mnu", kNavigationMenu);
+    BetweenKeys user(pc, [&](int wait) {
+        if (wait == 2)  // entry 2 selected, extended 13 next
+            disk.WriteLines("nav.mnu",
+                            "HEADLINE \"Again\"\nSELECTION uno\nSELECTION dos\nSELECTION tres\n"
+                            "POSITION 10 5\n");
+    });
+    pc.Keys({kDownKey, Key::Extended(13), kEnterKey});
+    RunResult run = Run("nav.mnu");
+    EXPECT_FALSE(run.halted) << run.report;
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(pc.Beeps(), 1);
+    ASSERT_EQ(pc.Pictures().size(), 3u);
+    EXPECT_EQ(RowText(Picture(1), 6, 11, 15), "Three");
+    const pc::ScreenPicture& again = Picture(2);  // before the Enter
+    EXPECT_EQ(RowText(again, 6, 11, 15), "Again");
+    EXPECT_EQ((PictureText(again, 8, 11, 10, 15)), (Rows{"uno  ", "dos  ", "tres "}));
+    EXPECT_EQ(RowColours(again, 9, 11, 15), "kkkkk");  // entry 2 still selected
+    EXPECT_EQ(PictureCursorRow(again), 9);
+}
+
 TEST_F(MenuLoopTest, AFileReadAgainWithFewerEntriesMovesTheSelectionOntoThem) {
     WriteMenuAndSubMenu(disk);
     disk.WriteLines("main.mnu",

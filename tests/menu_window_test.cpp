@@ -288,3 +288,34 @@ TEST_F(MenuWindowTest, AStatusOf80CharactersFromTheMenuFileFillsRow25) {
 }
 
 }  // namespace
+
+// A box one row too tall for the screen at its row, its columns inside it: every
+// window of the box leaves the screen, so the console keeps the screen window of
+// the status line, and the whole box is drawn in it, out of shape.
+TEST_F(MenuWindowTest, ABoxOneRowPastTheScreenIsDrawnInTheScreenWindow) {
+    Draw("HEADLINE Menu\nSELECTION One\nSELECTION Two\nSELECTION Three\nSTATUS \"[Esc]\"\n"
+         "POSITION 10 20\n",
+         1);
+    // Rows of 80 cells: the text given, then the filler to the right edge.
+    auto row80 = [](std::string cells, char filler) {
+        size_t glyphs = 0;
+        for (unsigned char c : cells) glyphs += (c & 0xC0) != 0x80;
+        return cells + std::string(80 - glyphs, filler);
+    };
+    // The fill clears the whole screen red, the status line with it; the
+    // separator follows the headline on row 2, since the screen window does not
+    // wrap after the shadow; the entry rows, the bottom border and its shadow
+    // are on the rows the box window would have given them.
+    Rows text = {row80("╔═════╗", ' '), row80("║Menu ║▓▓╠═════╣▓▓", ' '), row80("", ' '),
+                 row80("║One  ║▓▓", ' '),  row80("║Two  ║▓▓", ' '),
+                 row80("║Three║▓▓", ' '), row80("╚═════╝▓▓", ' '), row80(" ▓▓▓▓▓▓▓▓", ' ')};
+    Rows colours = {row80("bbbbbbb", 'r'), row80("bkkkkkbssbbbbbbbss", 'r'), row80("", 'r'),
+                    row80("bkkkkkbss", 'r'), row80("brrrrrbss", 'r'), row80("brrrrrbss", 'r'),
+                    row80("bbbbbbbss", 'r'), row80("rssssssss", 'r')};
+    while (text.size() < 25) text.push_back(row80("", ' '));
+    while (colours.size() < 25) colours.push_back(row80("", 'r'));
+    EXPECT_EQ(pc.Text(1, 1, 25, 80), text);
+    EXPECT_EQ(pc.Colours(1, 1, 25, 80, kLegend), colours);
+    EXPECT_EQ(pc.CursorColumn(), 2);  // on entry 1, as the screen window places it
+    EXPECT_EQ(pc.CursorRow(), 4);
+}

@@ -229,6 +229,11 @@ TEST_F(PrintTest, CommandPrintersGetTheTextOrReportAWriteFault) {
         {"a command that fails without reading", "|exit 3", 1, 160},
         {"a command that fails after reading", "|cat >/dev/null; exit 1", 5, 160},
         {"a command that is not there", "|no-such-printer-command-here", 1, 160},
+        // Entry 5 sends no form feed: the text is kPrinted, and one byte of it is left.
+        {"a command that reads all but the last byte",
+         "|head -c " + std::to_string(kPrinted.size() - 1) + " > '" + printers.PathOf("short") +
+             "'",
+         5, 160},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +246,7 @@ TEST_F(PrintTest, CommandPrintersGetTheTextOrReportAWriteFault) {
             EXPECT_TRUE(result.report.starts_with("Runtime error 160 at ")) << result.report;
         }
     }
+    EXPECT_EQ(printers.Read("short"), kPrinted.substr(0, kPrinted.size() - 1));
 }
 
 // A port with nothing set up and no printer device prints on the print

@@ -3,7 +3,9 @@
 #include <set>
 
 #include "check/disk_check.h"
+#include "platform/code_page.h"
 #include "platform/disk_open.h"
+#include "platform/terminal_settings.h"
 
 namespace {
 
@@ -17,12 +19,14 @@ constexpr const char* kHelp =
     "and brevinor.lpt through the target of every entry. Prints one line a problem,\n"
     "FILE:LINE: problem (or FILE: problem), and a summary on standard error.\n"
     "\n"
-    "DISK is a folder (the current folder when left out), an archive or a FAT12/FAT16\n"
-    "disk image, as brevinor takes it.\n"
+    "DISK is a folder (the current folder when left out), an archive or a FAT disk\n"
+    "image, as brevinor takes it.\n"
     "\n"
     "Options:\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
+    "  --codepage N       the DOS code page the disk is shown in, as brevinor --codepage\n"
+    "                     (default: BREVINOR_CODEPAGE, else 437)\n"
     "  --                 end of the options\n"
     "\n"
     "Exit status:\n"
@@ -61,8 +65,22 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
                     std::ostream& err) {
     std::vector<std::string> folders;
     bool options = true;
-    for (const std::string& argument : arguments) {
-        if (options && argument == "--") {
+    int codePage = pc::SettingsFromEnvironment().codePage;
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (options && (argument == "--codepage" || argument.starts_with("--codepage="))) {
+            std::string value;
+            if (argument != "--codepage") {
+                value = argument.substr(std::string_view("--codepage=").size());
+            } else if (at + 1 < arguments.size()) {
+                value = arguments[++at];
+            } else {
+                return UsageError(err, "option --codepage needs a value");
+            }
+            if (!pc::ParseCodePageNumber(value, codePage))
+                return UsageError(err, "--codepage takes the number of a code page, such as "
+                                       "850, not " + Quoted(value));
+        } else if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "-h" || argument == "--help")) {
             out << kHelp;
@@ -82,6 +100,10 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     std::string name = folders.empty() ? "" : WithoutEndSlashes(folders.front());
     if (!folders.empty() && name.empty()) return UsageError(err, "the disk's name is empty");
     if (!pc::OpenDisk(name, disk, problem)) return UsageError(err, Printable(problem, false));
+    if (codePage == pc::kCodePageNoNumber)
+        return UsageError(err, "BREVINOR_CODEPAGE takes the number of a code page, such as 850");
+    if (!pc::LoadCodePage(codePage, problem)) return UsageError(err, Printable(problem, false));
+    disk.codePage = codePage;
 
     std::vector<Finding> findings = CheckDisk(disk);
     std::set<std::string> files;

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
+#include "platform/code_page.h"
+#include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/halt.h"
 #include "platform/machine.h"
@@ -21,6 +24,41 @@ std::string NameUsed(std::string_view dosName) {
 }
 
 std::string Number(int64_t n) { return std::to_string(n); }
+
+// The length of the UTF-8 character of more than one byte that begins at i, or
+// 0 where none does: a lead byte and its continuation bytes, no overlong form.
+int Utf8CharacterAt(std::string_view text, size_t i) {
+    auto inRange = [&](size_t at, uint8_t low, uint8_t high) {
+        return at < text.size() && static_cast<uint8_t>(text[at]) >= low &&
+               static_cast<uint8_t>(text[at]) <= high;
+    };
+    const uint8_t lead = static_cast<uint8_t>(text[i]);
+    if (lead >= 0xC2 && lead <= 0xDF) return inRange(i + 1, 0x80, 0xBF) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        uint8_t low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        return inRange(i + 1, low, high) && inRange(i + 2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        uint8_t low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        return inRange(i + 1, low, high) && inRange(i + 2, 0x80, 0xBF) &&
+                       inRange(i + 3, 0x80, 0xBF)
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The folder part of a DOS name, its separator included: "sub\" of "sub\a.mnu".
+std::string FolderPartOf(std::string_view dosName) {
+    size_t end = dosName.find_last_of("\\/");
+    return end == std::string_view::npos ? "" : std::string(dosName.substr(0, end + 1));
+}
 
 std::string HostPathOf(const pc::MachineSettings& disk, std::string_view dosName) {
     pc::SetCurrentDirectory(disk.currentDirectory);
@@ -55,7 +93,12 @@ std::string RunTimeErrorText(int errorNumber) {
 }
 
 void ReadFileLines(const std::string& name, const std::function<void(const FileLine&)>& visit) {
-    uint8_t start[kLineStartKept];
+    ReadFileLines(name, kLineStartKept, visit);
+}
+
+void ReadFileLines(const std::string& name, int keptMost,
+                   const std::function<void(const FileLine&)>& visit) {
+    std::vector<uint8_t> start(static_cast<size_t>(keptMost));
     pc::TextFile file;
     pc::AssignText(file, name);
     pc::CheckIo(pc::ResetText(file));
@@ -65,11 +108,11 @@ void ReadFileLines(const std::string& name, const std::function<void(const FileL
     while (!atEnd) {
         int kept = 0;
         pc::LineMeasure measure;
-        pc::CheckIo(pc::ReadTextLine(file, start, kLineStartKept, kept, measure));
+        pc::CheckIo(pc::ReadTextLine(file, start.data(), keptMost, kept, measure));
         pc::CheckIo(pc::TextAtEnd(file, atEnd));
         FileLine line;
         line.number = number;
-        line.text = {reinterpret_cast<const char*>(start), static_cast<size_t>(kept)};
+        line.text = {reinterpret_cast<const char*>(start.data()), static_cast<size_t>(kept)};
         line.length = measure.length;
         line.lineFeeds = measure.lineFeeds;
         line.editorLines = 1 + measure.lineFeeds - (atEnd && measure.last == kLineFeed ? 1 : 0);
@@ -159,3 +202,47 @@ std::string FileIdentityOf(const pc::MachineSettings& disk, const std::string& d
 }
 
 std::string Quoted(std::string_view text) { return "\"" + pc::Printable(text, true) + "\""; }
+
+bool HoldsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (Utf8CharacterAt(text, i) > 0) return true;
+    return false;
+}
+
+void ReportUtf8(int64_t line, const std::string& what, std::string_view text,
+                FileFindings& findings) {
+    const std::string codePage = "code page " + Number(pc::CurrentCodePage());
+    findings.Report(LineProblem::Utf8, line,
+                    what + " \"" + pc::Printable(text, false) + "\" is written in UTF-8: the "
+                        "disk is shown in " + codePage + ", where it shows as " + AsShown(text) +
+                        "; save the file in " + codePage);
+}
+
+std::string AsShown(std::string_view bytes) {
+    std::string glyphs;
+    for (char c : bytes) glyphs += pc::Utf8Of(pc::CodePageToUnicode(static_cast<uint8_t>(c)));
+    return "\"" + pc::Printable(glyphs, false) + "\"";
+}
+
+std::vector<std::string> NamesBeside(const pc::MachineSettings& disk, const std::string& dosName) {
+    const std::string folderPart = FolderPartOf(NameUsed(dosName));
+    std::vector<std::string> names;
+    if (disk.disk.memory) {
+        std::string folder = disk.disk.top.empty() ? "" : disk.disk.top + "/";
+        for (char c : folderPart) folder += c == '\\' ? '/' : c;
+        folder = LowerCase(folder);
+        for (const pc::MemoryFile& file : disk.disk.memory->files) {
+            size_t slash = file.path.rfind('/');
+            std::string parent = slash == std::string::npos ? "" : file.path.substr(0, slash + 1);
+            if (LowerCase(parent) == folder)
+                names.push_back(folderPart + file.path.substr(parent.size()));
+        }
+        return names;
+    }
+    std::error_code error;
+    std::filesystem::path host(HostPathOf(disk, dosName));
+    for (const auto& entry : std::filesystem::directory_iterator(host.parent_path(), error))
+        if (entry.is_regular_file(error))
+            names.push_back(folderPart + entry.path().filename().string());
+    return names;
+}

@@ -36,7 +36,7 @@ constexpr int kLineStartKept = String255::kMax;
 // its first characters and the counts of the whole line.
 struct FileLine {
     int64_t number = 0;       // the line number an editor shows: an LF alone ends a line there
-    std::string_view text;    // its first kLineStartKept characters, while it is visited
+    std::string_view text;    // its first characters (kLineStartKept unless asked), while visited
     int64_t length = 0;       // all its characters
     int64_t lineFeeds = 0;    // LFs without CR in it: line ends the program does not see
     int64_t editorLines = 1;  // the lines an editor shows for it: an LF at the file's end ends one
@@ -47,6 +47,9 @@ struct FileLine {
 // under RunReader; a file that cannot be opened or read ends it with its DOS
 // error, after the lines read until then.
 void ReadFileLines(const std::string& name, const std::function<void(const FileLine&)>& visit);
+// The same, with the first `kept` characters of each line in its text.
+void ReadFileLines(const std::string& name, int kept,
+                   const std::function<void(const FileLine&)>& visit);
 
 // The kinds of finding that can come on any number of lines of a file.
 enum class LineProblem : uint8_t {
@@ -59,8 +62,10 @@ enum class LineProblem : uint8_t {
     UnquotedHeadline,
     UnquotedStatus,
     PositionNumber,
+    Utf8,
+    Tab,
 };
-constexpr int kLineProblems = static_cast<int>(LineProblem::PositionNumber) + 1;
+constexpr int kLineProblems = static_cast<int>(LineProblem::Tab) + 1;
 
 // Of each kind of line problem a file shows this many; one more finding then
 // counts the rest, so that the findings stay few however long the file is.
@@ -92,6 +97,26 @@ private:
 // The finding of a line of a file that the line reading does not read as it looks:
 // LFs without CR inside it, or more characters than the line's maximum.
 void CheckLineReading(const FileLine& line, int maximum, FileFindings& findings);
+
+// The UTF-8 byte-order mark that Notepad and others put before a file's text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether the text holds a character of more than one byte written in UTF-8.
+bool HoldsUtf8(std::string_view text);
+
+// The finding of a text shown on the screen ("the line", "the label") that holds
+// characters written in UTF-8 rather than in the code page, with how it shows.
+void ReportUtf8(int64_t line, const std::string& what, std::string_view text,
+                FileFindings& findings);
+
+// The bytes as the PC shows them in the code page in use, as UTF-8 in double
+// quotes, safe for a terminal.
+std::string AsShown(std::string_view bytes);
+
+// The disk's files in the folder that a DOS name would be in, as DOS names in
+// the same folder ("sub\a.mnu" beside "sub\b.mnu"); none where the folder is
+// not there.
+std::vector<std::string> NamesBeside(const pc::MachineSettings& disk, const std::string& dosName);
 
 // The disk's file that a DOS name opens, relative to the disk's folder (as the
 // host names it: the case matched, '\' as '/'); absolute for an absolute name.

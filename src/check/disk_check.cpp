@@ -27,6 +27,13 @@ struct DiskFile {
     std::string file;  // the disk's file, as findings name it
     std::vector<MenuTarget> targets;
     std::vector<Opening> openings;
+    bool anyKeyword = true;  // a menu with a line of one of the four keywords
+};
+
+// A finding of a file that is not there, and the name that opens it.
+struct MissingFile {
+    size_t finding;
+    std::string name;
 };
 
 struct DiskWalk {
@@ -35,7 +42,10 @@ struct DiskWalk {
     std::map<std::string, int> known;  // kind and host file -> index in files
     int printerMenu = -1;
     std::vector<Finding> findings;
+    std::vector<MissingFile> missing;
 };
+
+constexpr int kFileNotFound = 2;
 
 // Opens a file as the program would and checks it the first time. Returns its
 // index, or -1 and the run-time error that opening it ends the program with.
@@ -49,10 +59,12 @@ int Visit(DiskWalk& walk, FileKind kind, const std::string& name, bool printerMe
         if (known != walk.known.end()) return known->second;
     }
     DiskFile file{kind, name, DiskFileOf(walk.disk, name), {}, {}};
+    MenuRead read;
     errorNumber = kind == FileKind::Text
                       ? CheckTextFile(walk.disk, name, file.file, walk.findings)
-                      : CheckMenuFile(walk.disk, name, file.file, printerMenu, walk.findings,
-                                      file.targets);
+                      : CheckMenuFile(walk.disk, name, file.file, printerMenu, walk.findings, read);
+    file.targets = std::move(read.targets);
+    file.anyKeyword = kind == FileKind::Text || read.anyKeyword;
     if (errorNumber != 0) return -1;
     int index = static_cast<int>(walk.files.size());
     walk.files.push_back(std::move(file));
@@ -66,15 +78,31 @@ int VisitFixedFile(DiskWalk& walk, FileKind kind, const char* name, bool printer
                    const char* what, const char* consequence) {
     int errorNumber = 0;
     int index = Visit(walk, kind, name, printerMenu, errorNumber);
-    if (index < 0)
+    if (index < 0) {
+        if (errorNumber == kFileNotFound) walk.missing.push_back({walk.findings.size(), name});
         walk.findings.push_back({DiskFileOf(walk.disk, name), 0,
                                  std::string(what) + ": " + RunTimeErrorText(errorNumber) + "; " +
                                      consequence});
+    }
     return index;
 }
 
 std::string EntryOpens(const MenuTarget& target) {
+    if (target.hidden)
+        return "with CR LF line ends entry " + std::to_string(target.entry) + " would open " +
+               Quoted(target.target);
     return "entry " + std::to_string(target.entry) + " opens " + Quoted(target.target);
+}
+
+// A menu target whose file has no line of a menu: most likely a text named
+// without its "!", which the program opens as a menu without entries.
+void ReportTextAsMenu(DiskWalk& walk, int index, const MenuTarget& target, int to) {
+    if (walk.files[to].anyKeyword) return;
+    walk.findings.push_back({walk.files[index].file, target.line,
+                             EntryOpens(target) + " as a menu, but the file has no HEADLINE, "
+                             "SELECTION, STATUS or POSITION line: the program shows an empty box; "
+                             "a text's name begins with \"!\" (name the file and the target " +
+                                 Quoted("!" + target.target) + ")"});
 }
 
 // A target that opens a file outside the disk's folder works here, if at all,
@@ -102,11 +130,54 @@ void Follow(DiskWalk& walk, int index) {
         int errorNumber = 0;
         int to = Visit(walk, kind, target.target, false, errorNumber);
         if (to >= 0) {
-            walk.files[index].openings.push_back({to, target.line});
+            if (kind == FileKind::Menu) ReportTextAsMenu(walk, index, target, to);
+            if (!target.hidden) walk.files[index].openings.push_back({to, target.line});
         } else {
+            if (errorNumber == kFileNotFound)
+                walk.missing.push_back({walk.findings.size(), target.target});
             walk.findings.push_back({walk.files[index].file, target.line,
                                      EntryOpens(target) + ": " + RunTimeErrorText(errorNumber)});
         }
+    }
+}
+
+// Two names this close are taken for one mistyped: a typo or two, or the same
+// name with another extension ("brevinor.prn" for "brevinor.lpt").
+constexpr int kMostTypos = 2;
+
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string StemOf(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+bool IsNearMiss(const std::string& wanted, const std::string& found) {
+    std::string a = LowerCase(wanted), b = LowerCase(found);
+    return a != b && (EditDistance(a, b) <= kMostTypos || StemOf(a) == StemOf(b));
+}
+
+// For each file that is not there, the file beside it that nothing on the disk
+// opens and whose name is a near miss: "did you mean".
+void ReportNearMisses(DiskWalk& walk) {
+    for (const MissingFile& missing : walk.missing) {
+        std::string nearest;
+        int nearestDistance = 0;
+        for (const std::string& name : NamesBeside(walk.disk, missing.name)) {
+            std::string identity = FileIdentityOf(walk.disk, name);
+            if (walk.known.count("text " + identity) || walk.known.count("menu " + identity))
+                continue;
+            if (!IsNearMiss(missing.name, name)) continue;
+            int distance = EditDistance(LowerCase(missing.name), LowerCase(name));
+            if (nearest.empty() || distance < nearestDistance) {
+                nearest = name;
+                nearestDistance = distance;
+            }
+        }
+        if (!nearest.empty())
+            walk.findings[missing.finding].problem +=
+                "; did you mean " + Quoted(nearest) + ", which nothing opens?";
     }
 }
 
@@ -205,6 +276,7 @@ std::vector<Finding> CheckDisk(const pc::MachineSettings& disk) {
     // The walk reaches new files as it follows the ones it has.
     for (size_t i = 0; i < walk.files.size(); ++i) Follow(walk, static_cast<int>(i));
     ReportCycles(walk);
+    ReportNearMisses(walk);
     SortFindings(walk);
     return walk.findings;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "menu/menu_file.h"
+#include "platform/code_page.h"
 #include "platform/fixed_string.h"
 
 namespace {
@@ -127,6 +128,8 @@ struct MenuReading {
     std::vector<int64_t> entryLines;  // the line of entry n at n - 1
     int64_t firstSkippedLine = 0;     // the first SELECTION line past the last entry held
     int64_t skippedCount = 0;
+    int64_t firstLineFeedLine = 0;    // the first line with LFs without CR in it
+    bool anyKeyword = false;
 
     void Report(int64_t line, std::string problem) { findings.Report(line, std::move(problem)); }
     void Report(LineProblem kind, int64_t line, std::string problem) {
@@ -181,16 +184,50 @@ void CheckPositionArgument(MenuReading& reading, int64_t line, const char* what,
                            " is not a number: the program takes 0");
 }
 
+// A menu saved as UTF-8 with a byte-order mark: the mark's bytes begin the
+// first word of line 1.
+void CheckByteOrderMark(MenuReading& reading, const FileLine& fileLine) {
+    if (fileLine.number != 1 || !fileLine.text.starts_with(kByteOrderMark)) return;
+    LineParts withMark = PartsOf(String255(fileLine.text));
+    LineParts without = PartsOf(String255(fileLine.text.substr(kByteOrderMark.size())));
+    std::string what =
+        IsKeyword(without.keyword) && !IsKeyword(withMark.keyword)
+            ? "the program reads it as part of the first word, " +
+                  Quoted(withMark.word.View()) + ", which is no keyword, and skips the " +
+                  std::string(without.keyword.View()) + " line as a comment"
+            : "the program reads it as three characters of the first line";
+    reading.Report(1, "the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
+                      "saves UTF-8): " + what + "; save the file in code page " +
+                          Number(pc::CurrentCodePage()) + " without it");
+}
+
+// A headline, label or status written in UTF-8: each of its bytes is a character
+// of the code page, and takes a column of the box or of the status line.
+void CheckShownUtf8(MenuReading& reading, int64_t line, const LineParts& parts) {
+    const char* what = parts.keyword == "HEADLINE"    ? "the headline"
+                       : parts.keyword == "SELECTION" ? "the label"
+                       : parts.keyword == "STATUS"    ? "the status text"
+                                                      : nullptr;
+    if (what && HoldsUtf8(parts.first.View()))
+        ReportUtf8(line, what, parts.first.View(), reading.findings);
+}
+
 // Reads one line as the menu reader does, and notes what it did to the tables.
 void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
     const int64_t line = fileLine.number;
     CheckLineReading(fileLine, kMenuLineMaximum, reading.findings);
+    CheckByteOrderMark(reading, fileLine);
     String255 text(fileLine.text);
     const int16_t entriesBefore = Menu.entryCount, widthBefore = Menu.width;
     ParseMenuLine(text, reading.column, reading.row);
     if (Menu.width > widthBefore) reading.widestLine = line;
 
     LineParts parts = PartsOf(text);
+    if (fileLine.lineFeeds > 0 && reading.firstLineFeedLine == 0) reading.firstLineFeedLine = line;
+    reading.anyKeyword = reading.anyKeyword || IsKeyword(parts.keyword);
+    const bool marked = line == 1 && fileLine.text.starts_with(kByteOrderMark);
+    const std::string_view afterMark = fileLine.text.substr(marked ? kByteOrderMark.size() : 0);
+    CheckShownUtf8(reading, line, marked ? PartsOf(String255(afterMark)) : parts);
     if (!IsKeyword(parts.keyword)) {
         CheckKeyword(reading, line, parts);
     } else if (parts.keyword == "SELECTION") {
@@ -239,7 +276,11 @@ void CheckBox(MenuReading& reading) {
     if (line == 0) line = reading.widestLine;
     std::string problem = "the box leaves the screen: ";
     for (size_t i = 0; i < broken.size(); ++i) problem += (i > 0 ? ", " : "") + broken[i];
-    if (tooTall && count > kScreenRows - 6) problem += " (at row 1 at most 19 entries fit)";
+    const int mostEntries = kScreenRows - 5 - y;
+    if (tooTall && y >= 1)
+        problem += mostEntries > 0 ? " (at row " + Number(y) + " at most " + Number(mostEntries) +
+                                         (mostEntries == 1 ? " entry fits)" : " entries fit)")
+                                   : " (at row " + Number(y) + " no box fits)";
     reading.Report(line, problem + "; the program draws it out of shape");
 }
 
@@ -262,6 +303,56 @@ void CheckPrinterChoices(MenuReading& reading) {
     }
 }
 
+// Longer lines than this are not looked into for the lines their LFs end.
+constexpr int kLineFeedLinesKept = 64 * 1024;
+
+// The entries of a menu whose lines end in LF alone as an editor shows its
+// lines: each piece between LFs read as a line of the menu reader. Run after the
+// file's own reading, whose tables it overwrites.
+std::vector<MenuTarget> EntriesByEditorLines(const std::string& name, int16_t& entryCount) {
+    std::vector<MenuTarget> entries;
+    Menu.headline.Clear();
+    Menu.status.Clear();
+    Menu.entryCount = 0;
+    Menu.width = 0;
+    int16_t column = 1, row = 1;
+    ReadFileLines(name, kLineFeedLinesKept, [&](const FileLine& line) {
+        std::string_view rest = line.text;
+        for (int64_t number = line.number;; ++number) {
+            size_t end = rest.find('\n');
+            const int16_t before = Menu.entryCount;
+            ParseMenuLine(String255(rest.substr(0, end)), column, row);
+            if (Menu.entryCount > before && !MenuEntryAt(Menu.entryCount).target.Empty())
+                entries.push_back(
+                    {number, Menu.entryCount, MenuEntryAt(Menu.entryCount).target.Str(), true});
+            if (end == std::string_view::npos) break;
+            rest = rest.substr(end + 1);
+        }
+    });
+    entryCount = Menu.entryCount;
+    return entries;
+}
+
+// A menu read as fewer lines than it shows in an editor has fewer entries, or
+// none: the entries that CR LF line ends give are checked all the same.
+void CheckEntriesByEditorLines(const pc::MachineSettings& disk, const std::string& name,
+                               MenuReading& reading, int16_t entryCount, MenuRead& read) {
+    if (reading.firstLineFeedLine == 0) return;
+    int16_t editorCount = 0;
+    std::vector<MenuTarget> entries;
+    RunReader(disk, [&] { entries = EntriesByEditorLines(name, editorCount); });
+    if (editorCount <= entryCount) return;
+    const std::string asRead = entryCount == 0   ? std::string("no entries")
+                               : entryCount == 1 ? std::string("1 entry")
+                                                 : Number(entryCount) + " entries";
+    reading.Report(reading.firstLineFeedLine,
+                   "with these LF line ends the menu has " + asRead + ", with CR LF it would "
+                   "have " + Number(editorCount) + "; the check goes on with the entries CR LF "
+                   "gives");
+    for (const MenuTarget& entry : entries)
+        if (entry.entry > entryCount) read.targets.push_back(entry);
+}
+
 }  // namespace
 
 int EditDistance(std::string_view a, std::string_view b) {
@@ -282,8 +373,7 @@ int EditDistance(std::string_view a, std::string_view b) {
 }
 
 int CheckMenuFile(const pc::MachineSettings& disk, const std::string& name, const std::string& file,
-                  bool printerMenu, std::vector<Finding>& findings,
-                  std::vector<MenuTarget>& targets) {
+                  bool printerMenu, std::vector<Finding>& findings, MenuRead& read) {
     // The program's own reading first: whether the menu opens at all.
     int16_t column = 1, row = 1;
     int errorNumber = RunReader(disk, [&] { LoadMenu(String80(name), column, row); });
@@ -292,7 +382,7 @@ int CheckMenuFile(const pc::MachineSettings& disk, const std::string& name, cons
     // Then line by line, with what each line does to the tables.
     const size_t findingsBefore = findings.size();
     FileFindings fileFindings(file, findings);
-    MenuReading reading{fileFindings, 1, 1, 0, 0, {}, 0, 0};
+    MenuReading reading{fileFindings};
     errorNumber = RunReader(disk, [&] {
         Menu.headline.Clear();
         Menu.status.Clear();
@@ -308,11 +398,15 @@ int CheckMenuFile(const pc::MachineSettings& disk, const std::string& name, cons
     CheckSkippedEntries(reading);
     CheckBox(reading);
     if (printerMenu) CheckPrinterChoices(reading);
-    fileFindings.Close();
-    for (int16_t entry = 1; entry <= Menu.entryCount; ++entry) {
+    // A menu whose lines end in LF alone has a finding of its own, whatever it holds.
+    read.anyKeyword = reading.anyKeyword || reading.firstLineFeedLine != 0;
+    const int16_t entryCount = Menu.entryCount;
+    for (int16_t entry = 1; entry <= entryCount; ++entry) {
         const String80& target = MenuEntryAt(entry).target;
         if (!target.Empty())
-            targets.push_back({reading.entryLines[entry - 1], entry, target.Str()});
+            read.targets.push_back({reading.entryLines[entry - 1], entry, target.Str()});
     }
+    CheckEntriesByEditorLines(disk, name, reading, entryCount, read);
+    fileFindings.Close();
     return 0;
 }

@@ -13,15 +13,23 @@ struct MenuTarget {
     int64_t line;    // the SELECTION line, as an editor numbers it
     int16_t entry;   // the entry's number in the menu
     std::string target;
+    // An entry the menu has only when its lines end in CR LF: its file ends them
+    // in LF alone, and the program reads it as fewer lines.
+    bool hidden = false;
+};
+
+// What a menu file's check hands on to the walk of the disk.
+struct MenuRead {
+    std::vector<MenuTarget> targets;  // the entries that open something
+    bool anyKeyword = false;          // a line with one of the four keywords
 };
 
 // Checks the menu file that the DOS name opens, whose findings name it as file;
 // the printer menu's entries are also checked as printer choices. Returns 0 and
-// the entries that open something, or the run-time error that reading the menu
-// ends the program with (and then no findings of its own).
+// what the walk needs, or the run-time error that reading the menu ends the
+// program with (and then no findings of its own).
 int CheckMenuFile(const pc::MachineSettings& disk, const std::string& name, const std::string& file,
-                  bool printerMenu, std::vector<Finding>& findings,
-                  std::vector<MenuTarget>& targets);
+                  bool printerMenu, std::vector<Finding>& findings, MenuRead& read);
 
 // The optimal string alignment distance: insertions, deletions, substitutions and
 // swaps of two neighbours, each counting one.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/code_page.h"
 #include "platform/heap.h"
 #include "viewer/document_store.h"
 #include "viewer/line_renderer.h"
@@ -74,6 +75,28 @@ void CheckMarkup(std::string_view shownLine, const FileLine& line, FileFindings&
                             "the lines below until a \"]\"");
 }
 
+constexpr char kTab = 9;
+
+// A TAB is no blank to the viewer: it shows the PC's symbol of code 9.
+void CheckTab(std::string_view shownLine, const FileLine& line, FileFindings& findings) {
+    size_t tab = shownLine.find(kTab);
+    if (tab == std::string_view::npos) return;
+    findings.Report(LineProblem::Tab, line.number,
+                    "TAB in column " + Number(static_cast<int64_t>(tab) + 1) +
+                        ": the viewer shows it as " + AsShown(std::string(1, kTab)) +
+                        ", not as blanks; indent with blanks");
+}
+
+// A text saved as UTF-8 with a byte-order mark shows the mark's three bytes.
+void CheckByteOrderMark(std::string_view shownLine, const FileLine& line,
+                        FileFindings& findings) {
+    if (line.number != 1 || !shownLine.starts_with(kByteOrderMark)) return;
+    findings.Report(1, "the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
+                       "saves UTF-8): the viewer shows it as " +
+                           AsShown(kByteOrderMark) + " before the first line; save the file "
+                           "in code page " + Number(pc::CurrentCodePage()) + " without it");
+}
+
 // "this line and the 3 after it are", "this line is".
 std::string ThisLineAndAfter(int64_t after) {
     return after > 0 ? "this line and the " + Number(after) + " after it are" : "this line is";
@@ -135,6 +158,11 @@ void CheckTextLine(const FileLine& line, const StoredText& stored, TextLines& li
     // A line with LFs in it is no line of the file anyway; its finding says so.
     if (line.lineFeeds == 0) CheckShownWidth(shownLine, line, findings);
     CheckMarkup(shownLine, line, findings);
+    CheckByteOrderMark(shownLine, line, findings);
+    std::string_view written =
+        line.number == 1 && shownLine.starts_with(kByteOrderMark) ? shownLine.substr(3) : shownLine;
+    if (HoldsUtf8(written)) ReportUtf8(line.number, "the line", written, findings);
+    CheckTab(shownLine, line, findings);
 }
 
 }  // namespace
