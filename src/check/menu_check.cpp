@@ -382,7 +382,7 @@ int CheckMenuFile(const pc::MachineSettings& disk, const std::string& name, cons
     // Then line by line, with what each line does to the tables.
     const size_t findingsBefore = findings.size();
     FileFindings fileFindings(file, findings);
-    MenuReading reading{fileFindings};
+    MenuReading reading{fileFindings, 1, 1, 0, 0, {}, 0, 0, 0, false};
     errorNumber = RunReader(disk, [&] {
         Menu.headline.Clear();
         Menu.status.Clear();
