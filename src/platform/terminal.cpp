@@ -215,7 +215,9 @@ bool Terminal::Open(std::string& problem) {
     }
     // Asked before anything is sent, so that a terminal that cannot show the
     // screen is left untouched.
-    if (!TerminalTypeCanShowScreen(nullptr, ttyFd_, problem)) return false;
+    TerminalCapabilities capabilities;
+    TerminalModes modes;
+    if (!ReadTerminalType(nullptr, ttyFd_, capabilities, modes, problem)) return false;
     output_ = fdopen(fcntl(ttyFd_, F_DUPFD_CLOEXEC, 0), "w");
     input_ = fdopen(fcntl(ttyFd_, F_DUPFD_CLOEXEC, 0), "r");
     use_tioctl(TRUE);  // the window's size wins over stale LINES and COLUMNS
