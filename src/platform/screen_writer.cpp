@@ -92,6 +92,12 @@ void AppendRepeated(const std::string& text, int times, std::string& out) {
     for (int i = 0; i < times; ++i) out += text;
 }
 
+// Whether a blank drawn in one pen looks as one in another: only the
+// background, reverse video and underline show on a blank.
+bool SameBlank(const Pen& a, const Pen& b) {
+    return a.background == b.background && a.reverse == b.reverse && a.underline == b.underline;
+}
+
 bool IsSpace(const Glyph& glyph) {
     return !glyph.lineDrawing && glyph.length == 1 && glyph.bytes[0] == ' ';
 }
@@ -187,6 +193,7 @@ void ScreenWriter::Resize(int rows, int columns) {
 
 void ScreenWriter::Forget() {
     known_ = false;
+    wrapPending_ = false;
     cursorRow_ = cursorColumn_ = -1;
     penKnown_ = false;
     lineDrawing_ = -1;
@@ -238,7 +245,8 @@ bool ScreenWriter::AppendRewrite(int row, int from, int to, const uint8_t* memor
     for (int column = from; column < to; ++column, cell += 2) {
         const Pen& pen = pens_[monochrome][cell[1]];
         const Glyph& glyph = glyphs_[blank_[monochrome][cell[1]] ? ' ' : cell[0]];
-        if (!(pen == pen_) || glyph.lineDrawing != (lineDrawing_ == 1)) return false;
+        bool looksSame = pen == pen_ || (IsSpace(glyph) && SameBlank(pen, pen_));
+        if (!looksSame || glyph.lineDrawing != (lineDrawing_ == 1)) return false;
         out.append(glyph.bytes, glyph.length);
     }
     return true;
@@ -283,8 +291,18 @@ void ScreenWriter::FromRowStart(int row, int to, const uint8_t* memory, bool mon
 }
 
 void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monochrome,
-                          std::string& out) {
+                          bool printing, std::string& out) {
     if (row == cursorRow_ && column == cursorColumn_) return;
+    // Past the last column the next character goes to the start of the next
+    // row by itself.
+    bool wrapping = wrapPending_ && printing && column == 0 && row == cursorRow_ + 1 &&
+                    row < kScreenRows;
+    wrapPending_ = false;
+    if (wrapping) {
+        cursorRow_ = row;
+        cursorColumn_ = 0;
+        return;
+    }
     std::string best = Expanded(caps_.cup, row, column);
     bool have = !best.empty();
     if (cursorRow_ >= 0) {
@@ -340,6 +358,7 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
 void ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
     int count = shift.lines > 0 ? shift.lines : -shift.lines;
     bool up = shift.lines > 0;
+    wrapPending_ = false;
     auto repeatOrMany = [&](const std::string& one, const std::string& many) {
         std::string repeated, numbered;
         if (!one.empty()) AppendRepeated(one, count, repeated);
@@ -422,7 +441,6 @@ void ScreenWriter::Repaint(const uint8_t* memory, bool monochrome, std::string& 
 
 void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRun& run,
                             std::string& out) {
-    MoveTo(run.row, run.column, memory, monochrome, out);
     const uint8_t* cells = memory + run.row * kScreenColumns * 2;
     int end = run.column + run.length;
     int column = run.column;
@@ -436,12 +454,14 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
             while (column + stretch < end) {
                 uint8_t a = cells[(column + stretch) * 2 + 1];
                 const Glyph& g = glyphs_[blank_[monochrome][a] ? ' ' : cells[(column + stretch) * 2]];
-                if (!IsSpace(g) || !(pens_[monochrome][a] == pen)) break;
+                if (!IsSpace(g) || !SameBlank(pens_[monochrome][a], pen)) break;
                 ++stretch;
             }
-            bool toEnd = column + stretch == kScreenColumns && columns_ == kScreenColumns;
+            // What follows the stretch to the row's end is written after it anyway.
+            bool toEnd = end == kScreenColumns && columns_ == kScreenColumns;
             std::string erase;
-            if (toEnd && !caps_.el.empty())
+            if (toEnd && !caps_.el.empty() && (column + stretch == end || caps_.ech.empty() ||
+                                               caps_.el.size() < Expanded(caps_.ech, stretch).size()))
                 erase = caps_.el;
             else if (!caps_.ech.empty() && stretch > 4) {
                 erase = Expanded(caps_.ech, stretch);
@@ -452,14 +472,16 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
                 }
             }
             if (!erase.empty() && erase.size() < static_cast<size_t>(stretch)) {
+                MoveTo(run.row, column, memory, monochrome, false, out);
                 SetPen(pen, out);
                 out += erase;
                 column += stretch;
-                if (column < end) MoveTo(run.row, column, memory, monochrome, out);
                 continue;
             }
         }
-        SetPen(pen, out);
+        MoveTo(run.row, column, memory, monochrome, true, out);
+        // A blank needs no new pen where the one in use draws the same blank.
+        if (!(IsSpace(glyph) && penKnown_ && SameBlank(pen, pen_))) SetPen(pen, out);
         SetLineDrawing(glyph.lineDrawing, out);
         out.append(glyph.bytes, glyph.length);
         ++column;
@@ -468,6 +490,7 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
             // At the last column the cursor waits to wrap (xenl) or has wrapped.
             cursorColumn_ = -1;
             if (!caps_.xenl) cursorRow_ = -1;
+            wrapPending_ = caps_.am && caps_.xenl && cursorRow_ >= 0;
         }
     }
 }
@@ -475,7 +498,7 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
 void ScreenWriter::ShowCursor(int row, int column, const uint8_t* memory, bool monochrome,
                               std::string& out) {
     int visible = row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
-    if (visible) MoveTo(row, column, memory, monochrome, out);
+    if (visible) MoveTo(row, column, memory, monochrome, false, out);
     if (visible != cursorVisible_) {
         out += visible ? caps_.cnorm : caps_.civis;
         cursorVisible_ = visible;

@@ -80,7 +80,9 @@ private:
     void WorkOutPens();
     void Repaint(const uint8_t* memory, bool monochrome, std::string& out);
     void Scroll(const RowShift& shift, std::string& out);
-    void MoveTo(int row, int column, const uint8_t* memory, bool monochrome, std::string& out);
+    // To a cell, by the shortest way; `printing`: a character is written there next.
+    void MoveTo(int row, int column, const uint8_t* memory, bool monochrome, bool printing,
+                std::string& out);
     bool AppendRewrite(int row, int from, int to, const uint8_t* memory, bool monochrome,
                        std::string& out) const;
     void Along(int row, int from, int to, const uint8_t* memory, bool monochrome, std::string& best,
@@ -104,6 +106,7 @@ private:
     int rows_ = kScreenRows, columns_ = kScreenColumns;
     bool known_ = false;              // what the terminal shows is in shown_
     int cursorRow_ = -1, cursorColumn_ = -1;  // -1: not known
+    bool wrapPending_ = false;  // past the last column of cursorRow_, to wrap
     bool penKnown_ = false;
     Pen pen_;
     int lineDrawing_ = -1;            // -1 not known, else 0 or 1

@@ -101,6 +101,9 @@ void Terminal::SetProgramMode() {
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     mode.c_lflag |= ISIG;
     mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ISTRIP | ICRNL | INLCR | IGNCR);
+    // A line feed the writer sends stays one byte (the writer never counts on
+    // it returning the carriage, nor on its keeping the column).
+    mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     mode.c_cc[VQUIT] = _POSIX_VDISABLE;
