@@ -495,6 +495,17 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
     }
 }
 
+bool ScreenWriter::GapJoins(const uint8_t* memory, bool monochrome, int row, int from, int to) const {
+    if (to - from <= 4) return true;
+    // Blanks between join only where there are too few to be worth a move and
+    // an erase each side.
+    if (to - from > 12) return false;
+    const uint8_t* cell = memory + (row * kScreenColumns + from) * 2;
+    for (int column = from; column < to; ++column, cell += 2)
+        if (!IsSpace(glyphs_[blank_[monochrome][cell[1]] ? ' ' : cell[0]])) return false;
+    return true;
+}
+
 void ScreenWriter::ShowCursor(int row, int column, const uint8_t* memory, bool monochrome,
                               std::string& out) {
     int visible = row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
@@ -515,7 +526,19 @@ void ScreenWriter::Update(const uint8_t* memory, bool monochrome, int cursorRow,
             shown_.Shift(*shift);
         }
     }
-    for (const CellRun& run : shown_.TakeChanges(memory, monochrome)) WriteRun(memory, monochrome, run, out);
+    // Runs a few cells apart, or apart by blanks only, are written as one: the
+    // cells between cost less than a move, or join the blanks to be erased.
+    std::optional<CellRun> pending;
+    for (const CellRun& run : shown_.TakeChanges(memory, monochrome)) {
+        if (pending && pending->row == run.row &&
+            GapJoins(memory, monochrome, run.row, pending->column + pending->length, run.column)) {
+            pending->length = run.column + run.length - pending->column;
+            continue;
+        }
+        if (pending) WriteRun(memory, monochrome, *pending, out);
+        pending = run;
+    }
+    if (pending) WriteRun(memory, monochrome, *pending, out);
     ShowCursor(cursorRow, cursorColumn, memory, monochrome, out);
 }
 

@@ -93,6 +93,7 @@ private:
     void SetLineDrawing(bool on, std::string& out);
     void WriteRun(const uint8_t* memory, bool monochrome, const CellRun& run, std::string& out);
     bool ErasesIn(const Pen& pen) const;
+    bool GapJoins(const uint8_t* memory, bool monochrome, int row, int from, int to) const;
     void ShowCursor(int row, int column, const uint8_t* memory, bool monochrome, std::string& out);
 
     TerminalCapabilities caps_;
