@@ -201,9 +201,10 @@ void ScreenWriter::Forget() {
 }
 
 // Erasing leaves blanks in the current background where the terminal has bce,
-// in its own colours elsewhere, and never reversed or underlined.
+// in its own colours elsewhere, and never reversed, underlined, bold or
+// blinking (a terminal keeps those of a blank, and a capture shows them).
 bool ScreenWriter::ErasesIn(const Pen& pen) const {
-    if (pen.reverse || pen.underline) return false;
+    if (pen.reverse || pen.underline || pen.bold || pen.blink) return false;
     return caps_.bce || (pen.foreground < 0 && pen.background < 0);
 }
 
@@ -245,8 +246,7 @@ bool ScreenWriter::AppendRewrite(int row, int from, int to, const uint8_t* memor
     for (int column = from; column < to; ++column, cell += 2) {
         const Pen& pen = pens_[monochrome][cell[1]];
         const Glyph& glyph = glyphs_[blank_[monochrome][cell[1]] ? ' ' : cell[0]];
-        bool looksSame = pen == pen_ || (IsSpace(glyph) && SameBlank(pen, pen_));
-        if (!looksSame || glyph.lineDrawing != (lineDrawing_ == 1)) return false;
+        if (!(pen == pen_) || glyph.lineDrawing != (lineDrawing_ == 1)) return false;
         out.append(glyph.bytes, glyph.length);
     }
     return true;
@@ -454,7 +454,8 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
             while (column + stretch < end) {
                 uint8_t a = cells[(column + stretch) * 2 + 1];
                 const Glyph& g = glyphs_[blank_[monochrome][a] ? ' ' : cells[(column + stretch) * 2]];
-                if (!IsSpace(g) || !SameBlank(pens_[monochrome][a], pen)) break;
+                const Pen& next = pens_[monochrome][a];
+                if (!IsSpace(g) || !SameBlank(next, pen) || !ErasesIn(next)) break;
                 ++stretch;
             }
             // What follows the stretch to the row's end is written after it anyway.
@@ -480,8 +481,9 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
             }
         }
         MoveTo(run.row, column, memory, monochrome, true, out);
-        // A blank needs no new pen where the one in use draws the same blank.
-        if (!(IsSpace(glyph) && penKnown_ && SameBlank(pen, pen_))) SetPen(pen, out);
+        // Even a blank is written in its own pen: the terminal keeps a
+        // blank's foreground and bold, and a capture of the screen shows them.
+        SetPen(pen, out);
         SetLineDrawing(glyph.lineDrawing, out);
         out.append(glyph.bytes, glyph.length);
         ++column;
