@@ -3,7 +3,7 @@
 // attribute byte on a colour or a monochrome display, the terminal's own line
 // drawing for a glyph the locale cannot show, and which
 // cells changed since the terminal was last handed them. Nothing here knows
-// ncurses, so all of it is tested on its own.
+// the terminal, so all of it is tested on its own.
 #include <array>
 #include <cstdint>
 #include <optional>
