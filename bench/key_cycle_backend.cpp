@@ -3,7 +3,7 @@
 #include <clocale>
 
 #include "platform/keyboard.h"
-#include "platform/terminal.h"
+#include "platform/terminal_run.h"
 
 KeyCycleBackend::KeyCycleBackend(benchmark::State& state, std::vector<uint8_t> scanCodes,
                                  pc::Backend* screen)

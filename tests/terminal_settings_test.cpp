@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/code_page.h"
-#include "platform/terminal.h"
+#include "platform/terminal_run.h"
 #include "platform/terminal_settings.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/code_page.h"
 #include "platform/disk_open.h"
 #include "platform/printable_text.h"
-#include "platform/terminal.h"
+#include "platform/terminal_run.h"
 
 namespace {
 

@@ -1,33 +1,73 @@
 #pragma once
-// The terminal backend: the PC shown in a real terminal through ncursesw.
+// The terminal backend: video memory shown at the top-left of the terminal's
+// alternate screen by our screen writer, keys read from the terminal and
+// decoded by our own decoder, signals turned into flags that the key wait acts
+// on. What the terminal can do comes from terminfo, asked once.
+#include <termios.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/machine.h"
-#include "platform/terminal_settings.h"
+#include "platform/screen_writer.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_type.h"
 
 namespace pc {
 
-// Runs the program on the terminal: loads the code page of the settings, resets
-// the machine with them, opens the terminal (alternate screen, 80 x 25 at the
-// top-left), runs the program,
-// gives the terminal back on every way out (normal end, run-time error,
-// Ctrl-Break, an ending signal, a crash), then writes the report of a halt to
-// standard output. Returns the exit code: 128 + the signal for an ending
-// signal; 2, with a line on standard error and the terminal untouched, when
-// the code page cannot be had (see LoadCodePage); 1, the same way, when there
-// is no terminal or it cannot move its cursor.
-int RunOnTerminal(const MachineSettings& settings, void (*program)());
+class Terminal final : public Backend {
+public:
+    ~Terminal() override { Restore(); }
 
-// The terminal backend on a stream instead of the controlling terminal, for
-// measuring its screen updates: Present sends `output` (a pipe, a file,
-// /dev/null) what a terminal of the given type and size would be sent, in
-// colour, in the character set of the current locale. There is no keyboard: a
-// key wait presents and raises a Ctrl-Break. Null, with the reason, when
-// ncurses does not know the type. One terminal backend at a time.
-std::unique_ptr<Backend> OpenTerminalOnStream(std::FILE* output, const char* terminalType,
-                                               int rows, int columns, std::string& problem);
+    // Opens the controlling terminal for the PC; false with the reason, and
+    // nothing sent to it, if there is none or terminfo cannot drive it.
+    bool Open(std::string& problem);
+    // Opens a terminal of the given type and size that is sent its output on
+    // a stream and has no keyboard; false with the reason if terminfo does not
+    // know the type.
+    bool OpenOnStream(std::FILE* output, const char* type, int rows, int columns,
+                      std::string& problem);
+    // Chooses how colours are shown, once the video mode is settled: a
+    // monochrome display, or a terminal without colours, shows none.
+    void ChooseColours(bool monochrome);
+    // Whether the terminal can show the colours of the PC.
+    bool HasColours() const { return ColoursOf(capabilities_) != TerminalColours::None; }
+    // Gives the terminal back as it was found: normal screen, keypad off, the
+    // cursor shown, the tty in its own mode again. Safe to call more than once.
+    void Restore();
+
+    void Present() override;
+    void WaitForKeys() override;
+    void SoundSpeaker() override { Send(modes_.bel); }
+
+private:
+    void SetProgramMode();
+    void EnterModes();
+    void LeaveModes();
+    void Send(const std::string& bytes);
+    void ReadSize();
+    bool TooSmall() const { return rows_ < kScreenRows || columns_ < kScreenColumns; }
+    void ShowEnlargeNotice();
+    void FollowResize();
+    void HandOverDecodedKeys();
+    void WaitForInput();
+    void ArmEmergencyRestore();
+    void Suspend();
+    [[noreturn]] void EndBySignal();
+
+    int ttyFd_ = -1;
+    int emergencyFd_ = -1;  // the terminal again, not blocking: for a way out in haste
+    std::FILE* stream_ = nullptr;
+    termios ttyMode_{};
+    bool open_ = false;
+    TerminalCapabilities capabilities_;
+    TerminalModes modes_;
+    std::unique_ptr<ScreenWriter> writer_;
+    int rows_ = kScreenRows, columns_ = kScreenColumns;
+    bool noticeShown_ = false;
+    std::string output_;  // one update's bytes
+    KeyDecoder decoder_;
+};
 
 }  // namespace pc

@@ -178,6 +178,17 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
     return RowShift{first, last, bestLines};
 }
 
+void ShownCells::Fill(uint8_t character, uint8_t attribute, bool monochrome) {
+    for (size_t cell = 0; cell < cells_.size(); cell += 2) {
+        cells_[cell] = character;
+        cells_[cell + 1] = attribute;
+    }
+    uint64_t hash = RowHash(cells_.data());
+    rowHashes_.fill(hash);
+    rowKnown_.fill(true);
+    monochrome_ = monochrome;
+}
+
 void ShownCells::Shift(const RowShift& shift) {
     int count = shift.lines > 0 ? shift.lines : -shift.lines;
     int rows = shift.bottom - shift.top + 1 - count;  // the rows that move

@@ -3,7 +3,7 @@
 // attribute byte on a colour or a monochrome display, the terminal's own line
 // drawing for a glyph the locale cannot show, and which
 // cells changed since the terminal was last handed them. Nothing here knows
-// ncurses, so all of it is tested on its own.
+// the terminal, so all of it is tested on its own.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -74,6 +74,9 @@ public:
     // The terminal shows something else now (a notice, a cleared screen): the
     // next changes are every cell.
     void Forget() { rowKnown_.fill(false); }
+    // The terminal shows every cell as `character` in `attribute` (a cleared
+    // screen) on the display given.
+    void Fill(uint8_t character, uint8_t attribute, bool monochrome);
     // Whether the rows of `memory` that changed are, for the most part, rows
     // last handed over moved up or down as a block, so that scrolling that band
     // on the terminal first leaves at least a row's worth of cells fewer to

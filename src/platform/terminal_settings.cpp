@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/code_page.h"
-#include "platform/terminal.h"
+#include "platform/terminal_run.h"
 #include "platform/video.h"
 
 namespace pc {

@@ -1,0 +1,110 @@
+"""The screen update on other terminfo entries in the same emulator: the pane's
+TERM is tmux-256color, screen, screen-256color or linux (8 colours; no bce but
+on linux; linux has no alternate screen; other line drawing and erases), and for the same keys every
+cell of the screen (character, colours as PC colours, reverse, underline,
+blink) is the one the viewer's and menu's screen must show, checked against
+the rows the viewer must show and against the run on tmux-256color.
+
+Run as: python3 test_terminal_types.py path/to/brevinor
+"""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Session  # noqa: E402
+import harness  # noqa: E402
+import test_viewer  # noqa: E402
+
+PROGRAM = None
+
+KEYS = [("Down", 2), ("Down", 3), ("Up", 2), ("PgDn", 26), ("End", 77), ("PgUp", 53),
+        ("Up", 52), ("Home", 1), ("Down", 2)]
+
+
+def look(cell):
+    """What a cell shows: a blank shows no foreground, bold or blink."""
+    fg, bg = cell.pc_colours()
+    if cell.char == " " and not cell.reverse:
+        return (" ", None, bg, False, cell.underline)
+    return (cell.char, fg, bg, cell.blink, cell.underline, cell.reverse)
+
+
+def screens(term):
+    """The screen after each key of a viewer and menu session."""
+    shown = []
+    term.wait_for(lambda t: t.row(25).startswith(test_viewer.KEY_HELP), "the opening text")
+    shown.append(("start", [[look(c) for c in row] for row in term.cells()], term.cursor()))
+    for key, top in KEYS:
+        term.send(key)
+        test_viewer.wait_for_top(term, top)
+        term.settle()
+        shown.append((key, [[look(c) for c in row] for row in term.cells()], term.cursor()))
+    term.send("Escape")
+    term.wait_for(lambda t: "Main menu" in t.row(6), "the main menu")
+    term.settle()
+    shown.append(("menu", [[look(c) for c in row] for row in term.cells()], term.cursor()))
+    term.send("Down")
+    term.wait_for(lambda t: t.cursor() != shown[-1][2], "the selection moved")
+    term.settle()
+    shown.append(("menu Down", [[look(c) for c in row] for row in term.cells()], term.cursor()))
+    return shown
+
+
+def trimmed(row):
+    """A row without its trailing blanks: tmux's capture does not report the
+    background of blanks that an erase left at the end of a row (linux has
+    bce); the erases are checked against the model terminal of the unit tests."""
+    end = len(row)
+    while end and row[end - 1][0] == " " and len(row[end - 1]) == 5:
+        end -= 1
+    return row[:end]
+
+
+class TerminalTypes(harness.TerminalAssertions, unittest.TestCase):
+
+    assertShowsFrom = test_viewer.Viewer.assertShowsFrom
+
+    def session(self, term_type):
+        with Session(PROGRAM, files=test_viewer.DISK, term=term_type) as term:
+            shown = screens(term)
+            term.send("Escape")
+            status = term.wait_exit()
+            self.assertEqual(status.code, 0)
+            return shown
+
+    def test_every_terminal_type_shows_the_same_cells(self):
+        reference = self.session("tmux-256color")
+        for term_type in ("screen", "screen-256color", "linux"):
+            with self.subTest(term=term_type):
+                shown = self.session(term_type)
+                for (key, expected, cursor), (_, cells, at) in zip(reference, shown):
+                    for row in range(25):
+                        self.assertEqual(trimmed(cells[row]), trimmed(expected[row]),
+                                         "%s: after %s, row %d" % (term_type, key, row + 1))
+                    self.assertEqual(at, cursor, "%s: the cursor after %s" % (term_type, key))
+
+    def test_the_viewer_rows_on_eight_colours_without_bce(self):
+        for term_type in ("screen", "linux"):
+            with self.subTest(term=term_type):
+                with Session(PROGRAM, files=test_viewer.DISK, term=term_type) as term:
+                    term.wait_for(lambda t: t.row(25).startswith(test_viewer.KEY_HELP),
+                                  "the opening text")
+                    self.assertShowsFrom(term, 1)
+                    for key, top in KEYS:
+                        term.send(key)
+                        test_viewer.wait_for_top(term, top)
+                        self.assertShowsFrom(term, top)
+                    term.send("Escape")
+                    term.wait_for(lambda t: "Main menu" in t.row(6), "the main menu")
+                    term.send("Escape")
+                    status = term.wait_exit()
+                    self.assertEqual(status.code, 0)
+                    self.assertTerminalGivenBack(term, status)
+
+
+if __name__ == "__main__":
+    PROGRAM = harness.program_from_arguments()
+    test_viewer.PROGRAM = PROGRAM
+    unittest.main(verbosity=2)
