@@ -66,9 +66,11 @@ class Package(unittest.TestCase):
         self.assertEqual(self.field("Version"), VERSION)
         self.assertEqual(self.field("Section"), "text")
         depends = [entry.split()[0] for entry in self.field("Depends").split(", ")]
-        # libarchive by hand; the libraries the programs link, from dpkg-shlibdeps.
-        for package in ("libarchive13", "libc6", "libncursesw6", "libtinfo6"):
+        # libarchive by hand; the libraries the programs link, from dpkg-shlibdeps:
+        # terminfo's, and no longer ncurses's screen library.
+        for package in ("libarchive13", "libc6", "libtinfo6"):
             self.assertIn(package, depends)
+        self.assertNotIn("libncursesw6", depends)
         self.assertEqual(len(depends), len(set(depends)), depends)
 
     def test_the_files_and_their_modes(self):
