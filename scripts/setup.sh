@@ -13,25 +13,34 @@ set -eu
 # completes in the tests, dpkg-dev (dpkg-shlibdeps) works out the package's
 # dependencies and lintian checks the package.
 packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip genisoimage dosfstools mtools pkg-config mandoc bash-completion dpkg-dev lintian"
+# CUPS, for a test that prints through a print system of its own (a private
+# scheduler and a raw queue): without its recommends, which a test needs none of.
+lean="cups cups-client"
 if [ "${1:-}" = bench ]; then
   packages="$packages valgrind"
 fi
 if [ "${1:-}" = fuzz ]; then
   packages="cmake ninja-build make libncurses-dev libarchive-dev clang-16 libclang-rt-16-dev"
+  lean=""
 fi
-missing=""
-for package in $packages; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $package"
-  fi
-done
-[ -z "$missing" ] && exit 0
+absent() {
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      printf ' %s' "$package"
+    fi
+  done
+}
+missing=$(absent $packages)
+missing_lean=$(absent $lean)
+[ -z "$missing$missing_lean" ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
-  echo "brevinor needs these Debian packages:$missing"
-  echo "Install them with:  sudo apt-get install -y$missing"
+  echo "brevinor needs these Debian packages:$missing$missing_lean"
+  [ -n "$missing" ] && echo "Install them with:  sudo apt-get install -y$missing"
+  [ -n "$missing_lean" ] && echo "and:  sudo apt-get install -y --no-install-recommends$missing_lean"
   exit 1
 fi
-echo "Installing:$missing"
+echo "Installing:$missing$missing_lean"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
-apt-get install -y -q $missing
+[ -z "$missing" ] || apt-get install -y -q $missing
+[ -z "$missing_lean" ] || apt-get install -y -q --no-install-recommends $missing_lean

@@ -308,6 +308,10 @@ TEST_F(PrintTest, ADestinationThatCannotBeOpenedGivesItsCode) {
     };
     if (!std::filesystem::exists("/dev/lp0"))
         cases.push_back({"the default /dev/lp0, which this machine lacks", "", 152});
+    // No print system either, whatever this machine has: PATH holds nothing.
+    DiskFolder nothing;
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", nothing.Path().c_str(), 1);
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessPc pc(Settings({c.destination, "", ""}));
@@ -315,6 +319,7 @@ TEST_F(PrintTest, ADestinationThatCannotBeOpenedGivesItsCode) {
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_FALSE(printers.Exists("missing"));
     }
+    setenv("PATH", savedPath.c_str(), 1);
 }
 
 // The printer menu of the sample disk: its six printers in their entries, and

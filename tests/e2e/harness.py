@@ -35,7 +35,7 @@ POLL = 0.01
 # program shows; a test sets them itself where it means to.
 _CLEARED_VARIABLES = ("NO_COLOR", "BREVINOR_DISPLAY", "BREVINOR_CODEPAGE", "BREVINOR_LPT1",
                       "BREVINOR_LPT2", "BREVINOR_LPT3", "LINES", "COLUMNS", "TMUX", "TMUX_PANE",
-                      "LC_ALL", "LC_CTYPE", "LANGUAGE", "ESCDELAY")
+                      "LC_ALL", "LC_CTYPE", "LANGUAGE", "ESCDELAY", "CUPS_SERVER", "PRINTER", "LPDEST")
 
 DEFAULT_USER_SCREEN = ("user$ echo the user's own screen", "the user's own screen", "user$ brevinor")
 
