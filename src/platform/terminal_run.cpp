@@ -11,6 +11,7 @@
 
 #include "platform/code_page.h"
 #include "platform/halt.h"
+#include "platform/printable_text.h"
 #include "platform/terminal.h"
 #include "platform/terminal_signals.h"
 #include "platform/video.h"
@@ -81,8 +82,9 @@ int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
     InstallBackend(nullptr);
     terminal.Restore();
     WriteOut(report);
+    // A remark names files of the disk: nothing in it may act on the terminal.
     for (const std::string& remark : TakeClosingRemarks())
-        std::fprintf(stderr, "brevinor: %s\n", remark.c_str());
+        std::fprintf(stderr, "brevinor: %s\n", Printable(remark, false).c_str());
     if (!fault.empty()) std::fprintf(stderr, "brevinor: internal fault: %s\n", fault.c_str());
     return exitCode;
 }

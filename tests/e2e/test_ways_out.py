@@ -239,6 +239,23 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
                 self.assertEqual(f.read(), PRINTED)
             self.assertTrue(term.running())
 
+    def test_the_line_naming_a_missing_file_acts_on_nothing(self):
+        # A target whose name holds a terminal's title sequence.
+        menu = MAIN_MENU.replace('SELECTION "Leave"', 'SELECTION "Gone" !\x1b]2;OWNED\x07.txt')
+        with Session(PROGRAM, files=dict(DISK, **{"brevinor.mnu": menu})) as term:
+            term._tmux("set-option", "-g", "set-titles", "on")
+            title = term.pane("pane_title")
+            reach_opening_text(term)
+            term.send("Escape")
+            term.wait_for(lambda t: "Main menu" in t.row(6), "the main menu")
+            term.send("Enter")
+            status = term.wait_exit()
+            self.assertEqual(status.code, 2)
+            self.assertEqual(term.pane("pane_title"), title, "the file's name retitled the terminal")
+            rows = [row.rstrip() for row in term.text_rows()]
+            self.assertIn("brevinor: !\\x1B]2;OWNED\\x07.txt (opened from brevinor.mnu): "
+                          "file not found", rows, term.dump())
+
     def test_other_ending_signals_give_the_terminal_back(self):
         for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT, signal.SIGUSR2):
             with self.subTest(signal=number.name), Session(PROGRAM, files=DISK) as term:
