@@ -1,0 +1,155 @@
+#include "shot/screen_markup.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/cp437.h"
+#include "shot/screen_png.h"
+
+namespace shot {
+
+namespace {
+
+constexpr const char* kFontStack =
+    "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, 'Courier New', monospace";
+
+// The glyph of a cell as XML text: the markup characters escaped.
+std::string EscapedGlyph(const pc::ScreenPicture& picture, int row, int column) {
+    char32_t glyph = pc::CodePageToUnicode(CharacterAt(picture, row, column));
+    switch (glyph) {
+    case U'&': return "&amp;";
+    case U'<': return "&lt;";
+    case U'>': return "&gt;";
+    case U'"': return "&quot;";
+    default: return pc::Utf8Of(glyph);
+    }
+}
+
+// A run of cells of one row with one look, [first, first + length).
+struct CellRun {
+    int first, length;
+    ShotLook look;
+    bool cursor;
+};
+
+// The runs of a row; the cursor's cell, where asked for, is a run of its own.
+std::vector<CellRun> RunsOfRow(const pc::ScreenPicture& picture, int row, int cursorColumn) {
+    std::vector<CellRun> runs;
+    bool monochrome = IsMonochrome(picture);
+    for (int column = 0; column < 80; ++column) {
+        ShotLook look = LookOfCell(AttributeAt(picture, row, column), monochrome);
+        bool cursor = column == cursorColumn;
+        if (!runs.empty() && runs.back().look == look && !cursor && !runs.back().cursor)
+            ++runs.back().length;
+        else
+            runs.push_back({column, 1, look, cursor});
+    }
+    return runs;
+}
+
+std::string RunText(const pc::ScreenPicture& picture, int row, const CellRun& run) {
+    std::string text;
+    for (int column = run.first; column < run.first + run.length; ++column)
+        text += EscapedGlyph(picture, row, column);
+    return text;
+}
+
+int CursorColumnOfRow(const pc::ScreenPicture& picture, const ShotOptions& options, int row) {
+    int cursorRow = 0, cursorColumn = 0;
+    if (!options.cursor || !CursorCell(picture, cursorRow, cursorColumn)) return -1;
+    return cursorRow == row ? cursorColumn : -1;
+}
+
+}  // namespace
+
+std::string CssColour(uint8_t colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(kVgaPalette[colour & 15]));
+    return text;
+}
+
+std::string RenderSvg(const pc::ScreenPicture& picture, const ShotOptions& options) {
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"400\" "
+                      "viewBox=\"0 0 640 400\">\n<rect width=\"640\" height=\"400\" fill=\"#000000\"/>\n";
+    auto number = [](int value) { return std::to_string(value); };
+    for (int row = 0; row < 25; ++row) {
+        std::string y = number(row * kCellHeight);
+        for (const CellRun& run : RunsOfRow(picture, row, -1))
+            if (run.look.background != 0)
+                svg += "<rect x=\"" + number(run.first * kCellWidth) + "\" y=\"" + y +
+                       "\" width=\"" + number(run.length * kCellWidth) + "\" height=\"16\" fill=\"" +
+                       CssColour(run.look.background) + "\"/>\n";
+    }
+    svg += std::string("<g font-family=\"") + kFontStack +
+           "\" font-size=\"14\" xml:space=\"preserve\">\n";
+    for (int row = 0; row < 25; ++row) {
+        svg += "<text y=\"" + number(row * kCellHeight + 12) + "\">";
+        for (const CellRun& run : RunsOfRow(picture, row, -1)) {
+            svg += "<tspan x=\"" + number(run.first * kCellWidth) + "\" textLength=\"" +
+                   number(run.length * kCellWidth) +
+                   "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + CssColour(run.look.foreground) +
+                   "\"" + (run.look.underline ? " text-decoration=\"underline\"" : "") + ">" +
+                   RunText(picture, row, run) + "</tspan>";
+        }
+        svg += "</text>\n";
+    }
+    svg += "</g>\n";
+    int row = 0, column = 0;
+    if (options.cursor && CursorCell(picture, row, column)) {
+        ShotLook look = LookOfCell(AttributeAt(picture, row, column), IsMonochrome(picture));
+        svg += "<rect class=\"cursor\" x=\"" + number(column * kCellWidth) + "\" y=\"" +
+               number(row * kCellHeight + kCursorTop) + "\" width=\"8\" height=\"" +
+               number(kCursorBottom - kCursorTop + 1) + "\" fill=\"" +
+               CssColour(look.foreground) + "\"/>\n";
+    }
+    return svg + "</svg>\n";
+}
+
+std::string HtmlScreenStyle() {
+    return std::string(".brevinor-screen { display: inline-block; margin: 0; padding: 0; "
+                       "background: #000000; color: #AAAAAA; font-family: ") +
+           kFontStack +
+           "; font-size: 16px; line-height: 16px; white-space: pre; }\n"
+           ".brevinor-screen span { display: inline; }\n"
+           ".brevinor-blink { animation: brevinor-blink 1.07s step-end infinite; }\n"
+           "@keyframes brevinor-blink { 50% { color: transparent; } }\n"
+           ".brevinor-cursor { box-shadow: inset 0 -3px 0 -1px currentColor; }\n";
+}
+
+std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options) {
+    std::string html = "<pre class=\"brevinor-screen\">";
+    for (int row = 0; row < 25; ++row) {
+        for (const CellRun& run : RunsOfRow(picture, row, CursorColumnOfRow(picture, options, row))) {
+            std::string classes;
+            if (run.look.blink) classes += " brevinor-blink";
+            if (run.cursor) classes += " brevinor-cursor";
+            html += "<span";
+            if (!classes.empty()) html += " class=\"" + classes.substr(1) + "\"";
+            html += " style=\"color:" + CssColour(run.look.foreground) +
+                    ";background:" + CssColour(run.look.background) +
+                    (run.look.underline ? ";text-decoration:underline" : "") + "\">" +
+                    RunText(picture, row, run) + "</span>";
+        }
+        if (row < 24) html += "\n";
+    }
+    return html + "</pre>";
+}
+
+std::string RenderHtml(const pc::ScreenPicture& picture, const ShotOptions& options,
+                       const std::string& title) {
+    std::string escapedTitle;
+    for (char c : title) {
+        if (c == '&') escapedTitle += "&amp;";
+        else if (c == '<') escapedTitle += "&lt;";
+        else if (c == '>') escapedTitle += "&gt;";
+        else escapedTitle += c;
+    }
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+           escapedTitle + "</title>\n<style>\nbody { background: #202020; }\n" +
+           HtmlScreenStyle() + "</style>\n</head>\n<body>\n" +
+           HtmlScreenFragment(picture, options) + "\n</body>\n</html>\n";
+}
+
+}  // namespace shot

@@ -1,0 +1,30 @@
+#pragma once
+// A picture of the PC screen as SVG and as HTML: the characters stay text
+// (searchable, copyable), backgrounds are rectangles (SVG) or spans (HTML) in
+// the exact VGA colours, in a monospace font. The HTML pieces serve any page
+// that shows screens (a whole page here, pages of a disk elsewhere).
+#include <string>
+
+#include "shot/screen_look.h"
+
+namespace shot {
+
+// A standalone SVG of 640 x 400 user units, one <text> a row with a <tspan> a
+// run of one look, each stretched to its cells' width; blinking cells in their
+// visible phase.
+std::string RenderSvg(const pc::ScreenPicture& picture, const ShotOptions& options);
+
+// The style sheet the screen fragments need: the font, the cursor, blinking.
+std::string HtmlScreenStyle();
+// <pre class="brevinor-screen">: 25 lines of spans, a span a run of one look
+// (colours as inline styles), blinking cells in class brevinor-blink, the
+// cursor's cell in class brevinor-cursor.
+std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options);
+// A whole HTML page of one screen, titled.
+std::string RenderHtml(const pc::ScreenPicture& picture, const ShotOptions& options,
+                       const std::string& title);
+
+// "#RRGGBB" of a PC colour.
+std::string CssColour(uint8_t colour);
+
+}  // namespace shot

@@ -1,0 +1,105 @@
+#include "shot/screen_png.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "shot/screen_font.h"
+
+namespace shot {
+
+namespace {
+
+void FillCellLine(ScreenRaster& raster, int row, int column, int line, uint8_t colour) {
+    uint8_t* pixel = &raster.pixels[(row * kCellHeight + line) * kPictureWidth + column * kCellWidth];
+    for (int x = 0; x < kCellWidth; ++x) pixel[x] = colour;
+}
+
+void DrawCell(ScreenRaster& raster, int row, int column, uint8_t character, ShotLook look) {
+    const uint8_t* glyph = GlyphOf(pc::CodePageToUnicode(character));
+    for (int line = 0; line < kCellHeight; ++line) {
+        uint8_t* pixel =
+            &raster.pixels[(row * kCellHeight + line) * kPictureWidth + column * kCellWidth];
+        for (int x = 0; x < kCellWidth; ++x)
+            pixel[x] = (glyph[line] & (0x80 >> x)) ? look.foreground : look.background;
+    }
+    if (look.underline) FillCellLine(raster, row, column, kUnderlineLine, look.foreground);
+}
+
+struct PngWriteState {
+    std::string* png;
+    std::string problem;
+};
+
+void AppendBytes(png_structp writer, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PngWriteState*>(png_get_io_ptr(writer));
+    state->png->append(reinterpret_cast<const char*>(data), length);
+}
+
+void KeepError(png_structp writer, png_const_charp message) {
+    auto* state = static_cast<PngWriteState*>(png_get_error_ptr(writer));
+    state->problem = message;
+    png_longjmp(writer, 1);
+}
+
+}  // namespace
+
+ScreenRaster DrawScreen(const pc::ScreenPicture& picture, const ShotOptions& options) {
+    ScreenRaster raster;
+    bool monochrome = IsMonochrome(picture);
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column)
+            DrawCell(raster, row, column, CharacterAt(picture, row, column),
+                     LookOfCell(AttributeAt(picture, row, column), monochrome));
+    int row = 0, column = 0;
+    if (options.cursor && CursorCell(picture, row, column)) {
+        // The cursor takes the colour of the glyph under it, as on the VGA.
+        uint8_t colour = LookOfCell(AttributeAt(picture, row, column), monochrome).foreground;
+        for (int line = kCursorTop; line <= kCursorBottom; ++line)
+            FillCellLine(raster, row, column, line, colour);
+    }
+    return raster;
+}
+
+bool EncodePng(const ScreenRaster& raster, std::string& png, std::string& problem) {
+    png.clear();
+    PngWriteState state{&png, ""};
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, KeepError, nullptr);
+    png_infop info = writer ? png_create_info_struct(writer) : nullptr;
+    if (!writer || !info) {
+        png_destroy_write_struct(&writer, nullptr);
+        problem = "libpng could not start";
+        return false;
+    }
+    // Rows of two pixels a byte, the left one in the high half.
+    std::vector<png_byte> rows(kPictureHeight * kPictureWidth / 2);
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; x += 2)
+            rows[(y * kPictureWidth + x) / 2] =
+                static_cast<png_byte>(raster.At(x, y) << 4 | raster.At(x + 1, y));
+    std::vector<png_bytep> rowPointers(kPictureHeight);
+    for (int y = 0; y < kPictureHeight; ++y) rowPointers[y] = &rows[y * kPictureWidth / 2];
+    if (setjmp(png_jmpbuf(writer))) {
+        png_destroy_write_struct(&writer, &info);
+        problem = "libpng: " + state.problem;
+        return false;
+    }
+    png_set_write_fn(writer, &state, AppendBytes, nullptr);
+    png_set_IHDR(writer, info, kPictureWidth, kPictureHeight, 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+        palette[i].red = static_cast<png_byte>(kVgaPalette[i] >> 16);
+        palette[i].green = static_cast<png_byte>(kVgaPalette[i] >> 8);
+        palette[i].blue = static_cast<png_byte>(kVgaPalette[i]);
+    }
+    png_set_PLTE(writer, info, palette, 16);
+    png_set_rows(writer, info, rowPointers.data());
+    png_write_png(writer, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&writer, &info);
+    return true;
+}
+
+}  // namespace shot

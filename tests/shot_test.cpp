@@ -1,0 +1,182 @@
+// brevinor-shot's pictures of a screen: the PNG pixel by pixel against the font
+// and the VGA palette, and the text against the headless PC's own reading.
+#include <png.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "app/program.h"
+#include "platform/code_page.h"
+#include "platform/cp437.h"
+#include "shot/screen_font.h"
+#include "shot/screen_png.h"
+#include "shot/screen_text.h"
+#include "support/headless_pc.h"
+
+namespace {
+
+const std::string kDisk = std::string(BREVINOR_SOURCE_DIR) + "/disk";
+
+// The main menu of the sample disk, as the user sees it after the opening text.
+pc::ScreenPicture MainMenuPicture() {
+    HeadlessPc pc({.currentDirectory = kDisk});
+    pc.Keys({kEscKey});
+    try {
+        RunProgram();
+    } catch (const pc::KeyScriptExhausted&) {
+    }
+    return pc.Pictures().back();
+}
+
+void SetCell(pc::ScreenPicture& picture, int row, int column, uint8_t character,
+             uint8_t attribute) {
+    picture.cells[(row * 80 + column) * 2] = character;
+    picture.cells[(row * 80 + column) * 2 + 1] = attribute;
+}
+
+pc::ScreenPicture BlankPicture(uint8_t mode = 3) {
+    pc::ScreenPicture picture{};
+    for (int cell = 0; cell < 2000; ++cell) SetCell(picture, cell / 80, cell % 80, ' ', 0x07);
+    picture.mode = mode;
+    picture.cursorDx = 25 << 8;  // off the screen
+    return picture;
+}
+
+// Every pixel of a cell is the glyph's colour where its font bit is set, else the
+// background's (lines listed in `skip` left out: the cursor's, an underline's).
+void ExpectCell(const shot::ScreenRaster& raster, int row, int column, uint8_t character,
+                uint8_t foreground, uint8_t background, std::vector<int> skip = {}) {
+    SCOPED_TRACE("cell at row " + std::to_string(row) + ", column " + std::to_string(column));
+    const uint8_t* glyph = shot::GlyphOf(pc::Cp437ToUnicode(character));
+    int mismatches = 0;
+    for (int line = 0; line < 16; ++line) {
+        if (std::find(skip.begin(), skip.end(), line) != skip.end()) continue;
+        for (int x = 0; x < 8; ++x) {
+            uint8_t want = (glyph[line] & (0x80 >> x)) ? foreground : background;
+            mismatches += raster.At(column * 8 + x, row * 16 + line) != want;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+
+TEST(ScreenFont, HasADistinctGlyphForEveryCodePage437Byte) {
+    // Every byte but the blanks (0, 32, 255) draws something, and no two of the
+    // glyphs of 1 to 254 are the same picture (a missing glyph would be the box).
+    std::map<std::vector<uint8_t>, int> seen;
+    for (int byte = 1; byte < 255; ++byte) {
+        if (byte == ' ') continue;
+        const uint8_t* glyph = shot::FindGlyph(pc::Cp437ToUnicode(static_cast<uint8_t>(byte)));
+        ASSERT_NE(glyph, nullptr) << "byte " << byte;
+        std::vector<uint8_t> rows(glyph, glyph + 16);
+        EXPECT_NE(std::count(rows.begin(), rows.end(), 0), 16) << "byte " << byte;
+        auto [at, fresh] = seen.emplace(rows, byte);
+        EXPECT_TRUE(fresh) << "bytes " << at->second << " and " << byte << " look alike";
+    }
+}
+
+TEST(ScreenPng, DrawsTheMainMenuCellsInTheirColours) {
+    pc::ScreenPicture picture = MainMenuPicture();
+    shot::ScreenRaster raster = shot::DrawScreen(picture, {});
+    auto cell = [&](int row, int column) {
+        return std::pair(shot::CharacterAt(picture, row, column), shot::AttributeAt(picture, row, column));
+    };
+    // The banner's first letter, a cell of the menu's shadow, the title screen's
+    // blue, and a bright red letter of the bottom line.
+    struct Case { const char* name; int row, column; uint8_t character, foreground, background; };
+    const Case cases[] = {
+        {"banner letter", 0, 1, 'b', 15, 1},
+        {"shadow: dark shade, black on blue", 5, 54, 0xB2, 0, 1},
+        {"title screen", 20, 40, ' ', 15, 1},
+        {"bright bottom line", 24, 1, 'U', 4, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [character, attribute] = cell(c.row, c.column);
+        ASSERT_EQ(character, c.character);
+        ASSERT_EQ(attribute & 0x0F, c.foreground);
+        ASSERT_EQ((attribute >> 4) & 7, c.background);
+        ExpectCell(raster, c.row, c.column, c.character, c.foreground, c.background);
+    }
+}
+
+TEST(ScreenPng, BlinkBrightMonochromeAndTheCursor) {
+    pc::ScreenPicture colour = BlankPicture();
+    SetCell(colour, 2, 3, 'B', 0x9E);   // blinking yellow on blue: drawn in its visible phase
+    SetCell(colour, 2, 4, 0x01, 0x4F);  // code 1 (a smiley), white on red
+    SetCell(colour, 3, 5, 'c', 0x2A);   // bright green on green
+    colour.cursorDx = 3 << 8 | 5;
+    shot::ScreenRaster raster = shot::DrawScreen(colour, {});
+    ExpectCell(raster, 2, 3, 'B', 14, 1);
+    ExpectCell(raster, 2, 4, 0x01, 15, 4);
+    ExpectCell(raster, 3, 5, 'c', 10, 2, {shot::kCursorTop, shot::kCursorBottom});
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(raster.At(5 * 8 + x, 3 * 16 + shot::kCursorTop), 10);
+        EXPECT_EQ(raster.At(5 * 8 + x, 3 * 16 + shot::kCursorBottom), 10);
+    }
+    ExpectCell(shot::DrawScreen(colour, {.cursor = false}), 3, 5, 'c', 10, 2);
+
+    pc::ScreenPicture mono = BlankPicture(7);
+    SetCell(mono, 0, 0, 'r', 0x70);  // reverse video
+    SetCell(mono, 0, 1, 'i', 0x0F);  // intense
+    SetCell(mono, 0, 2, 'u', 0x01);  // underlined
+    SetCell(mono, 0, 3, 'n', 0x00);  // nothing shows
+    SetCell(mono, 0, 4, 'c', 0x1E);  // a colour attribute: normal
+    raster = shot::DrawScreen(mono, {});
+    ExpectCell(raster, 0, 0, 'r', 0, 7);
+    ExpectCell(raster, 0, 1, 'i', 15, 0);
+    ExpectCell(raster, 0, 2, 'u', 7, 0, {shot::kUnderlineLine});
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(raster.At(2 * 8 + x, shot::kUnderlineLine), 7);
+    ExpectCell(raster, 0, 3, 'n', 0, 0);
+    ExpectCell(raster, 0, 4, 'c', 15, 0);
+}
+
+TEST(ScreenPng, EncodesTheRasterWithTheVgaPalette) {
+    pc::ScreenPicture picture = MainMenuPicture();
+    shot::ScreenRaster raster = shot::DrawScreen(picture, {});
+    std::string png, problem;
+    ASSERT_TRUE(shot::EncodePng(raster, png, problem)) << problem;
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 400u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    int mismatches = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            uint32_t want = shot::kVgaPalette[raster.At(x, y)];
+            const uint8_t* pixel = &rgb[(y * 640 + x) * 3];
+            mismatches += (uint32_t(pixel[0]) << 16 | pixel[1] << 8 | pixel[2]) != want;
+        }
+    EXPECT_EQ(mismatches, 0);
+    // The same picture gives the same bytes.
+    std::string again;
+    ASSERT_TRUE(shot::EncodePng(raster, again, problem));
+    EXPECT_EQ(again, png);
+}
+
+TEST(ScreenText, IsTheHeadlessScreenText) {
+    pc::ScreenPicture picture = MainMenuPicture();
+    std::string expected;
+    for (const std::string& row : PictureText(picture, 1, 1, 25, 80)) expected += row + "\n";
+    EXPECT_EQ(shot::RenderText(picture), expected);
+}
+
+TEST(ScreenText, AnsiColoursRunsAndResetsEachLine) {
+    pc::ScreenPicture picture = BlankPicture();
+    SetCell(picture, 0, 0, 'A', 0x1E);
+    SetCell(picture, 0, 1, 'B', 0x1E);
+    SetCell(picture, 0, 2, 'C', 0xC2);
+    std::string ansi = shot::RenderAnsi(picture);
+    std::string firstLine = ansi.substr(0, ansi.find('\n'));
+    EXPECT_TRUE(firstLine.starts_with("\x1b[0;93;44mAB\x1b[0;32;41;5mC\x1b[0;37;40m ")) << firstLine;
+    EXPECT_TRUE(firstLine.ends_with(" \x1b[0m"));
+    EXPECT_EQ(std::count(ansi.begin(), ansi.end(), '\n'), 25);
+}

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""brevinor-shot as a user runs it: SVG and HTML read back as text and colours,
+PNG read back as pixels, --every, the program's own ends, printing, and every
+bad input a clear error with a non-zero exit.
+
+    test_shot.py BREVINOR_SHOT SOURCE_DIR
+"""
+import html.parser
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+SHOT, SOURCE = sys.argv[1], sys.argv[2]
+DISK = os.path.join(SOURCE, "disk")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from png_pixels import read_png  # noqa: E402
+
+SVG = "{http://www.w3.org/2000/svg}"
+SELECTED_ROW = 7  # the main menu's first entry, selected: black on light grey
+
+
+def shot(*arguments, env=None):
+    environment = {k: v for k, v in os.environ.items()
+                   if not k.startswith("BREVINOR_") and k != "NO_COLOR"}
+    environment.update(env or {})
+    return subprocess.run([SHOT, *arguments], capture_output=True, env=environment)
+
+
+def main_menu(form):
+    run = shot("--keys", "Esc", "--format", form, "-o", "-", DISK)
+    assert run.returncode == 0, run.stderr
+    return run.stdout.decode("utf-8")
+
+
+class ScreenSpans(html.parser.HTMLParser):
+    """The spans of the screen's <pre>: (text, style) by row."""
+
+    def __init__(self):
+        super().__init__()
+        self.rows, self.style, self.inside = [[]], None, False
+
+    def handle_starttag(self, tag, attributes):
+        if tag == "span":
+            self.style = dict(attributes)
+
+    def handle_endtag(self, tag):
+        if tag == "span":
+            self.style = None
+
+    def handle_data(self, data):
+        if self.style is None:
+            for _ in range(data.count("\n")):
+                self.rows.append([])
+        else:
+            self.rows[-1].append((data, self.style))
+
+
+class Formats(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.text_rows = main_menu("txt").split("\n")[:25]
+
+    def test_svg_rows_are_the_text_in_their_colours(self):
+        root = ElementTree.fromstring(main_menu("svg").encode("utf-8"))
+        rows = root.findall(f"{SVG}g/{SVG}text")
+        self.assertEqual(len(rows), 25)
+        for number, row in enumerate(rows):
+            self.assertEqual("".join(span.text or "" for span in row), self.text_rows[number])
+        spans = {span.text.strip(): span for span in rows[SELECTED_ROW]}
+        self.assertEqual(spans["Welcome: what brevinor is"].get("fill"), "#000000")
+        backgrounds = [(int(r.get("x")), r.get("fill")) for r in root.findall(f"{SVG}rect")
+                       if r.get("y") == str(SELECTED_ROW * 16)]
+        # Blue title screen, the menu's frame, the grey bar of the selection.
+        self.assertIn((0, "#0000AA"), backgrounds)
+        self.assertIn("#AAAAAA", [fill for _, fill in backgrounds])
+
+    def test_html_rows_are_the_text_in_their_colours(self):
+        page = main_menu("html")
+        self.assertIn("@keyframes brevinor-blink", page)
+        parser = ScreenSpans()
+        parser.feed(page[page.index("<pre"):page.index("</pre>") + 6])
+        self.assertEqual(len(parser.rows), 25)
+        for number, row in enumerate(parser.rows):
+            self.assertEqual("".join(text for text, _ in row), self.text_rows[number])
+        styles = {text.strip(): style["style"] for text, style in parser.rows[SELECTED_ROW]}
+        self.assertIn("color:#000000;background:#AAAAAA", styles["Welcome: what brevinor is"])
+        banner = parser.rows[0][0][1]["style"]
+        self.assertIn("color:#FFFFFF;background:#0000AA", banner)
+
+    def test_png_is_640_by_400_in_vga_colours(self):
+        with tempfile.TemporaryDirectory() as out:
+            path = os.path.join(out, "menu.png")
+            run = shot("--keys", "Esc", "-o", path, DISK)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            width, height, rows = read_png(path)
+        self.assertEqual((width, height), (640, 400))
+        self.assertEqual(rows[8][400], (0x00, 0x00, 0xAA))  # the title screen's blue
+        self.assertEqual(rows[24 * 16][8 * 70], (0xAA, 0xAA, 0xAA))  # the grey bottom line
+
+    def test_ansi_is_the_text_with_colours(self):
+        ansi = main_menu("ans")
+        self.assertTrue(ansi.startswith("\x1b[0;97;44m brevinor"))
+        self.assertEqual(ansi.count("\x1b[0m\n"), 25)
+
+
+class Runs(unittest.TestCase):
+    def test_every_key_wait_gives_a_picture(self):
+        with tempfile.TemporaryDirectory() as out:
+            run = shot("--keys", "Esc Down", "--every", "-o", os.path.join(out, "s-%02d.txt"), DISK)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(sorted(os.listdir(out)), ["s-01.txt", "s-02.txt", "s-03.txt"])
+            with open(os.path.join(out, "s-01.txt"), encoding="utf-8") as stream:
+                self.assertIn("Welcome to brevinor", stream.read())
+
+    def test_the_program_ends_with_its_own_status_and_report(self):
+        cases = [  # keys, exit status, report, what the last screen shows
+            ("Esc Esc", 0, b"", "Leave brevinor"),
+            ("Esc Ctrl-C", 255, b"^C\r\n", "Leave brevinor"),
+        ]
+        for keys, status, report, shown in cases:
+            with self.subTest(keys), tempfile.TemporaryDirectory() as out:
+                path = os.path.join(out, "end.txt")
+                run = shot("--keys", keys, "-o", path, DISK)
+                self.assertEqual((run.returncode, run.stdout), (status, report), run.stderr)
+                with open(path, encoding="utf-8") as stream:
+                    self.assertIn(shown, stream.read())
+
+    def test_printing_goes_only_where_a_port_is_set(self):
+        keys = "Esc Enter F1 Enter"
+        run = shot("--keys", keys, "-o", "-", "--format", "txt", DISK)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with tempfile.TemporaryDirectory() as out:
+            printer = os.path.join(out, "lpt1")
+            run = shot("--keys", keys, "-o", os.path.join(out, "p.txt"), DISK,
+                       env={"BREVINOR_LPT1": printer})
+            self.assertEqual(run.returncode, 0, run.stderr)
+            with open(printer, "rb") as stream:
+                self.assertIn(b"What brevinor is", stream.read())
+
+
+class BadInput(unittest.TestCase):
+    def test_each_is_a_clear_error(self):
+        with tempfile.TemporaryDirectory() as out:
+            cases = [  # arguments, exit status, words of the message
+                (["--keys", "Esc Sideways", "-o", "a.png", DISK], 2, "unknown key \"Sideways\""),
+                (["--keys", "Esc", "-o", "a.gif", DISK], 2, "cannot tell the format"),
+                (["--keys", "Esc", "--format", "gif", "-o", "a.png", DISK], 2, "unknown format"),
+                (["--keys", "Esc", "-o", os.path.join(out, "no", "a.png"), DISK], 73,
+                 "cannot write"),
+                (["--keys", "Esc", "-o", os.path.join(out, "a.png"), os.path.join(out, "none")],
+                 66, "none"),
+                (["--keys", "Esc", "--every", "-o", "a.png", DISK], 2, "one %d"),
+                (["--keys", "Esc", DISK], 2, "-o FILE"),
+            ]
+            for arguments, status, words in cases:
+                with self.subTest(words):
+                    run = shot(*arguments)
+                    self.assertEqual(run.returncode, status, run.stderr)
+                    self.assertIn(words, run.stderr.decode())
+                    self.assertTrue(run.stderr.decode().startswith("brevinor-shot: "))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
