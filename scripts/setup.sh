@@ -21,7 +21,7 @@ if [ "${1:-}" = bench ]; then
   packages="$packages valgrind"
 fi
 if [ "${1:-}" = fuzz ]; then
-  packages="cmake ninja-build make libncurses-dev libarchive-dev clang-16 libclang-rt-16-dev"
+  packages="cmake ninja-build make python3 libncurses-dev libarchive-dev libpng-dev console-setup-linux clang-16 libclang-rt-16-dev"
   lean=""
 fi
 absent() {
