@@ -181,11 +181,11 @@ OPENING = [
 ]
 
 WELCOME = title("What brevinor is") + para(
-    "brevinor shows a disk: a folder that holds menu files and text files.",
-    "Everything it shows comes from those files; it has no settings of its own",
-    "and takes no arguments. Run it in the folder of the disk:",
+    "brevinor shows a disk: a folder of menu files and text files, or an",
+    "archive or floppy image of one; everything it shows comes from them.",
+    "Name the disk, or run it in the disk's folder:",
     "",
-    "   cd my-disk",
+    "   brevinor my-disk.zip",
     "   brevinor",
     "",
     "It starts with the disk's opening text, then shows the main menu over a",
