@@ -14,9 +14,9 @@ namespace {
 constexpr const char* kFontStack =
     "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, 'Courier New', monospace";
 
-// The glyph of a cell as XML text: the markup characters escaped.
-std::string EscapedGlyph(const pc::ScreenPicture& picture, int row, int column) {
-    char32_t glyph = pc::CodePageToUnicode(CharacterAt(picture, row, column));
+// The glyph of a byte as XML text: the markup characters escaped.
+std::string EscapedCharacter(uint8_t character) {
+    char32_t glyph = pc::CodePageToUnicode(character);
     switch (glyph) {
     case U'&': return "&amp;";
     case U'<': return "&lt;";
@@ -51,14 +51,8 @@ std::vector<CellRun> RunsOfRow(const pc::ScreenPicture& picture, int row, int cu
 std::string RunText(const pc::ScreenPicture& picture, int row, const CellRun& run) {
     std::string text;
     for (int column = run.first; column < run.first + run.length; ++column)
-        text += EscapedGlyph(picture, row, column);
+        text += EscapedCharacter(CharacterAt(picture, row, column));
     return text;
-}
-
-int CursorColumnOfRow(const pc::ScreenPicture& picture, const ShotOptions& options, int row) {
-    int cursorRow = 0, cursorColumn = 0;
-    if (!options.cursor || !CursorCell(picture, cursorRow, cursorColumn)) return -1;
-    return cursorRow == row ? cursorColumn : -1;
 }
 
 }  // namespace
@@ -118,34 +112,81 @@ std::string HtmlScreenStyle() {
            ".brevinor-cursor { box-shadow: inset 0 -3px 0 -1px currentColor; }\n";
 }
 
-std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options) {
-    std::string html = "<pre class=\"brevinor-screen\">";
-    for (int row = 0; row < 25; ++row) {
-        for (const CellRun& run : RunsOfRow(picture, row, CursorColumnOfRow(picture, options, row))) {
-            std::string classes;
-            if (run.look.blink) classes += " brevinor-blink";
-            if (run.cursor) classes += " brevinor-cursor";
-            html += "<span";
-            if (!classes.empty()) html += " class=\"" + classes.substr(1) + "\"";
-            html += " style=\"color:" + CssColour(run.look.foreground) +
-                    ";background:" + CssColour(run.look.background) +
-                    (run.look.underline ? ";text-decoration:underline" : "") + "\">" +
-                    RunText(picture, row, run) + "</span>";
-        }
-        if (row < 24) html += "\n";
+std::string HtmlEscaped(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '&') escaped += "&amp;";
+        else if (c == '<') escaped += "&lt;";
+        else if (c == '>') escaped += "&gt;";
+        else if (c == '"') escaped += "&quot;";
+        else escaped += c;
     }
-    return html + "</pre>";
+    return escaped;
+}
+
+std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cursorRow,
+                         int cursorColumn, const std::vector<HtmlCellLink>& links) {
+    std::string html;
+    for (int row = 0; row < rows; ++row) {
+        const uint8_t* rowCells = cells + row * 160;
+        // Where a link starts or ends on this row a run ends too.
+        std::vector<const HtmlCellLink*> linkAt(80, nullptr);
+        for (const HtmlCellLink& link : links)
+            if (link.row == row)
+                for (int column = link.first; column < link.first + link.length && column < 80;
+                     ++column)
+                    if (column >= 0) linkAt[column] = &link;
+        int column = 0;
+        while (column < 80) {
+            const HtmlCellLink* link = linkAt[column];
+            if (link) html += "<a href=\"" + HtmlEscaped(link->href) + "\"" +
+                              (link->attributes.empty() ? "" : " " + link->attributes) + ">";
+            int stop = column;
+            while (stop < 80 && linkAt[stop] == link) ++stop;
+            while (column < stop) {
+                ShotLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
+                bool cursor = row == cursorRow && column == cursorColumn;
+                int end = column + 1;
+                while (!cursor && end < stop &&
+                       !(row == cursorRow && end == cursorColumn) &&
+                       LookOfCell(rowCells[end * 2 + 1], monochrome) == look)
+                    ++end;
+                std::string classes;
+                if (look.blink) classes += " brevinor-blink";
+                if (cursor) classes += " brevinor-cursor";
+                html += "<span";
+                if (!classes.empty()) html += " class=\"" + classes.substr(1) + "\"";
+                html += " style=\"color:" + CssColour(look.foreground) +
+                        ";background:" + CssColour(look.background) +
+                        (look.underline ? ";text-decoration:underline" : "") + "\">";
+                for (; column < end; ++column)
+                    html += EscapedCharacter(rowCells[column * 2]);
+                html += "</span>";
+            }
+            if (link) html += "</a>";
+        }
+        if (row < rows - 1) html += "\n";
+    }
+    return html;
+}
+
+std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options,
+                               const std::vector<HtmlCellLink>& links) {
+    int cursorRow = -1, cursorColumn = -1;
+    if (!options.cursor || !CursorCell(picture, cursorRow, cursorColumn)) cursorRow = -1;
+    return "<pre class=\"brevinor-screen\">" +
+           HtmlCellRows(picture.cells.data(), 25, IsMonochrome(picture), cursorRow, cursorColumn,
+                        links) +
+           "</pre>";
+}
+
+std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options) {
+    return HtmlScreenFragment(picture, options, {});
 }
 
 std::string RenderHtml(const pc::ScreenPicture& picture, const ShotOptions& options,
                        const std::string& title) {
-    std::string escapedTitle;
-    for (char c : title) {
-        if (c == '&') escapedTitle += "&amp;";
-        else if (c == '<') escapedTitle += "&lt;";
-        else if (c == '>') escapedTitle += "&gt;";
-        else escapedTitle += c;
-    }
+    std::string escapedTitle = HtmlEscaped(title);
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
            escapedTitle + "</title>\n<style>\nbody { background: #202020; }\n" +
            HtmlScreenStyle() + "</style>\n</head>\n<body>\n" +

@@ -4,6 +4,7 @@
 // the exact VGA colours, in a monospace font. The HTML pieces serve any page
 // that shows screens (a whole page here, pages of a disk elsewhere).
 #include <string>
+#include <vector>
 
 #include "shot/screen_look.h"
 
@@ -20,6 +21,22 @@ std::string HtmlScreenStyle();
 // (colours as inline styles), blinking cells in class brevinor-blink, the
 // cursor's cell in class brevinor-cursor.
 std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options);
+// A stretch of cells of one row that is a link: an <a> around their spans.
+struct HtmlCellLink {
+    int row, first, length;  // 0-based row and column, and the cells it spans
+    std::string href;
+    std::string attributes;  // more of the <a>'s attributes, already escaped
+};
+// The inside of a <pre class="brevinor-screen"> for any number of rows of cells
+// (character, attribute, row by row, 80 to a row): a line a row, a span a run of
+// one look, each link's cells inside its <a>. cursorRow -1 draws no cursor.
+std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cursorRow,
+                         int cursorColumn, const std::vector<HtmlCellLink>& links);
+// The screen with links over some of its cells.
+std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options,
+                               const std::vector<HtmlCellLink>& links);
+// Text, or an attribute's value, with &, <, > and " escaped.
+std::string HtmlEscaped(const std::string& text);
 // A whole HTML page of one screen, titled.
 std::string RenderHtml(const pc::ScreenPicture& picture, const ShotOptions& options,
                        const std::string& title);

@@ -112,12 +112,8 @@ bool WriteFile(const std::string& name, const std::string& bytes, std::FILE* out
     return true;
 }
 
-struct ProgramEnd {
-    int exitCode = 0;
-    std::string report;
-};
+}  // namespace
 
-// The program on the headless PC until it ends or the keys run out.
 ProgramEnd RunOnHeadlessPc(const pc::MachineSettings& settings,
                            const std::vector<pc::KeyEvent>& keys, pc::HeadlessBackend& backend) {
     pc::ResetMachine(settings);
@@ -136,7 +132,6 @@ ProgramEnd RunOnHeadlessPc(const pc::MachineSettings& settings,
     return end;
 }
 
-}  // namespace
 
 bool ParseShotCommandLine(const std::vector<std::string>& arguments, ShotCommandLine& line,
                           std::string& problem) {

@@ -1,0 +1,27 @@
+#pragma once
+// brevinor-export [OPTION]... DISK -o FOLDER: walks the disk as the program can
+// be walked (the opening text, the main menu and every target after them) on the
+// headless PC and writes a page of HTML for each menu and text, index.html (the
+// opening text), a style sheet and a small script into FOLDER.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace exporter {
+
+constexpr int kExportUsageExitStatus = 2;        // a bad command line
+constexpr int kExportMissingExitStatus = 1;      // a target that does not open
+constexpr int kExportNoDiskExitStatus = 66;      // the DISK cannot be opened
+constexpr int kExportCannotWriteExitStatus = 73; // FOLDER or a page cannot be written
+
+// The page file name of a DOS name: lower case, letters, digits, "-", "_" and
+// "." only (anything else as "_"), "text-" or "menu-" before it, ".html" after.
+std::string PageNameOf(const std::string& dosName, bool text);
+
+// The command as main runs it: 0 when every page is the screen it stands for,
+// 1 where a target does not open (its page says why and err lists each one),
+// 2 for a bad command line, 66 for a DISK that does not open, 73 where FOLDER
+// or a file in it cannot be written.
+int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
+
+}  // namespace exporter
