@@ -174,7 +174,8 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& r
 std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
         text.pop_back();
-    return text;
+    size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first);
 }
 
 // The menu as the program shows it, each entry over its row of the box.

@@ -139,8 +139,12 @@ std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cu
         int column = 0;
         while (column < 80) {
             const HtmlCellLink* link = linkAt[column];
-            if (link) html += "<a href=\"" + HtmlEscaped(link->href) + "\"" +
-                              (link->attributes.empty() ? "" : " " + link->attributes) + ">";
+            // A stretch without an address is marked out all the same, as a span.
+            std::string tag = link && link->href.empty() ? "span" : "a";
+            if (link)
+                html += "<" + tag +
+                        (link->href.empty() ? "" : " href=\"" + HtmlEscaped(link->href) + "\"") +
+                        (link->attributes.empty() ? "" : " " + link->attributes) + ">";
             int stop = column;
             while (stop < 80 && linkAt[stop] == link) ++stop;
             while (column < stop) {
@@ -163,7 +167,7 @@ std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cu
                     html += EscapedCharacter(rowCells[column * 2]);
                 html += "</span>";
             }
-            if (link) html += "</a>";
+            if (link) html += "</" + tag + ">";
         }
         if (row < rows - 1) html += "\n";
     }

@@ -21,7 +21,8 @@ std::string HtmlScreenStyle();
 // (colours as inline styles), blinking cells in class brevinor-blink, the
 // cursor's cell in class brevinor-cursor.
 std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options);
-// A stretch of cells of one row that is a link: an <a> around their spans.
+// A stretch of cells of one row that is a link: an <a> around their spans, or
+// a <span> where it has no href.
 struct HtmlCellLink {
     int row, first, length;  // 0-based row and column, and the cells it spans
     std::string href;
