@@ -280,6 +280,8 @@ std::string StyleSheet() {
            // 80 cells across the window; a monospace cell is about 0.6 em wide.
            ".brevinor-screen { display: block; font-size: min(calc(100vw / 48.5), 32px); "
            "line-height: 1.25em; }\n"
+           // The backgrounds of a row meet those of the next, as on the screen.
+           ".brevinor-screen span { padding: 0.1em 0; }\n"
            ".brevinor-screen a { text-decoration: none; color: inherit; }\n"
            ".brevinor-screen a:focus { outline: 1px dotted #FFFFFF; }\n"
            ".brevinor-keys { position: sticky; bottom: 0; }\n";
