@@ -72,9 +72,7 @@ LineParts PartsOf(const String255& line) {
     NextToken(line, position, parts.second);
     parts.afterSecond = From(line, position);
     parts.keyword = parts.word;
-    for (int i = 0; i < parts.keyword.Length(); ++i)
-        if (parts.keyword[i] >= 'a' && parts.keyword[i] <= 'z')
-            parts.keyword[i] = static_cast<uint8_t>(parts.keyword[i] - 'a' + 'A');
+    UpperCase(parts.keyword);
     return parts;
 }
 
@@ -104,18 +102,6 @@ bool LooksLikeKeyword(const LineParts& parts, std::string_view& nearest) {
     bool letters = std::all_of(word.begin(), word.end(),
                                [](char c) { return IsLetter(static_cast<uint8_t>(c)); });
     return letters && parts.firstQuoted;
-}
-
-// Whether a POSITION argument is written as the number 0, in any of its forms.
-bool IsWrittenZero(const String80& argument) {
-    int i = 0;
-    while (i < argument.Length() && argument[i] == kBlank) ++i;
-    if (i < argument.Length() && (argument[i] == '+' || argument[i] == '-')) ++i;
-    if (i < argument.Length() && argument[i] == '$') ++i;
-    if (i == argument.Length()) return false;
-    for (; i < argument.Length(); ++i)
-        if (argument[i] != '0') return false;
-    return true;
 }
 
 std::string Number(int64_t n) { return std::to_string(n); }
@@ -173,8 +159,9 @@ void CheckPlainText(MenuReading& reading, LineProblem kind, int64_t line, const 
 }
 
 void CheckPositionArgument(MenuReading& reading, int64_t line, const char* what,
-                           const String80& argument, int16_t value) {
-    if (value != 0 || IsWrittenZero(argument)) return;
+                           const String80& argument) {
+    int16_t value = 0;
+    if (ParsePosition(argument, value)) return;
     if (argument.Empty())
         reading.Report(LineProblem::PositionNumber, line,
                        std::string("POSITION without a ") + what + ": the program takes 0");
@@ -238,8 +225,8 @@ void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
         CheckPlainText(reading, LineProblem::UnquotedStatus, line, parts, "status text");
     } else if (parts.keyword == "POSITION") {
         reading.positionLine = line;
-        CheckPositionArgument(reading, line, "column", parts.first, reading.column);
-        CheckPositionArgument(reading, line, "row", parts.second, reading.row);
+        CheckPositionArgument(reading, line, "column", parts.first);
+        CheckPositionArgument(reading, line, "row", parts.second);
     }
 }
 
@@ -311,10 +298,7 @@ constexpr int kLineFeedLinesKept = 64 * 1024;
 // file's own reading, whose tables it overwrites.
 std::vector<MenuTarget> EntriesByEditorLines(const std::string& name, int16_t& entryCount) {
     std::vector<MenuTarget> entries;
-    Menu.headline.Clear();
-    Menu.status.Clear();
-    Menu.entryCount = 0;
-    Menu.width = 0;
+    ClearMenuTables();
     int16_t column = 1, row = 1;
     ReadFileLines(name, kLineFeedLinesKept, [&](const FileLine& line) {
         std::string_view rest = line.text;
@@ -384,10 +368,7 @@ int CheckMenuFile(const pc::MachineSettings& disk, const std::string& name, cons
     FileFindings fileFindings(file, findings);
     MenuReading reading{fileFindings, 1, 1, 0, 0, {}, 0, 0, 0, false};
     errorNumber = RunReader(disk, [&] {
-        Menu.headline.Clear();
-        Menu.status.Clear();
-        Menu.entryCount = 0;
-        Menu.width = 0;
+        ClearMenuTables();
         ReadFileLines(name, [&](const FileLine& line) { ReadMenuLine(reading, line); });
     });
     if (errorNumber != 0) {
