@@ -19,13 +19,8 @@ struct StoredText {
     int lastLineLength = 0;  // the characters kept of the last line kept
 };
 
-bool IsMarkup(uint8_t c) {
-    return c == kBlinkOn || c == kBlinkOff || c == kHighlightOn || c == kHighlightOff ||
-           c == kInverseOn || c == kInverseOff;
-}
-
-// Markup changes colours, and 7, 8, 10 and 13 only sound or move the cursor.
-bool TakesACell(uint8_t c) { return !IsMarkup(c) && c != 7 && c != 8 && c != 10 && c != 13; }
+// Markup changes colours, and the cursor movers only sound or move the cursor.
+bool TakesACell(uint8_t c) { return !IsMarkup(c) && !MovesCursorOnly(c); }
 
 std::string Number(int64_t n) { return std::to_string(n); }
 

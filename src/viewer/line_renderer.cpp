@@ -27,9 +27,6 @@ bool ApplyMarkup(uint8_t c) {
     }
 }
 
-// The characters that move the console's cursor without filling a cell.
-bool MovesCursorOnly(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
-
 // Whether the next cell written on the console would lie right of the column.
 bool PastColumn(int16_t lastColumn) {
     CursorWord cursor = 0;
