@@ -5,6 +5,7 @@
 
 #include "menu/menu_file.h"
 #include "platform/code_page.h"
+#include "print/print_document.h"
 #include "platform/fixed_string.h"
 
 namespace {
@@ -16,20 +17,6 @@ constexpr int kMostTypos = 2;  // a word this close to a keyword is taken for a 
 constexpr uint8_t kTab = 9, kBlank = 32, kQuote = 34, kComma = 44;
 
 constexpr std::string_view kKeywords[] = {"HEADLINE", "SELECTION", "STATUS", "POSITION"};
-
-// The entries of the printer menu that print, and on which port.
-struct PrinterChoice {
-    int16_t entry;
-    const char* port;
-};
-constexpr PrinterChoice kPrinterChoices[] = {{1, "LPT1"}, {2, "LPT2"}, {3, "LPT3"},
-                                             {5, "LPT1"}, {6, "LPT2"}, {7, "LPT3"}};
-
-const PrinterChoice* FindPrinterChoice(int16_t entry) {
-    for (const PrinterChoice& choice : kPrinterChoices)
-        if (choice.entry == entry) return &choice;
-    return nullptr;
-}
 
 bool IsBlank(uint8_t c) { return c == kBlank || c == kTab; }
 
@@ -285,7 +272,7 @@ void CheckPrinterChoices(MenuReading& reading) {
         } else if (!target.Empty() && choice) {
             reading.Report(line, "entry " + Number(entry) + " has a target: choosing it opens " +
                                      Quoted(target.View()) + " instead of printing on " +
-                                     choice->port);
+                                     choice->device);
         }
     }
 }
