@@ -16,6 +16,8 @@ constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79
 }  // namespace scan
 
 constexpr uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kTab = 9;
+// The byte an extended key begins with; its scan code follows.
+constexpr uint8_t kExtendedKey = 0;
 
 extern volatile std::sig_atomic_t breakPending;
 

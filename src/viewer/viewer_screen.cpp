@@ -22,10 +22,7 @@ constexpr int kBlack = 0, kBlue = 1, kRed = 4, kLightGrey = 15;
 constexpr int16_t kTextColumns = 79, kTextRows = 24, kScrollBarColumn = 80, kKeyHelpRow = 25;
 
 constexpr uint8_t kTrack = 177, kUpTriangle = 30, kDownTriangle = 31, kThumb = 4;
-constexpr uint8_t kComma = 44, kEsc = 27, kExtendedKey = 0;
-
-// BIOS scan codes of the viewer's keys.
-constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kEnd = 79, kDown = 80, kPgDn = 81, kF1 = 59;
+constexpr uint8_t kComma = 44;
 
 // What one call of ViewText owns while it runs.
 struct ViewerRecord {
@@ -123,11 +120,11 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
     int16_t& top = viewer.top;
     const int16_t lastTop = static_cast<int16_t>(document.lineCount - 23);
     switch (scanCode) {
-    case kHome:
+    case scan::Home:
         if (top == 1) return false;
         top = 1;
         return true;
-    case kPgUp:
+    case scan::PgUp:
         if (top - 24 >= 1) {
             top = static_cast<int16_t>(top - 24);
         } else if (top == 1) {
@@ -137,7 +134,7 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
             top = 1;
         }
         return true;
-    case kUp:
+    case scan::Up:
         if (top == 1) {
             Beep();
         } else {
@@ -147,7 +144,7 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
             DrawTextRow(document, 1, top);
         }
         return false;
-    case kDown:
+    case scan::Down:
         // A document of 23 lines fits the window as one of 24 does: nothing below.
         if (top == lastTop || document.lineCount <= 23) {
             Beep();
@@ -158,13 +155,13 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
             DrawTextRow(document, kTextRows, static_cast<int16_t>(top + 23));
         }
         return false;
-    case kEnd:
+    case scan::End:
         if (document.lineCount <= 24)
             Beep();
         else
             top = lastTop;
         return true;
-    case kPgDn:
+    case scan::PgDn:
         if (top + 24 <= lastTop) {
             top = static_cast<int16_t>(top + 24);
         } else if (lastTop > top) {
@@ -174,7 +171,7 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
             return false;
         }
         return true;
-    case kF1:
+    case scan::F1:
         pc::NoteOpener(viewer.fileName.View());  // the printer menu is opened from this text
         PrintDocument(document);
         return false;
