@@ -1,6 +1,7 @@
 #include "menu/menu_loop.h"
 
 #include "console/screen_services.h"
+#include "console/text_colours.h"
 #include "console/text_console.h"
 #include "menu/menu_file.h"
 #include "menu/menu_window.h"
@@ -12,8 +13,6 @@
 namespace {
 
 constexpr uint8_t kTextMark = 33;  // "!"
-
-constexpr int kBrown = 6, kLightGrey = 7;
 
 // What one call of RunMenu owns while it runs.
 struct MenuCall {

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int kBlinkBit = 128;
-constexpr int kBlack = 0, kBlue = 1, kLightGrey = 15;
 
 // Makes the console calls of a markup character; false for any other character.
 bool ApplyMarkup(uint8_t c) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kLightGrey = 15;
-
 // The text window: columns 1 to 79, rows 1 to 24; the scroll bar is column 80.
 constexpr int16_t kTextColumns = 79, kTextRows = 24, kScrollBarColumn = 80, kKeyHelpRow = 25;
 
