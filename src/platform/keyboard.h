@@ -24,7 +24,6 @@ extern volatile std::sig_atomic_t breakPending;
 void PushKeyByte(uint8_t key);
 void PushExtendedKey(uint8_t scanCode);
 bool KeyWaiting();
-int KeysWaiting();
 // Takes the next waiting key byte; the queue must not be empty.
 uint8_t TakeKeyByte();
 void DropWaitingKeys();
