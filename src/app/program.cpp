@@ -15,7 +15,7 @@ static_assert(kBanner.size() == 79 && kBanner[0] == ' ');
 const std::string_view kTitleBanner = kBanner;
 
 void DrawTitleScreen() {
-    SetWindow(1, 1, 80, 25);
+    SetWindow(1, 1, kScreenColumns, kScreenRows);
     SetBackground(kBlue);
     SetForeground(kWhite);
     ClearWindow();

@@ -7,11 +7,14 @@
 #include "platform/code_page.h"
 #include "print/print_document.h"
 #include "platform/fixed_string.h"
+#include "platform/video.h"
 
 namespace {
 
+using pc::kScreenColumns;
+using pc::kScreenRows;
+
 constexpr int kMenuLineMaximum = 255;
-constexpr int kScreenColumns = 80, kScreenRows = 25;
 constexpr int kMostTypos = 2;  // a word this close to a keyword is taken for a mistyped one
 
 constexpr uint8_t kTab = 9, kBlank = 32, kQuote = 34, kComma = 44;

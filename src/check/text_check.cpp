@@ -6,11 +6,11 @@
 #include "platform/heap.h"
 #include "viewer/document_store.h"
 #include "viewer/line_renderer.h"
+#include "viewer/viewer_screen.h"
 
 namespace {
 
 constexpr int kTextLineMaximum = 80;
-constexpr int kTextColumns = 79;  // the text window; column 80 is the scroll bar
 
 // What the document store kept of a text.
 struct StoredText {

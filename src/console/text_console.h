@@ -7,6 +7,7 @@
 
 #include "platform/fixed_string.h"
 #include "platform/keyboard.h"
+#include "platform/video.h"
 
 // Bits 0-3 foreground, 4-6 background, 7 blink. Used by every write and by every
 // blank that a clear, insert, delete or scroll makes.
@@ -52,6 +53,10 @@ using pc::kEnter;
 using pc::kEsc;
 using pc::kExtendedKey;
 namespace scan = pc::scan;
+
+// The screen the console writes on, in columns and rows.
+using pc::kScreenColumns;
+using pc::kScreenRows;
 
 // Each write is checked under the run-time failure rule: a failed device write,
 // or a write on a channel that is not open, ends the program.

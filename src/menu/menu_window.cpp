@@ -47,7 +47,7 @@ void DrawStatusLine() {
     SetBackground(kWhite);
     SetForeground(kBlack);
     ClearWindow();
-    SetWindow(1, 1, 80, 25);
+    SetWindow(1, 1, kScreenColumns, kScreenRows);
     MoveCursor(1, 25);
     int shown = 0;
     for (int i = 0; i < Menu.status.Length(); ++i) {
