@@ -23,7 +23,11 @@ std::string NameUsed(std::string_view dosName) {
     return std::string(name.View().substr(0, pc::kFileNameUsed));
 }
 
+}  // namespace
+
 std::string Number(int64_t n) { return std::to_string(n); }
+
+namespace {
 
 // The length of the UTF-8 character of more than one byte that begins at i, or
 // 0 where none does: a lead byte and its continuation bytes, no overlong form.

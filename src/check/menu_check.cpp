@@ -94,8 +94,6 @@ bool LooksLikeKeyword(const LineParts& parts, std::string_view& nearest) {
     return letters && parts.firstQuoted;
 }
 
-std::string Number(int64_t n) { return std::to_string(n); }
-
 // The state of one menu file's check while its lines are read.
 struct MenuReading {
     FileFindings& findings;

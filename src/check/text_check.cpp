@@ -22,8 +22,6 @@ struct StoredText {
 // Markup changes colours, and the cursor movers only sound or move the cursor.
 bool TakesACell(uint8_t c) { return !IsMarkup(c) && !MovesCursorOnly(c); }
 
-std::string Number(int64_t n) { return std::to_string(n); }
-
 // Loads the text as the viewer does, into blocks of the viewer's sizes.
 int LoadAsViewer(const pc::MachineSettings& disk, const std::string& name, StoredText& stored) {
     return RunReader(disk, [&] {
