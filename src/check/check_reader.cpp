@@ -19,8 +19,7 @@ constexpr char kLineFeed = 10;
 
 // The name as the program opens it: held in 80 characters, the first 79 used.
 std::string NameUsed(std::string_view dosName) {
-    String80 name(dosName);
-    return std::string(name.View().substr(0, pc::kFileNameUsed));
+    return std::string(pc::NameUsed(String80(dosName)));
 }
 
 }  // namespace
