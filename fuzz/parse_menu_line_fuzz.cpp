@@ -34,10 +34,7 @@ void CheckTables() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    Menu.headline.Clear();
-    Menu.status.Clear();
-    Menu.entryCount = 0;
-    Menu.width = 0;
+    ClearMenuTables();
     int16_t column = 1, row = 1;
     size_t start = 0;
     while (start <= input.size()) {

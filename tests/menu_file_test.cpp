@@ -13,12 +13,7 @@
 
 namespace {
 
-void ClearTables() {
-    Menu.headline.Clear();
-    Menu.status.Clear();
-    Menu.entryCount = 0;
-    Menu.width = 0;
-}
+void ClearTables() { ClearMenuTables(); }
 
 // What one line did to cleared tables and to a box position of (77, 88), in
 // words: "entry [label] [target]", "headline [...]", "status [...]",
@@ -128,6 +123,29 @@ TEST(MenuLine, FollowsTheTokenRules) {
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(EffectOf(c.line), c.effect);
+    }
+}
+
+// The one POSITION reading the checker also uses: it tells a written 0 from a
+// text that is no number, which the menu reader both takes as 0.
+TEST(MenuLine, ParsePositionTellsAWrittenZeroFromNoNumber) {
+    struct Case {
+        const char* text;
+        bool number;
+        int16_t value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},         {"-0", true, 0},       {"+$00", true, 0},
+        {"  000", true, 0},     {"12", true, 12},      {"-$10", true, -16},
+        {"32767", true, 32767}, {"-32768", true, -32768},
+        {"", false, 0},         {"$", false, 0},       {"-", false, 0},
+        {"0x", false, 0},       {"32768", false, 0},   {"$8000", false, 0},
+        {"7 ", false, 0},       {"--0", false, 0},
+    };
+    for (const Case& c : cases) {
+        int16_t value = 99;
+        EXPECT_EQ(ParsePosition(String80(c.text), value), c.number) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.value) << '"' << c.text << '"';
     }
 }
 

@@ -88,8 +88,6 @@ std::vector<std::string> FileLines(const std::string& bytes) {
     return lines;
 }
 
-bool IsMarkup(uint8_t c) { return c == '<' || c == '>' || c == '{' || c == '}' || c == '[' || c == ']'; }
-
 // Whether the bytes hold a character of two or more bytes in UTF-8: a disk
 // written by an editor in UTF-8 instead of code page 437.
 bool HoldsUtf8(const std::string& bytes) {

@@ -15,9 +15,9 @@ static_assert(kBanner.size() == 79 && kBanner[0] == ' ');
 const std::string_view kTitleBanner = kBanner;
 
 void DrawTitleScreen() {
-    SetWindow(1, 1, 80, 25);
-    SetBackground(1);
-    SetForeground(15);
+    SetWindow(1, 1, kScreenColumns, kScreenRows);
+    SetBackground(kBlue);
+    SetForeground(kWhite);
     ClearWindow();
     MoveCursor(1, 1);
     WriteText(ConsoleOutput, kTitleBanner);
@@ -31,11 +31,11 @@ void RunProgram() {
     GetCursor(startCursor);
     VideoMemoryOutput = true;
     RetraceWait = false;
-    NormalColor = 15;
-    HighlightColor = 14;
+    NormalColor = kWhite;
+    HighlightColor = kYellow;
     if (MonochromeDisplay()) {
-        NormalColor = 7;
-        HighlightColor = 15;
+        NormalColor = kLightGrey;
+        HighlightColor = kWhite;
     }
     // The opening text; the viewer puts back the user's screen when it ends.
     ViewText("!brevnor.1st");

@@ -19,11 +19,14 @@ constexpr char kLineFeed = 10;
 
 // The name as the program opens it: held in 80 characters, the first 79 used.
 std::string NameUsed(std::string_view dosName) {
-    String80 name(dosName);
-    return std::string(name.View().substr(0, pc::kFileNameUsed));
+    return std::string(pc::NameUsed(String80(dosName)));
 }
 
+}  // namespace
+
 std::string Number(int64_t n) { return std::to_string(n); }
+
+namespace {
 
 // The length of the UTF-8 character of more than one byte that begins at i, or
 // 0 where none does: a lead byte and its continuation bytes, no overlong form.

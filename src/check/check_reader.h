@@ -133,5 +133,8 @@ std::string FileIdentityOf(const pc::MachineSettings& disk, const std::string& d
 
 using pc::Printable;  // the text made safe for a terminal
 
+// A number in decimal, as every finding writes it.
+std::string Number(int64_t n);
+
 // The text in double quotes, its control characters and bytes above 126 as \xNN.
 std::string Quoted(std::string_view text);

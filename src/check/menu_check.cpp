@@ -5,31 +5,21 @@
 
 #include "menu/menu_file.h"
 #include "platform/code_page.h"
+#include "print/print_document.h"
 #include "platform/fixed_string.h"
+#include "platform/video.h"
 
 namespace {
 
+using pc::kScreenColumns;
+using pc::kScreenRows;
+
 constexpr int kMenuLineMaximum = 255;
-constexpr int kScreenColumns = 80, kScreenRows = 25;
 constexpr int kMostTypos = 2;  // a word this close to a keyword is taken for a mistyped one
 
 constexpr uint8_t kTab = 9, kBlank = 32, kQuote = 34, kComma = 44;
 
 constexpr std::string_view kKeywords[] = {"HEADLINE", "SELECTION", "STATUS", "POSITION"};
-
-// The entries of the printer menu that print, and on which port.
-struct PrinterChoice {
-    int16_t entry;
-    const char* port;
-};
-constexpr PrinterChoice kPrinterChoices[] = {{1, "LPT1"}, {2, "LPT2"}, {3, "LPT3"},
-                                             {5, "LPT1"}, {6, "LPT2"}, {7, "LPT3"}};
-
-const PrinterChoice* FindPrinterChoice(int16_t entry) {
-    for (const PrinterChoice& choice : kPrinterChoices)
-        if (choice.entry == entry) return &choice;
-    return nullptr;
-}
 
 bool IsBlank(uint8_t c) { return c == kBlank || c == kTab; }
 
@@ -72,9 +62,7 @@ LineParts PartsOf(const String255& line) {
     NextToken(line, position, parts.second);
     parts.afterSecond = From(line, position);
     parts.keyword = parts.word;
-    for (int i = 0; i < parts.keyword.Length(); ++i)
-        if (parts.keyword[i] >= 'a' && parts.keyword[i] <= 'z')
-            parts.keyword[i] = static_cast<uint8_t>(parts.keyword[i] - 'a' + 'A');
+    UpperCase(parts.keyword);
     return parts;
 }
 
@@ -105,20 +93,6 @@ bool LooksLikeKeyword(const LineParts& parts, std::string_view& nearest) {
                                [](char c) { return IsLetter(static_cast<uint8_t>(c)); });
     return letters && parts.firstQuoted;
 }
-
-// Whether a POSITION argument is written as the number 0, in any of its forms.
-bool IsWrittenZero(const String80& argument) {
-    int i = 0;
-    while (i < argument.Length() && argument[i] == kBlank) ++i;
-    if (i < argument.Length() && (argument[i] == '+' || argument[i] == '-')) ++i;
-    if (i < argument.Length() && argument[i] == '$') ++i;
-    if (i == argument.Length()) return false;
-    for (; i < argument.Length(); ++i)
-        if (argument[i] != '0') return false;
-    return true;
-}
-
-std::string Number(int64_t n) { return std::to_string(n); }
 
 // The state of one menu file's check while its lines are read.
 struct MenuReading {
@@ -173,8 +147,9 @@ void CheckPlainText(MenuReading& reading, LineProblem kind, int64_t line, const 
 }
 
 void CheckPositionArgument(MenuReading& reading, int64_t line, const char* what,
-                           const String80& argument, int16_t value) {
-    if (value != 0 || IsWrittenZero(argument)) return;
+                           const String80& argument) {
+    int16_t value = 0;
+    if (ParsePosition(argument, value)) return;
     if (argument.Empty())
         reading.Report(LineProblem::PositionNumber, line,
                        std::string("POSITION without a ") + what + ": the program takes 0");
@@ -238,8 +213,8 @@ void ReadMenuLine(MenuReading& reading, const FileLine& fileLine) {
         CheckPlainText(reading, LineProblem::UnquotedStatus, line, parts, "status text");
     } else if (parts.keyword == "POSITION") {
         reading.positionLine = line;
-        CheckPositionArgument(reading, line, "column", parts.first, reading.column);
-        CheckPositionArgument(reading, line, "row", parts.second, reading.row);
+        CheckPositionArgument(reading, line, "column", parts.first);
+        CheckPositionArgument(reading, line, "row", parts.second);
     }
 }
 
@@ -298,7 +273,7 @@ void CheckPrinterChoices(MenuReading& reading) {
         } else if (!target.Empty() && choice) {
             reading.Report(line, "entry " + Number(entry) + " has a target: choosing it opens " +
                                      Quoted(target.View()) + " instead of printing on " +
-                                     choice->port);
+                                     choice->device);
         }
     }
 }
@@ -311,10 +286,7 @@ constexpr int kLineFeedLinesKept = 64 * 1024;
 // file's own reading, whose tables it overwrites.
 std::vector<MenuTarget> EntriesByEditorLines(const std::string& name, int16_t& entryCount) {
     std::vector<MenuTarget> entries;
-    Menu.headline.Clear();
-    Menu.status.Clear();
-    Menu.entryCount = 0;
-    Menu.width = 0;
+    ClearMenuTables();
     int16_t column = 1, row = 1;
     ReadFileLines(name, kLineFeedLinesKept, [&](const FileLine& line) {
         std::string_view rest = line.text;
@@ -384,10 +356,7 @@ int CheckMenuFile(const pc::MachineSettings& disk, const std::string& name, cons
     FileFindings fileFindings(file, findings);
     MenuReading reading{fileFindings, 1, 1, 0, 0, {}, 0, 0, 0, false};
     errorNumber = RunReader(disk, [&] {
-        Menu.headline.Clear();
-        Menu.status.Clear();
-        Menu.entryCount = 0;
-        Menu.width = 0;
+        ClearMenuTables();
         ReadFileLines(name, [&](const FileLine& line) { ReadMenuLine(reading, line); });
     });
     if (errorNumber != 0) {

@@ -6,11 +6,11 @@
 #include "platform/heap.h"
 #include "viewer/document_store.h"
 #include "viewer/line_renderer.h"
+#include "viewer/viewer_screen.h"
 
 namespace {
 
 constexpr int kTextLineMaximum = 80;
-constexpr int kTextColumns = 79;  // the text window; column 80 is the scroll bar
 
 // What the document store kept of a text.
 struct StoredText {
@@ -19,15 +19,8 @@ struct StoredText {
     int lastLineLength = 0;  // the characters kept of the last line kept
 };
 
-bool IsMarkup(uint8_t c) {
-    return c == kBlinkOn || c == kBlinkOff || c == kHighlightOn || c == kHighlightOff ||
-           c == kInverseOn || c == kInverseOff;
-}
-
-// Markup changes colours, and 7, 8, 10 and 13 only sound or move the cursor.
-bool TakesACell(uint8_t c) { return !IsMarkup(c) && c != 7 && c != 8 && c != 10 && c != 13; }
-
-std::string Number(int64_t n) { return std::to_string(n); }
+// Markup changes colours, and the cursor movers only sound or move the cursor.
+bool TakesACell(uint8_t c) { return !IsMarkup(c) && !MovesCursorOnly(c); }
 
 // Loads the text as the viewer does, into blocks of the viewer's sizes.
 int LoadAsViewer(const pc::MachineSettings& disk, const std::string& name, StoredText& stored) {

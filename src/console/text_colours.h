@@ -5,3 +5,8 @@
 
 extern int16_t NormalColor;
 extern int16_t HighlightColor;
+
+// The PC's colours by number, for SetForeground and SetBackground. A background
+// takes 0 to 7 only: light grey is the lightest.
+constexpr int kBlack = 0, kBlue = 1, kRed = 4, kBrown = 6, kLightGrey = 7, kYellow = 14,
+              kWhite = 15;

@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/dos_files.h"
 #include "platform/halt.h"
+#include "platform/text_file.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 
@@ -227,9 +228,7 @@ void OpenForWriting(OutputChannel& channel) {
         pc::RunError(static_cast<int>(DosError::FileNotFound));
     if (channel.binding == ChannelBinding::Device) {
         int handle = -1;
-        String80 used = channel.deviceName;
-        if (used.length > 79) used.length = 79;
-        int port = pc::PrinterPortOf(used.View());
+        int port = pc::PrinterPortOf(pc::NameUsed(channel.deviceName));
         // Only the printer ports are devices this program writes to.
         pc::CheckIo(port ? pc::OpenPrinter(port, handle) : DosError::AccessDenied);
         channel.handle = handle;

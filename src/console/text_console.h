@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "platform/fixed_string.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
 
 // Bits 0-3 foreground, 4-6 background, 7 blink. Used by every write and by every
 // blank that a clear, insert, delete or scroll makes.
@@ -44,8 +46,17 @@ void DeleteLine();
 void MoveCursor(int column, int row);
 void SetForeground(int colour);
 void SetBackground(int colour);
-// Waits for a key, no echo; an extended key gives 0, the next call its scan code.
+// Waits for a key, no echo; an extended key gives kExtendedKey, the next call its
+// scan code. The key codes are the keyboard's own, named once there.
 uint8_t ReadKeyByte();
+using pc::kEnter;
+using pc::kEsc;
+using pc::kExtendedKey;
+namespace scan = pc::scan;
+
+// The screen the console writes on, in columns and rows.
+using pc::kScreenColumns;
+using pc::kScreenRows;
 
 // Each write is checked under the run-time failure rule: a failed device write,
 // or a write on a channel that is not open, ends the program.

@@ -32,38 +32,6 @@ int DigitValue(uint8_t c, int base) {
     return -1;
 }
 
-// The value of a POSITION argument: leading blanks, an optional sign, then decimal
-// digits or "$" and hexadecimal digits, with nothing after them. Any other form,
-// and a number that does not fit 16 bits, is 0.
-int16_t PositionValue(const String80& argument) {
-    int i = 0;
-    const int length = argument.Length();
-    while (i < length && argument[i] == kBlank) ++i;
-    bool negative = false;
-    if (i < length && (argument[i] == '+' || argument[i] == '-')) negative = argument[i++] == '-';
-    int base = 10;
-    if (i < length && argument[i] == '$') {
-        base = 16;
-        ++i;
-    }
-    if (i == length) return 0;  // not one digit
-    int32_t value = 0;
-    for (; i < length; ++i) {
-        int digit = DigitValue(argument[i], base);
-        if (digit < 0) return 0;
-        value = value * base + digit;
-        if (value > 32768) return 0;  // beyond the range whatever the sign; stop early
-    }
-    if (negative) value = -value;
-    if (value > 32767) return 0;
-    return static_cast<int16_t>(value);
-}
-
-void UpperCase(String80& word) {
-    for (int i = 0; i < word.Length(); ++i)
-        if (word[i] >= 'a' && word[i] <= 'z') word[i] = static_cast<uint8_t>(word[i] - 'a' + 'A');
-}
-
 void WidenTo(int length) {
     if (length > Menu.width) Menu.width = static_cast<int16_t>(length);
 }
@@ -80,6 +48,44 @@ void AddEntry(const String80& label, const String80& target) {
 }
 
 }  // namespace
+
+bool ParsePosition(const String80& text, int16_t& value) {
+    value = 0;
+    int i = 0;
+    const int length = text.Length();
+    while (i < length && text[i] == kBlank) ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int base = 10;
+    if (i < length && text[i] == '$') {
+        base = 16;
+        ++i;
+    }
+    if (i == length) return false;  // not one digit
+    int32_t number = 0;
+    for (; i < length; ++i) {
+        int digit = DigitValue(text[i], base);
+        if (digit < 0) return false;
+        number = number * base + digit;
+        if (number > 32768) return false;  // beyond the range whatever the sign; stop early
+    }
+    if (negative) number = -number;
+    if (number > 32767) return false;
+    value = static_cast<int16_t>(number);
+    return true;
+}
+
+void UpperCase(String80& word) {
+    for (int i = 0; i < word.Length(); ++i)
+        if (word[i] >= 'a' && word[i] <= 'z') word[i] = static_cast<uint8_t>(word[i] - 'a' + 'A');
+}
+
+void ClearMenuTables() {
+    Menu.headline.Clear();
+    Menu.status.Clear();
+    Menu.entryCount = 0;
+    Menu.width = 0;
+}
 
 MenuEntry& MenuEntryAt(int16_t number) {
     if (number < 1 || number > kMenuEntries) pc::RunError(RunTimeStop::RangeCheck);
@@ -123,16 +129,13 @@ void ParseMenuLine(String255 line, int16_t& column, int16_t& row) {
     } else if (keyword == "STATUS") {
         Menu.status = firstArgument;
     } else if (keyword == "POSITION") {
-        column = PositionValue(firstArgument);
-        row = PositionValue(secondArgument);
+        ParsePosition(firstArgument, column);
+        ParsePosition(secondArgument, row);
     }
 }
 
 void LoadMenu(const String80& fileName, int16_t& column, int16_t& row) {
-    Menu.headline.Clear();
-    Menu.status.Clear();
-    Menu.entryCount = 0;
-    Menu.width = 0;
+    ClearMenuTables();
     pc::AssignText(menuFile, fileName.View());
     pc::CheckIo(pc::ResetText(menuFile));
     column = 1;

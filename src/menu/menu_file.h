@@ -39,6 +39,20 @@ MenuEntry& MenuEntryAt(int16_t number);
 // program with its DOS error.
 void LoadMenu(const String80& fileName, int16_t& column, int16_t& row);
 
+// Clears what LoadMenu clears before it reads a file: the headline, the status,
+// the entry count and the width; the entries themselves stay.
+void ClearMenuTables();
+
+// The one reading of a POSITION number, for the menu reader and the checker:
+// leading blanks, an optional sign, then decimal digits or "$" and hexadecimal
+// digits, with nothing after them, in 16 bits. False where the text is no such
+// number; value is then 0, as the menu reader takes it.
+bool ParsePosition(const String80& text, int16_t& value);
+
+// A keyword as the menu reader compares it: the letters a to z in upper case,
+// every other character as it is.
+void UpperCase(String80& word);
+
 // Interprets one line of a menu file; column and row change only on POSITION.
 void ParseMenuLine(String255 line, int16_t& column, int16_t& row);
 

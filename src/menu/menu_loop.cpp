@@ -1,6 +1,7 @@
 #include "menu/menu_loop.h"
 
 #include "console/screen_services.h"
+#include "console/text_colours.h"
 #include "console/text_console.h"
 #include "menu/menu_file.h"
 #include "menu/menu_window.h"
@@ -11,12 +12,7 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 13, kEsc = 27, kExtendedKey = 0, kTextMark = 33;  // "!"
-
-// BIOS scan codes of the navigation keys.
-constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kEnd = 79, kDown = 80, kPgDn = 81;
-
-constexpr int kBrown = 6, kLightGrey = 7;
+constexpr uint8_t kTextMark = 33;  // "!"
 
 // What one call of RunMenu owns while it runs.
 struct MenuCall {
@@ -47,22 +43,22 @@ void KeepSelectionInRange(int16_t& selected) {
 // Up and Down stop at the ends with a beep; Home, PgUp, End and PgDn never beep.
 void MoveSelection(int16_t& selected, uint8_t scanCode) {
     switch (scanCode) {
-    case kHome:
-    case kPgUp: selected = 1; break;
-    case kUp:
+    case scan::Home:
+    case scan::PgUp: selected = 1; break;
+    case scan::Up:
         if (selected <= 1)
             Beep();
         else
             --selected;
         break;
-    case kDown:
+    case scan::Down:
         if (selected >= Menu.entryCount)
             Beep();
         else
             ++selected;
         break;
-    case kEnd:
-    case kPgDn: selected = LastEntry(); break;
+    case scan::End:
+    case scan::PgDn: selected = LastEntry(); break;
     default: Beep();
     }
 }

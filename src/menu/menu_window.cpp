@@ -1,6 +1,7 @@
 #include "menu/menu_window.h"
 
 #include "console/screen_services.h"
+#include "console/text_colours.h"
 #include "console/text_console.h"
 #include "menu/menu_file.h"
 
@@ -10,8 +11,6 @@ namespace {
 constexpr uint8_t kTopLeft = 201, kTopRight = 187, kBottomLeft = 200, kBottomRight = 188,
                   kHorizontal = 205, kVertical = 186, kTeeRight = 204, kTeeLeft = 185;
 constexpr uint8_t kOpenBracket = 91, kCloseBracket = 93, kBlank = 32;
-
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kBrown = 6, kLightGrey = 7, kWhite = 15;
 
 // Row 25 shows this many characters of the status, the brackets not counted:
 // the whole row, the last column included.
@@ -48,7 +47,7 @@ void DrawStatusLine() {
     SetBackground(kWhite);
     SetForeground(kBlack);
     ClearWindow();
-    SetWindow(1, 1, 80, 25);
+    SetWindow(1, 1, kScreenColumns, kScreenRows);
     MoveCursor(1, 25);
     int shown = 0;
     for (int i = 0; i < Menu.status.Length(); ++i) {

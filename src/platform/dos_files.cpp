@@ -309,7 +309,6 @@ DosError FinishCommand(Handle& h) {
 void SetCurrentDirectory(std::string directory) {
     currentDirectory = directory.empty() ? "." : std::move(directory);
 }
-const std::string& CurrentDirectory() { return currentDirectory; }
 
 std::string ResolveDosName(std::string_view name) {
     std::string path;
@@ -541,8 +540,6 @@ DosError CloseHandle(int handle) {
 void SetPrinterDestination(int port, std::string destination) {
     if (port >= 1 && port <= 3) printerDestinations[port - 1] = std::move(destination);
 }
-
-const std::string& PrinterDestination(int port) { return printerDestinations.at(port - 1); }
 
 int PrinterPortOf(std::string_view name) {
     if (SameIgnoringCase(name, "LPT1") || SameIgnoringCase(name, "PRN")) return 1;

@@ -18,7 +18,6 @@ namespace pc {
 constexpr int kDosHandles = 15;  // FILES=20, less the five standard handles
 
 void SetCurrentDirectory(std::string directory);
-const std::string& CurrentDirectory();
 
 // The disk that files are opened on: a disk held in memory, or (with no memory
 // disk) the host folder that is the current directory. Files of a memory disk
@@ -55,7 +54,6 @@ DosError CloseHandle(int handle);
 // destination is the default /dev/lp0, /dev/lp1, /dev/lp2, opened only if it
 // exists and never created.
 void SetPrinterDestination(int port, std::string destination);
-const std::string& PrinterDestination(int port);
 // 1 to 3 for "LPT1" to "LPT3" in any case, also "PRN" as LPT1; 0 otherwise.
 int PrinterPortOf(std::string_view name);
 // The screen is presented first, so that the user sees it while the printer

@@ -28,7 +28,7 @@ struct KeyScriptExhausted {};
 class HeadlessBackend final : public Backend {
 public:
     void AddKey(KeyEvent key) { script_.push_back(key); }
-    void Present() override { ++presents_; }
+    void Present() override {}
     void WaitForKeys() override;
     void SoundSpeaker() override { ++beeps_; }
 
@@ -41,7 +41,6 @@ private:
     std::deque<KeyEvent> script_;
     std::vector<ScreenPicture> pictures_;
     int beeps_ = 0;
-    int presents_ = 0;
 };
 
 // The current screen as a picture.

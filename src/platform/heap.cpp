@@ -79,9 +79,4 @@ uint8_t* TakeBlock(size_t bytes) {
 size_t HeapBytesFree() { return arena.size - top; }
 size_t HeapBytesUsed() { return top; }
 
-bool InsideTakenBlocks(const void* begin, size_t bytes) {
-    auto* p = static_cast<const uint8_t*>(begin);
-    return p >= arena.data() && p + bytes <= arena.data() + top;
-}
-
 }  // namespace pc

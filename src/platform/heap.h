@@ -26,7 +26,5 @@ constexpr size_t kHeapGranule = 8;
 uint8_t* TakeBlock(size_t bytes);
 size_t HeapBytesFree();
 size_t HeapBytesUsed();
-// Whether [begin, begin + bytes) lies inside blocks taken and not released.
-bool InsideTakenBlocks(const void* begin, size_t bytes);
 
 }  // namespace pc

@@ -16,13 +16,14 @@ constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79
 }  // namespace scan
 
 constexpr uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kTab = 9;
+// The byte an extended key begins with; its scan code follows.
+constexpr uint8_t kExtendedKey = 0;
 
 extern volatile std::sig_atomic_t breakPending;
 
 void PushKeyByte(uint8_t key);
 void PushExtendedKey(uint8_t scanCode);
 bool KeyWaiting();
-int KeysWaiting();
 // Takes the next waiting key byte; the queue must not be empty.
 uint8_t TakeKeyByte();
 void DropWaitingKeys();

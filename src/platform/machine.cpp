@@ -41,7 +41,6 @@ void PushExtendedKey(uint8_t scanCode) {
     keyQueue.push_back(scanCode);
 }
 bool KeyWaiting() { return !keyQueue.empty(); }
-int KeysWaiting() { return static_cast<int>(keyQueue.size()); }
 uint8_t TakeKeyByte() {
     uint8_t key = keyQueue.front();
     keyQueue.pop_front();

@@ -90,10 +90,8 @@ void AssignText(TextFile& file, std::string_view name) {
 
 DosError ResetText(TextFile& file) {
     if (file.open) CloseText(file);
-    String80 used = file.name;
-    if (used.length > kFileNameUsed) used.length = kFileNameUsed;
     int handle = -1;
-    DosError error = OpenForReading(used.View(), handle);
+    DosError error = OpenForReading(NameUsed(file.name), handle);
     if (error != DosError::None) return error;
     file.handle = handle;
     file.open = true;

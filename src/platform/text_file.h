@@ -13,6 +13,12 @@
 namespace pc {
 
 constexpr int kFileNameUsed = 79;  // of the 80 characters a name is held in
+
+// A name as it is opened: up to its 79th character. The text files, the output
+// channels and the checker all open names through it.
+inline std::string_view NameUsed(const String80& name) {
+    return name.View().substr(0, kFileNameUsed);
+}
 // Read from the host in parts this large: a huge file costs few calls.
 constexpr int kTextFileBufferBytes = 64 * 1024;
 

@@ -10,29 +10,19 @@ namespace {
 
 constexpr uint8_t kFormFeed = 12;
 
-// What an entry of the printer menu prints to: the device, and whether a form
-// feed follows the text.
-struct PrinterChoice {
-    int16_t entry;
-    const char* device;
-    bool formFeed;
-};
-
 // Entries 1 to 3 end the text with a form feed, 5 to 7 do not.
 constexpr PrinterChoice kPrinterChoices[] = {
     {1, "LPT1", true},  {2, "LPT2", true},  {3, "LPT3", true},
     {5, "LPT1", false}, {6, "LPT2", false}, {7, "LPT3", false},
 };
 
-// The printer of an entry number, or null for Esc (-1) and for the entries that
-// name none (4, and 8 to 20).
+}  // namespace
+
 const PrinterChoice* FindPrinterChoice(int16_t entry) {
     for (const PrinterChoice& choice : kPrinterChoices)
         if (choice.entry == entry) return &choice;
     return nullptr;
 }
-
-}  // namespace
 
 void PrintDocument(Document& document) {
     int16_t entry = 0;

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int kBlinkBit = 128;
-constexpr int kBlack = 0, kBlue = 1, kLightGrey = 15;
 
 // Makes the console calls of a markup character; false for any other character.
 bool ApplyMarkup(uint8_t c) {
@@ -26,9 +25,6 @@ bool ApplyMarkup(uint8_t c) {
     default: return false;
     }
 }
-
-// The characters that move the console's cursor without filling a cell.
-bool MovesCursorOnly(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
 
 // Whether the next cell written on the console would lie right of the column.
 bool PastColumn(int16_t lastColumn) {

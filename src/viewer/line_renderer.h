@@ -13,6 +13,17 @@ constexpr uint8_t kHighlightOff = '}';  // NormalColor
 constexpr uint8_t kInverseOn = '[';     // black on light grey
 constexpr uint8_t kInverseOff = ']';    // NormalColor on blue
 
+// Whether a character is one of the six markup characters: the renderer turns
+// it into colour changes and writes nothing for it.
+constexpr bool IsMarkup(uint8_t c) {
+    return c == kBlinkOn || c == kBlinkOff || c == kHighlightOn || c == kHighlightOff ||
+           c == kInverseOn || c == kInverseOff;
+}
+
+// The characters the console sounds or moves its cursor by without filling a
+// cell: 7, 8, 10 and 13.
+constexpr bool MovesCursorOnly(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+
 // Writes line n, without a line end, at the channel's current position, one
 // channel write per character that is not markup; the line starts in NormalColor
 // on the background as it is, and CurrentAttribute is left as its last markup set

@@ -16,16 +16,12 @@
 
 namespace {
 
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kLightGrey = 15;
-
-// The text window: columns 1 to 79, rows 1 to 24; the scroll bar is column 80.
-constexpr int16_t kTextColumns = 79, kTextRows = 24, kScrollBarColumn = 80, kKeyHelpRow = 25;
+constexpr int16_t kScrollBarColumn = kTextColumns + 1, kKeyHelpRow = kTextRows + 1;
+// The rows below the top one: a text shows its last row at top + kRowsBelowTop.
+constexpr int16_t kRowsBelowTop = kTextRows - 1;
 
 constexpr uint8_t kTrack = 177, kUpTriangle = 30, kDownTriangle = 31, kThumb = 4;
-constexpr uint8_t kComma = 44, kEsc = 27, kExtendedKey = 0;
-
-// BIOS scan codes of the viewer's keys.
-constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kEnd = 79, kDown = 80, kPgDn = 81, kF1 = 59;
+constexpr uint8_t kComma = 44;
 
 // What one call of ViewText owns while it runs.
 struct ViewerRecord {
@@ -52,7 +48,7 @@ void WriteKeyName(std::string_view name) {
 }
 
 void DrawKeyHelpLine() {
-    SetWindow(1, 1, 80, 25);
+    SetWindow(1, 1, kScreenColumns, kScreenRows);
     SetBackground(kLightGrey);
     SetForeground(kBlack);
     MoveCursor(1, kKeyHelpRow);
@@ -90,9 +86,9 @@ void DrawTextWindow(ViewerRecord& viewer) {
 // clamp; one of 23 lines, whose divisor is zero, fits the window with its last
 // row to spare as those do, and has its thumb on row 1 too.
 int16_t ThumbRow(int16_t top, int16_t lineCount) {
-    int16_t divisor = static_cast<int16_t>(lineCount - 23);
+    int16_t divisor = static_cast<int16_t>(lineCount - kRowsBelowTop);
     if (divisor == 0) return 1;
-    int16_t product = static_cast<int16_t>(22 * top);
+    int16_t product = static_cast<int16_t>((kRowsBelowTop - 1) * top);
     return static_cast<int16_t>(product / divisor + 1);
 }
 
@@ -100,7 +96,7 @@ void DrawScrollBar(const ViewerRecord& viewer) {
     int16_t lineCount = viewer.document.lineCount;
     SetBackground(kLightGrey);
     SetForeground(kBlue);
-    SetWindow(1, 1, 80, 25);
+    SetWindow(1, 1, kScreenColumns, kScreenRows);
     for (int16_t i = 1; i <= kTextRows; ++i) {
         PlaceCursor(kScrollBarColumn, i);
         WriteChar(ConsoleOutput, kTrack);
@@ -109,7 +105,7 @@ void DrawScrollBar(const ViewerRecord& viewer) {
         PlaceCursor(kScrollBarColumn, 1);
         WriteChar(ConsoleOutput, kUpTriangle);
     }
-    if (viewer.top + 23 < lineCount) {
+    if (viewer.top + kRowsBelowTop < lineCount) {
         PlaceCursor(kScrollBarColumn, kTextRows);
         WriteChar(ConsoleOutput, kDownTriangle);
     }
@@ -121,15 +117,15 @@ void DrawScrollBar(const ViewerRecord& viewer) {
 bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
     Document& document = viewer.document;
     int16_t& top = viewer.top;
-    const int16_t lastTop = static_cast<int16_t>(document.lineCount - 23);
+    const int16_t lastTop = static_cast<int16_t>(document.lineCount - kRowsBelowTop);
     switch (scanCode) {
-    case kHome:
+    case scan::Home:
         if (top == 1) return false;
         top = 1;
         return true;
-    case kPgUp:
-        if (top - 24 >= 1) {
-            top = static_cast<int16_t>(top - 24);
+    case scan::PgUp:
+        if (top - kTextRows >= 1) {
+            top = static_cast<int16_t>(top - kTextRows);
         } else if (top == 1) {
             Beep();
             return false;
@@ -137,7 +133,7 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
             top = 1;
         }
         return true;
-    case kUp:
+    case scan::Up:
         if (top == 1) {
             Beep();
         } else {
@@ -147,26 +143,26 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
             DrawTextRow(document, 1, top);
         }
         return false;
-    case kDown:
+    case scan::Down:
         // A document of 23 lines fits the window as one of 24 does: nothing below.
-        if (top == lastTop || document.lineCount <= 23) {
+        if (top == lastTop || document.lineCount <= kRowsBelowTop) {
             Beep();
         } else {
             top = static_cast<int16_t>(top + 1);
             MoveCursor(1, 1);
             DeleteLine();
-            DrawTextRow(document, kTextRows, static_cast<int16_t>(top + 23));
+            DrawTextRow(document, kTextRows, static_cast<int16_t>(top + kRowsBelowTop));
         }
         return false;
-    case kEnd:
-        if (document.lineCount <= 24)
+    case scan::End:
+        if (document.lineCount <= kTextRows)
             Beep();
         else
             top = lastTop;
         return true;
-    case kPgDn:
-        if (top + 24 <= lastTop) {
-            top = static_cast<int16_t>(top + 24);
+    case scan::PgDn:
+        if (top + kTextRows <= lastTop) {
+            top = static_cast<int16_t>(top + kTextRows);
         } else if (lastTop > top) {
             top = lastTop;
         } else {
@@ -174,7 +170,7 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
             return false;
         }
         return true;
-    case kF1:
+    case scan::F1:
         pc::NoteOpener(viewer.fileName.View());  // the printer menu is opened from this text
         PrintDocument(document);
         return false;
