@@ -15,6 +15,11 @@ SOURCE = None
 ALLOWED = {
     "app": {"menu", "viewer", "print", "console", "platform"},
     "check": {"menu", "viewer", "print", "console", "platform"},
+    # The pictures run the whole program on the headless PC.
+    "shot": {"app", "platform"},
+    # The web export draws with the pictures' renderer and walks the disk with
+    # the checker's file identity: shared pieces that are to move down.
+    "export": {"shot", "check", "menu", "viewer", "platform"},
     # The screens open each other: a text from a menu, the printer menu from a
     # text; printing reads the text through the viewer's store and renderer.
     "menu": {"viewer", "console", "platform"},
@@ -65,8 +70,10 @@ class Layers(unittest.TestCase):
         # The check itself: platform including console is against the rule.
         self.assertNotIn("console", ALLOWED["platform"])
         self.assertNotIn("menu", ALLOWED["console"])
-        self.assertNotIn("app", set().union(*ALLOWED.values()))
-        self.assertNotIn("check", set().union(*ALLOWED.values()))
+        # The program and the tools above it are used by none of the parts.
+        parts = ("menu", "viewer", "print", "console", "platform")
+        for above in ("app", "check", "shot", "export"):
+            self.assertFalse(any(above in ALLOWED[part] for part in parts), above)
 
     def test_the_includes_were_read(self):
         seen = {(frm, to) for _, _, frm, to in arrows(SOURCE)}
