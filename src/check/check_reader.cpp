@@ -91,7 +91,7 @@ std::string RunTimeErrorText(int errorNumber) {
     char number[8];
     std::snprintf(number, sizeof number, "%03d", errorNumber % 1000);
     std::string text = std::string("Runtime error ") + number;
-    const char* name = RunTimeErrorName(errorNumber);
+    const char* name = pc::RunTimeErrorName(errorNumber);
     return *name ? text + ": " + name : text;
 }
 

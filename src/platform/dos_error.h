@@ -26,11 +26,19 @@ enum class RunTimeStop : uint16_t {
     HeapOverflow = 203,
 };
 
+namespace pc {
+
 // What a run-time error number means, in a few words ("file not found"); ""
 // for a number without a name here.
 const char* RunTimeErrorName(int errorNumber);
 
-// The only errno -> DOS error mapping for files that are opened for reading.
+// The errno -> DOS error mappings, all of them: opening a file for reading;
+// reading it (an I/O error is a read fault); opening a printer (a device or
+// folder that is not there is a printer that is not ready); writing to or
+// closing a printer.
 DosError DosErrorFromErrno(int error);
-// The only errno -> DOS error mapping for writes on a printer device.
+DosError ReadErrorFromErrno(int error);
+DosError PrinterOpenErrorFromErrno(int error);
 DosError DeviceErrorFromErrno(int error);
+
+}  // namespace pc

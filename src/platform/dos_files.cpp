@@ -475,7 +475,7 @@ DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count) {
             return DosError::None;
         }
         if (error == EINTR) continue;
-        return error == EIO ? DosError::DiskReadFault : DosErrorFromErrno(error);
+        return ReadErrorFromErrno(error);
     }
 }
 
@@ -561,7 +561,7 @@ DosError OpenPrinterDestination(int port, int& handle) {
     if (isDefault && !Exists(path) && PrintSystemHasDefaultPrinter())
         return OpenCommandPrinter(kPrintSystemCommand, handle);
     int fd = OpenForAppending(path, !isDefault);
-    if (fd < 0) return DeviceErrorFromErrno(errno == ENOENT ? ENXIO : errno);
+    if (fd < 0) return PrinterOpenErrorFromErrno(errno);
     Handle opened;
     opened.fd = fd;
     opened.device = true;

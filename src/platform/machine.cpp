@@ -1,6 +1,12 @@
+#include "platform/machine.h"
+
 #include <deque>
+#include <stdexcept>
 
 #include "platform/backend.h"
+#include "platform/code_page.h"
+#include "platform/dos_files.h"
+#include "platform/halt.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 
@@ -50,17 +56,6 @@ void DropWaitingKeys() { keyQueue.clear(); }
 
 void InstallBackend(Backend* newBackend) { backend = newBackend; }
 Backend& CurrentBackend() { return backend ? *backend : noBackend; }
-
-}  // namespace pc
-
-#include <stdexcept>
-
-#include "platform/code_page.h"
-#include "platform/dos_files.h"
-#include "platform/halt.h"
-#include "platform/machine.h"
-
-namespace pc {
 
 void ResetMachine(const MachineSettings& settings) {
     std::string problem;
