@@ -1,6 +1,5 @@
 #include "platform/halt.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
