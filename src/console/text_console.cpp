@@ -185,7 +185,7 @@ uint8_t ReadKeyByte() {
 }
 
 void WriteChar(OutputChannel& channel, uint8_t c) {
-    if (!channel.open) pc::RunError(static_cast<int>(DosError::FileNotOpenForOutput));
+    if (!channel.open) pc::RunError(DosError::FileNotOpenForOutput);
     if (channel.binding == ChannelBinding::Console)
         ConsoleWrite(c);
     else
@@ -225,7 +225,7 @@ void AssignDevice(OutputChannel& channel, std::string_view name) {
 void OpenForWriting(OutputChannel& channel) {
     if (channel.open) CloseChannel(channel);
     if (channel.binding == ChannelBinding::None)
-        pc::RunError(static_cast<int>(DosError::FileNotFound));
+        pc::RunError(DosError::FileNotFound);
     if (channel.binding == ChannelBinding::Device) {
         int handle = -1;
         int port = pc::PrinterPortOf(pc::NameUsed(channel.deviceName));
@@ -237,7 +237,7 @@ void OpenForWriting(OutputChannel& channel) {
 }
 
 void CloseChannel(OutputChannel& channel) {
-    if (!channel.open) pc::RunError(static_cast<int>(DosError::FileNotOpen));
+    if (!channel.open) pc::RunError(DosError::FileNotOpen);
     channel.open = false;
     if (channel.binding == ChannelBinding::Device) {
         int handle = channel.handle;

@@ -29,6 +29,10 @@ void AddClosingRemark(std::string remark);
 std::vector<std::string> TakeClosingRemarks();
 [[noreturn]] void RunError(int errorNumber,
                            std::source_location where = std::source_location::current());
+[[noreturn]] inline void RunError(DosError error,
+                                  std::source_location where = std::source_location::current()) {
+    RunError(static_cast<int>(error), where);
+}
 [[noreturn]] inline void RunError(RunTimeStop stop,
                                   std::source_location where = std::source_location::current()) {
     RunError(static_cast<int>(stop), where);
@@ -36,7 +40,7 @@ std::vector<std::string> TakeClosingRemarks();
 
 // The run-time failure rule: a failed file or device operation ends the program.
 inline void CheckIo(DosError error, std::source_location where = std::source_location::current()) {
-    if (error != DosError::None) RunError(static_cast<int>(error), where);
+    if (error != DosError::None) RunError(error, where);
 }
 
 // The call stack of the program as DOS gave it: 16384 bytes. A routine that
