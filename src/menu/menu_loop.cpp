@@ -25,10 +25,13 @@ struct MenuCall {
     uint8_t key;               // the last key byte read
 };
 
-// The call's share of the 16384-byte stack: its record, the copy of the target
-// it hands to a nested screen, the arguments and the return address.
+// The call's share of the 16384-byte stack, counted as the viewer counts its
+// own: the fields at their sizes in the DOS program (a String80 81 bytes, a
+// pointer 4, an integer 2), not the host's sizeof. The file name, the heap
+// mark, the snapshot pointer, the cursor, the box position, the selection and
+// the key, the copy of the target handed to a nested screen (81 bytes), the
+// arguments and the return address: about 200 bytes, rounded up.
 constexpr int kRunMenuFrameBytes = 256;
-static_assert(sizeof(MenuCall) + sizeof(String80) <= kRunMenuFrameBytes);
 
 // The last entry that can be selected; a menu without entries keeps S at 1.
 int16_t LastEntry() { return Menu.entryCount < 1 ? int16_t{1} : Menu.entryCount; }

@@ -35,9 +35,11 @@ struct ViewerRecord {
     bool redraw;               // the next pass draws all 24 rows
 };
 
-// The call's share of the 16384-byte stack: the file name (81 bytes), the heap
-// mark, the snapshot pointer, the cursor, the document's pointers, counts and
-// channel handle, top, key and redraw, the argument and the return address.
+// The call's share of the 16384-byte stack, counted as the menu loop counts its
+// own: the fields at their sizes in the DOS program, not the host's sizeof. The
+// file name (81 bytes), the heap mark, the snapshot pointer, the cursor, the
+// document's pointers, counts and channel handle, top, key and redraw, the
+// argument and the return address.
 constexpr int kViewTextFrameBytes = 112;
 
 // Key names red on the grey line, unless the display is monochrome.
