@@ -53,15 +53,11 @@ std::vector<std::string> LinesOf(std::string_view bytes, size_t maximum) {
 
 Ending RunCatchingEnds(const std::function<void()>& body) {
     Ending ending;
-    try {
-        body();
-    } catch (const pc::ProgramHalt& halt) {
-        ending.kind = Ending::Kind::Halted;
-        ending.exitCode = halt.exitCode;
-        ending.report = halt.report;
-    } catch (const pc::KeyScriptExhausted&) {
-        ending.kind = Ending::Kind::OutOfKeys;
-    }
+    pc::RunEnding run = pc::RunToItsEnd(body);
+    if (run.kind == pc::RunEnding::Kind::Halted) ending.kind = Ending::Kind::Halted;
+    if (run.kind == pc::RunEnding::Kind::OutOfKeys) ending.kind = Ending::Kind::OutOfKeys;
+    ending.exitCode = run.exitCode;
+    ending.report = run.report;
     return ending;
 }
 

@@ -76,12 +76,7 @@ const pc::MemoryFile* MemoryFileOf(const pc::MachineSettings& disk, std::string_
 
 int RunReader(const pc::MachineSettings& disk, const std::function<void()>& reader) {
     pc::ResetMachine(disk);
-    int errorNumber = 0;
-    try {
-        reader();
-    } catch (const pc::ProgramHalt& halt) {
-        errorNumber = halt.exitCode;
-    }
+    int errorNumber = pc::RunToItsEnd(reader).exitCode;
     // A reader stopped half-way leaves its file open, as DOS would at the end.
     pc::CloseAllHandles();
     return errorNumber;

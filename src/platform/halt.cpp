@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/headless_backend.h"
+
 namespace pc {
 
 namespace {
@@ -41,6 +43,20 @@ std::vector<std::string> TakeClosingRemarks() {
     std::vector<std::string> taken;
     taken.swap(closingRemarks);
     return taken;
+}
+
+RunEnding RunToItsEnd(const std::function<void()>& body) {
+    RunEnding ending;
+    try {
+        body();
+    } catch (const ProgramHalt& halt) {
+        ending.kind = RunEnding::Kind::Halted;
+        ending.exitCode = halt.exitCode;
+        ending.report = halt.report;
+    } catch (const KeyScriptExhausted&) {
+        ending.kind = RunEnding::Kind::OutOfKeys;
+    }
+    return ending;
 }
 
 void EndProgram(int exitCode, std::string report) {

@@ -2,6 +2,7 @@
 // The ends of a run: a normal end with an exit code, the run-time error report,
 // and the model of the 16384-byte call stack whose exhaustion is error 202.
 #include <cstdint>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -21,6 +22,17 @@ struct ProgramHalt {
 std::string RunTimeErrorReport(int errorNumber, uint16_t segment, uint16_t offset);
 
 [[noreturn]] void EndProgram(int exitCode, std::string report = "");
+
+// How a part of the program came to its end: it returned, it halted (its exit
+// code and report), or, on the headless PC, its key script ran out at a key wait.
+struct RunEnding {
+    enum class Kind { Returned, Halted, OutOfKeys } kind = Kind::Returned;
+    int exitCode = 0;
+    std::string report;
+};
+// Runs the part and catches the ends a run can have: the one place they are
+// caught. Anything else thrown goes on to the caller.
+RunEnding RunToItsEnd(const std::function<void()>& body);
 
 // A line for standard error once the program has ended and the terminal is
 // back: what the report alone cannot say (which file of an archive could not

@@ -66,10 +66,9 @@ int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
     int exitCode = 0;
     std::string report, fault;
     try {
-        program();
-    } catch (const ProgramHalt& halt) {
-        exitCode = halt.exitCode;
-        report = halt.report;
+        RunEnding ending = RunToItsEnd(program);
+        exitCode = ending.exitCode;
+        report = ending.report;
     } catch (const std::exception& error) {
         exitCode = kInternalFaultExitCode;
         fault = error.what();

@@ -120,13 +120,9 @@ ProgramEnd RunOnHeadlessPc(const pc::MachineSettings& settings,
     for (const pc::KeyEvent& key : keys) backend.AddKey(key);
     pc::InstallBackend(&backend);
     ProgramEnd end;
-    try {
-        RunProgram();
-    } catch (const pc::ProgramHalt& halt) {
-        end.exitCode = halt.exitCode;
-        end.report = halt.report;
-    } catch (const pc::KeyScriptExhausted&) {
-    }
+    pc::RunEnding ending = pc::RunToItsEnd(RunProgram);
+    end.exitCode = ending.exitCode;
+    end.report = ending.report;
     pc::InstallBackend(nullptr);
     pc::CloseAllHandles();
     return end;

@@ -37,13 +37,11 @@ void HeadlessPc::Type(const std::string& text) {
 
 RunResult HeadlessPc::Run(const std::function<void()>& body) {
     RunResult result;
-    try {
-        body();
-    } catch (const pc::ProgramHalt& halt) {
-        result.halted = true;
-        result.exitCode = halt.exitCode;
-        result.report = halt.report;
-    } catch (const pc::KeyScriptExhausted&) {
+    pc::RunEnding ending = pc::RunToItsEnd(body);
+    result.halted = ending.kind == pc::RunEnding::Kind::Halted;
+    result.exitCode = ending.exitCode;
+    result.report = ending.report;
+    if (ending.kind == pc::RunEnding::Kind::OutOfKeys) {
         result.outOfKeys = true;
         ADD_FAILURE() << "the key script ran out; the screen at the last key wait:\n"
                       << ScreenDump();
