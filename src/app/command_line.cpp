@@ -2,34 +2,13 @@
 
 #include "app/program.h"
 #include "platform/code_page.h"
+#include "platform/command_options.h"
 #include "platform/disk_open.h"
 #include "platform/printable_text.h"
 #include "platform/terminal_run.h"
 
-namespace {
-
-// The value of an option that takes one: "--name=value", or the next argument.
-bool OptionValue(const std::vector<std::string>& arguments, size_t& at, const std::string& name,
-                 std::string& value, std::string& problem) {
-    const std::string& argument = arguments[at];
-    if (argument.size() > name.size() && argument[name.size()] == '=') {
-        value = argument.substr(name.size() + 1);
-        return true;
-    }
-    if (at + 1 >= arguments.size()) {
-        problem = "option " + name + " needs a value";
-        return false;
-    }
-    value = arguments[++at];
-    return true;
-}
-
-bool IsOption(const std::string& argument, const char* name) {
-    std::string_view text(argument);
-    return text == name || (text.starts_with(name) && text[std::string_view(name).size()] == '=');
-}
-
-}  // namespace
+using pc::IsOption;
+using pc::OptionValue;
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
                       std::string& problem) {

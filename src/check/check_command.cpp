@@ -4,6 +4,7 @@
 
 #include "check/disk_check.h"
 #include "platform/code_page.h"
+#include "platform/command_options.h"
 #include "platform/disk_open.h"
 #include "platform/terminal_settings.h"
 
@@ -68,15 +69,10 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     int codePage = pc::SettingsFromEnvironment().codePage;
     for (size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
-        if (options && (argument == "--codepage" || argument.starts_with("--codepage="))) {
-            std::string value;
-            if (argument != "--codepage") {
-                value = argument.substr(std::string_view("--codepage=").size());
-            } else if (at + 1 < arguments.size()) {
-                value = arguments[++at];
-            } else {
-                return UsageError(err, "option --codepage needs a value");
-            }
+        if (options && pc::IsOption(argument, "--codepage")) {
+            std::string value, problem;
+            if (!pc::OptionValue(arguments, at, "--codepage", value, problem))
+                return UsageError(err, problem);
             if (!pc::ParseCodePageNumber(value, codePage))
                 return UsageError(err, "--codepage takes the number of a code page, such as "
                                        "850, not " + Quoted(value));

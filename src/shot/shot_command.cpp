@@ -6,6 +6,7 @@
 
 #include "app/program.h"
 #include "platform/code_page.h"
+#include "platform/command_options.h"
 #include "platform/disk_open.h"
 #include "platform/dos_files.h"
 #include "platform/halt.h"
@@ -66,26 +67,6 @@ bool SingleCharacter(const std::string& word, char32_t& character) {
         character = character << 6 | (byte(i) & 0x3F);
     }
     return true;
-}
-
-bool OptionValue(const std::vector<std::string>& arguments, size_t& at, const std::string& name,
-                 std::string& value, std::string& problem) {
-    const std::string& argument = arguments[at];
-    if (argument.size() > name.size() && argument[name.size()] == '=') {
-        value = argument.substr(name.size() + 1);
-        return true;
-    }
-    if (at + 1 >= arguments.size()) {
-        problem = "option " + name + " needs a value";
-        return false;
-    }
-    value = arguments[++at];
-    return true;
-}
-
-bool IsOption(const std::string& argument, const std::string& name) {
-    return argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
-                                argument[name.size()] == '=');
 }
 
 void Write(std::FILE* stream, const std::string& text) {
@@ -149,8 +130,8 @@ bool ParseShotCommandLine(const std::vector<std::string>& arguments, ShotCommand
             line.every = true;
         } else if (options && argument == "--no-cursor") {
             line.cursor = false;
-        } else if (options && IsOption(argument, "--codepage")) {
-            if (!OptionValue(arguments, at, "--codepage", value, problem)) return false;
+        } else if (options && pc::IsOption(argument, "--codepage")) {
+            if (!pc::OptionValue(arguments, at, "--codepage", value, problem)) return false;
             int number = 0;
             if (!pc::ParseCodePageNumber(value, number)) {
                 problem = "--codepage takes the number of a code page, such as 850, not \"" +
@@ -158,18 +139,18 @@ bool ParseShotCommandLine(const std::vector<std::string>& arguments, ShotCommand
                 return false;
             }
             line.codePage = number;
-        } else if (options && IsOption(argument, "--keys")) {
-            if (!OptionValue(arguments, at, "--keys", value, problem)) return false;
+        } else if (options && pc::IsOption(argument, "--keys")) {
+            if (!pc::OptionValue(arguments, at, "--keys", value, problem)) return false;
             line.keys = value;
-        } else if (options && IsOption(argument, "--format")) {
-            if (!OptionValue(arguments, at, "--format", value, problem)) return false;
+        } else if (options && pc::IsOption(argument, "--format")) {
+            if (!pc::OptionValue(arguments, at, "--format", value, problem)) return false;
             line.format = FormatNamed(value);
             if (!line.format) {
                 problem = "unknown format \"" + value + "\" (png, svg, html, ans or txt)";
                 return false;
             }
-        } else if (options && (argument == "-o" || IsOption(argument, "--output"))) {
-            if (!OptionValue(arguments, at, argument == "-o" ? "-o" : "--output", value, problem))
+        } else if (options && (argument == "-o" || pc::IsOption(argument, "--output"))) {
+            if (!pc::OptionValue(arguments, at, argument == "-o" ? "-o" : "--output", value, problem))
                 return false;
             line.output = value;
             haveOutput = true;
