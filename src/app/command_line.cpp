@@ -10,32 +10,45 @@
 using pc::IsOption;
 using pc::OptionValue;
 
+OptionReading ReadSharedOption(const std::vector<std::string>& arguments, size_t& at,
+                               SharedOptions& options, std::string& problem) {
+    const std::string& argument = arguments[at];
+    if (argument == "-h" || argument == "--help") {
+        options.help = true;
+    } else if (argument == "-V" || argument == "--version") {
+        options.version = true;
+    } else if (argument == "--mono") {
+        options.display = pc::DisplayChoice::Monochrome;
+    } else if (argument == "--color" || argument == "--colour") {
+        options.display = pc::DisplayChoice::Colour;
+    } else if (IsOption(argument, "--codepage")) {
+        std::string value;
+        if (!OptionValue(arguments, at, "--codepage", value, problem)) return OptionReading::Bad;
+        int number = 0;
+        if (!pc::ParseCodePageNumber(value, number)) {
+            problem = "--codepage takes the number of a code page, such as 850, not \"" + value +
+                      "\"";
+            return OptionReading::Bad;
+        }
+        options.codePage = number;
+    } else {
+        return OptionReading::NotShared;
+    }
+    return OptionReading::Taken;
+}
+
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
                       std::string& problem) {
     bool options = true;
     bool haveDisk = false;
     for (size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
+        OptionReading shared =
+            options ? ReadSharedOption(arguments, at, line, problem) : OptionReading::NotShared;
+        if (shared == OptionReading::Bad) return false;
+        if (shared == OptionReading::Taken) continue;
         if (options && argument == "--") {
             options = false;
-        } else if (options && (argument == "-h" || argument == "--help")) {
-            line.help = true;
-        } else if (options && (argument == "-V" || argument == "--version")) {
-            line.version = true;
-        } else if (options && argument == "--mono") {
-            line.display = pc::DisplayChoice::Monochrome;
-        } else if (options && (argument == "--color" || argument == "--colour")) {
-            line.display = pc::DisplayChoice::Colour;
-        } else if (options && IsOption(argument, "--codepage")) {
-            std::string value;
-            if (!OptionValue(arguments, at, "--codepage", value, problem)) return false;
-            int number = 0;
-            if (!pc::ParseCodePageNumber(value, number)) {
-                problem = "--codepage takes the number of a code page, such as 850, not \"" +
-                          value + "\"";
-                return false;
-            }
-            line.codePage = number;
         } else if (options && argument.size() > 1 && argument[0] == '-') {
             problem = "unknown option " + argument;
             return false;

@@ -12,13 +12,24 @@
 constexpr int kUsageExitStatus = 2;
 constexpr int kNoDiskExitStatus = 66;  // the DISK cannot be opened
 
-struct CommandLine {
+// The options brevinor shares with its picture tool: -h/--help, -V/--version,
+// --mono, --color (or --colour) and --codepage N.
+struct SharedOptions {
     bool help = false;
     bool version = false;
     pc::DisplayChoice display = pc::DisplayChoice::Automatic;  // --mono, --color
     std::optional<int> codePage;                               // --codepage N
-    std::string disk;                                          // "": the current folder
 };
+
+struct CommandLine : SharedOptions {
+    std::string disk;  // "": the current folder
+};
+
+// Reads the argument at `at` if it is one of the shared options (moving `at` on
+// past a value it takes). Bad, with the problem, for a missing or bad value.
+enum class OptionReading { NotShared, Taken, Bad };
+OptionReading ReadSharedOption(const std::vector<std::string>& arguments, size_t& at,
+                               SharedOptions& options, std::string& problem);
 
 // Reads the arguments (the program's name left out), GNU style: "--" ends the
 // options, "--codepage N" or "--codepage=N". False, with the problem in a few

@@ -116,29 +116,16 @@ bool ParseShotCommandLine(const std::vector<std::string>& arguments, ShotCommand
     for (size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
         std::string value;
+        OptionReading shared =
+            options ? ReadSharedOption(arguments, at, line, problem) : OptionReading::NotShared;
+        if (shared == OptionReading::Bad) return false;
+        if (shared == OptionReading::Taken) continue;
         if (options && argument == "--") {
             options = false;
-        } else if (options && (argument == "-h" || argument == "--help")) {
-            line.help = true;
-        } else if (options && (argument == "-V" || argument == "--version")) {
-            line.version = true;
-        } else if (options && argument == "--mono") {
-            line.display = pc::DisplayChoice::Monochrome;
-        } else if (options && (argument == "--color" || argument == "--colour")) {
-            line.display = pc::DisplayChoice::Colour;
         } else if (options && argument == "--every") {
             line.every = true;
         } else if (options && argument == "--no-cursor") {
             line.cursor = false;
-        } else if (options && pc::IsOption(argument, "--codepage")) {
-            if (!pc::OptionValue(arguments, at, "--codepage", value, problem)) return false;
-            int number = 0;
-            if (!pc::ParseCodePageNumber(value, number)) {
-                problem = "--codepage takes the number of a code page, such as 850, not \"" +
-                          value + "\"";
-                return false;
-            }
-            line.codePage = number;
         } else if (options && pc::IsOption(argument, "--keys")) {
             if (!pc::OptionValue(arguments, at, "--keys", value, problem)) return false;
             line.keys = value;

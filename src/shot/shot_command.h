@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "platform/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/terminal_settings.h"
@@ -19,11 +20,8 @@ constexpr int kShotCannotWriteExitStatus = 73;  // a picture could not be writte
 
 enum class ShotFormat { Png, Svg, Html, Ansi, Text };
 
-struct ShotCommandLine {
-    bool help = false;
-    bool version = false;
-    pc::DisplayChoice display = pc::DisplayChoice::Automatic;
-    std::optional<int> codePage;
+// The options shared with brevinor (help, version, display, code page), and:
+struct ShotCommandLine : SharedOptions {
     std::string keys;                  // --keys: names apart by blanks
     std::string output;                // -o FILE or PATTERN; "-" is standard output
     std::optional<ShotFormat> format;  // --format; else by the output's extension
