@@ -117,7 +117,7 @@ class Browser:
         while True:
             for at, event in enumerate(self.events):
                 if event["method"] == method and test(event.get("params", {})):
-                    del self.events[:at + 1]
+                    del self.events[at]
                     return event["params"]
             answer = self._read_message(deadline)
             if "method" in answer:
@@ -164,6 +164,16 @@ def most_common(rows, left, top, right, bottom):
     counts = collections.Counter(rows[y][x] for y in range(top, bottom)
                                  for x in range(left, right))
     return counts.most_common(1)[0][0]
+
+
+def shot_background(rows, left, top, width, height):
+    """The background of one of brevinor-shot's cells: the colour of three or four of
+    its corners, where the VGA font's box lines never reach (they run through a cell's
+    middle); else, as in a block or shade, its most common colour."""
+    corners = collections.Counter(rows[y][x] for y in (top, top + height - 1)
+                                  for x in (left, left + width - 1))
+    colour, count = corners.most_common(1)[0]
+    return colour if count >= 3 else most_common(rows, left, top, left + width, top + height)
 
 
 class InChromium(unittest.TestCase):
@@ -246,20 +256,23 @@ class InChromium(unittest.TestCase):
         _, _, page_rows = read_png(shown)
         cell_width, cell_height = width / 80, height / 25
 
-        different = []
+        different, colours = [], set()
         for row in range(25):
             for column in range(80):
                 sx, sy = column * shot_cell[0], row * shot_cell[1]
-                expected = most_common(shot_rows, sx, sy, sx + shot_cell[0], sy + shot_cell[1])
+                expected = shot_background(shot_rows, sx, sy, *shot_cell)
                 # The cell inside its edges, where a neighbour's antialiasing does not reach.
                 x0 = int(left + column * cell_width + 0.999) + 1
                 x1 = int(left + (column + 1) * cell_width) - 1
                 y0 = int(top + row * cell_height + 0.999) + 1
                 y1 = int(top + (row + 1) * cell_height) - 1
                 got = most_common(page_rows, x0, y0, x1, y1)
+                colours.add(expected)
                 if got != expected:
                     different.append((row, column, expected, got))
         self.assertEqual(different, [])
+        # The screen's blue, the box's grey, the selection's red and the shadow.
+        self.assertGreaterEqual(len(colours), 4)
 
 
 if __name__ == "__main__":
