@@ -14,6 +14,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -73,8 +74,11 @@ class Browser:
                                  flatten=True)["sessionId"]
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
+        # The browser leads a session of its own: its group is it and its helpers.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.process.wait(timeout=WAIT)
         for fd in (self.out, self.inp):
             os.close(fd)
@@ -222,6 +226,8 @@ class InChromium(unittest.TestCase):
             " function (a) { return a.getAttribute('href'); })")
         self.assertGreater(len(entries), 2)
         second = entries[1]
+        # Down is what opens the second entry rather than the first.
+        self.assertNotEqual(second, entries[0])
         self.assertTrue(second and os.path.isfile(os.path.join(self.site, second)), second)
         self.browser.key("ArrowDown", "ArrowDown", 40)
         self.browser.key("Enter", "Enter", 13, "\r")
