@@ -62,7 +62,10 @@ class Browser:
                  "--disable-sync", f"--user-data-dir={profile}", "--remote-debugging-pipe"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
-        self.process = subprocess.Popen([CHROMIUM, *flags, "about:blank"], preexec_fn=child_fds, close_fds=False,
+        # close_fds=False: fds 3 and 4 are made in preexec_fn, after which Popen would
+        # close them; every other fd of this process is close-on-exec.
+        self.process = subprocess.Popen([CHROMIUM, *flags, "about:blank"],
+                                        preexec_fn=child_fds, close_fds=False,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(to_browser_read)
@@ -171,9 +174,10 @@ def most_common(rows, left, top, right, bottom):
 
 
 def shot_background(rows, left, top, width, height):
-    """The background of one of brevinor-shot's cells: the colour of three or four of
-    its corners, where the VGA font's box lines never reach (they run through a cell's
-    middle); else, as in a block or shade, its most common colour."""
+    """The colour that fills most of one of brevinor-shot's cells: that of three or
+    four of its corners, which letters and box lines (through a cell's middle) leave
+    bare, so the background; a shade covers them with its foreground. Else the most
+    common colour of the cell."""
     corners = collections.Counter(rows[y][x] for y in (top, top + height - 1)
                                   for x in (left, left + width - 1))
     colour, count = corners.most_common(1)[0]
@@ -262,6 +266,10 @@ class InChromium(unittest.TestCase):
         _, _, page_rows = read_png(shown)
         cell_width, cell_height = width / 80, height / 25
 
+        # No cell is left out: the menu page shows no cursor, and no text is selected
+        # or focused before a key. In a cell of a shade (the box's shadow, ▓) both
+        # pictures are mostly the shade's foreground, and that is what is compared
+        # there: the page's antialiased dither leaves no sure pixel of the background.
         different, colours = [], set()
         for row in range(25):
             for column in range(80):
