@@ -113,6 +113,7 @@ std::string HelpText() {
            "  2        a bad command line, or a code page that is not known (also\n"
            "           run-time error 002: a file of the disk is missing)\n"
            "  66       the DISK cannot be opened\n"
+           "  70       an internal fault of brevinor, named on standard error\n"
            "  255      Ctrl-C\n"
            "  128 + N  ended by signal N (SIGTERM, SIGHUP, ...)\n"
            "  other    a run-time error, whose report (\"Runtime error 005 at ...\")\n"
