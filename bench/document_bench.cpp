@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "console/text_console.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 #include "sample_disk.h"
 #include "viewer/document_store.h"
 #include "viewer/line_renderer.h"

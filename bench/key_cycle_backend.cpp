@@ -2,8 +2,8 @@
 
 #include <clocale>
 
-#include "platform/keyboard.h"
-#include "platform/terminal_run.h"
+#include "pc/keyboard.h"
+#include "terminal/terminal_run.h"
 
 KeyCycleBackend::KeyCycleBackend(benchmark::State& state, std::vector<uint8_t> scanCodes,
                                  pc::Backend* screen)

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "pc/backend.h"
 
 class KeyCycleBackend final : public pc::Backend {
 public:

@@ -7,7 +7,7 @@
 
 #include "key_cycle_backend.h"
 #include "menu/menu_loop.h"
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 #include "sample_disk.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "console/text_colours.h"
 #include "console/text_console.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace {
 

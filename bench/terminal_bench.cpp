@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "key_cycle_backend.h"
-#include "platform/headless_backend.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "pc/headless_backend.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
 #include "sample_disk.h"
 #include "viewer/viewer_screen.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "key_cycle_backend.h"
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 #include "sample_disk.h"
 #include "viewer/viewer_screen.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <regex>
 
-#include "platform/halt.h"
-#include "platform/headless_backend.h"
+#include "pc/halt.h"
+#include "pc/headless_backend.h"
 #include "support/disk_folder.h"
 
 namespace fuzz {

@@ -12,10 +12,10 @@
 
 #include "console/text_console.h"
 #include "fuzz_support.h"
-#include "platform/dos_files.h"
-#include "platform/heap.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "pc/dos_files.h"
+#include "pc/heap.h"
+#include "pc/machine.h"
+#include "pc/video.h"
 #include "viewer/document_store.h"
 #include "viewer/line_renderer.h"
 

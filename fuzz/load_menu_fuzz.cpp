@@ -10,8 +10,8 @@
 
 #include "fuzz_support.h"
 #include "menu/menu_file.h"
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "pc/dos_files.h"
+#include "pc/machine.h"
 
 namespace {
 

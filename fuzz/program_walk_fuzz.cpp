@@ -31,14 +31,14 @@
 #include "console/text_console.h"
 #include "fuzz_support.h"
 #include "menu/menu_file.h"
-#include "platform/backend.h"
-#include "platform/dos_files.h"
-#include "platform/halt.h"
-#include "platform/headless_backend.h"
-#include "platform/heap.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "pc/backend.h"
+#include "pc/dos_files.h"
+#include "pc/halt.h"
+#include "pc/headless_backend.h"
+#include "pc/heap.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/video.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "disks/disk_archive.h"
 #include "fuzz_support.h"
-#include "platform/disk_archive.h"
 
 namespace {
 

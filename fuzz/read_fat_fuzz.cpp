@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
+#include "disks/disk_fat.h"
 #include "fuzz_support.h"
-#include "platform/disk.h"
-#include "platform/disk_fat.h"
+#include "pc/disk.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/code_page.h"
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/terminal_keys.h"
-#include "platform/video.h"
+#include "charset/code_page.h"
+#include "charset/cp437.h"
+#include "pc/machine.h"
+#include "pc/video.h"
 #include "support/headless_pc.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 

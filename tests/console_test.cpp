@@ -3,8 +3,8 @@
 
 #include "console/screen_services.h"
 #include "console/text_console.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
 #include "support/headless_pc.h"
 
 namespace {

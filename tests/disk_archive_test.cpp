@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_archive.h"
+#include "disks/disk_archive.h"
 #include "support/disk_folder.h"
 #include "support/process_fds.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_fat.h"
+#include "disks/disk_fat.h"
 #include "support/fat_image.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "disks/disk_open.h"
 #include "menu/menu_file.h"
-#include "platform/disk_open.h"
 #include "support/disk_folder.h"
 #include "support/fat_image.h"
 #include "support/headless_pc.h"

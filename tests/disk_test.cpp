@@ -7,9 +7,9 @@
 #include <string>
 
 #include "menu/menu_file.h"
-#include "platform/disk.h"
-#include "platform/dos_files.h"
-#include "platform/halt.h"
+#include "pc/disk.h"
+#include "pc/dos_files.h"
+#include "pc/halt.h"
 #include "support/headless_pc.h"
 
 namespace {

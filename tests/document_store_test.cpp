@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/heap.h"
+#include "pc/dos_files.h"
+#include "pc/heap.h"
 #include "support/disk_folder.h"
 #include "support/headless_pc.h"
 #include "viewer/document_store.h"

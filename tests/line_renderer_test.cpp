@@ -10,7 +10,7 @@
 #include "console/screen_services.h"
 #include "console/text_colours.h"
 #include "console/text_console.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 #include "support/headless_pc.h"
 #include "viewer/document_store.h"
 #include "viewer/line_renderer.h"

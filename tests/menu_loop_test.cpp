@@ -13,9 +13,9 @@
 #include "console/screen_services.h"
 #include "console/text_console.h"
 #include "menu/menu_loop.h"
-#include "platform/backend.h"
-#include "platform/heap.h"
-#include "platform/video.h"
+#include "pc/backend.h"
+#include "pc/heap.h"
+#include "pc/video.h"
 #include "support/disk_folder.h"
 #include "support/headless_pc.h"
 

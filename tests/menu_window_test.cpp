@@ -8,7 +8,7 @@
 #include "console/text_console.h"
 #include "menu/menu_file.h"
 #include "menu/menu_window.h"
-#include "platform/video.h"
+#include "pc/video.h"
 #include "support/disk_folder.h"
 #include "support/headless_pc.h"
 

@@ -9,10 +9,10 @@
 #include <functional>
 #include <regex>
 
-#include "platform/dos_files.h"
-#include "platform/halt.h"
-#include "platform/heap.h"
-#include "platform/text_file.h"
+#include "pc/dos_files.h"
+#include "pc/halt.h"
+#include "pc/heap.h"
+#include "pc/text_file.h"
 #include "support/disk_folder.h"
 #include "support/headless_pc.h"
 

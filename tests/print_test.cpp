@@ -14,9 +14,9 @@
 
 #include "console/text_colours.h"
 #include "console/text_console.h"
-#include "platform/dos_files.h"
-#include "platform/halt.h"
-#include "platform/video.h"
+#include "pc/dos_files.h"
+#include "pc/halt.h"
+#include "pc/video.h"
 #include "print/print_document.h"
 #include "support/disk_folder.h"
 #include "support/headless_pc.h"

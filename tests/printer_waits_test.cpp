@@ -15,8 +15,8 @@
 #include <set>
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/machine.h"
+#include "pc/dos_files.h"
+#include "pc/machine.h"
 #include "support/disk_folder.h"
 
 namespace {

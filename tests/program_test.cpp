@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
+#include "charset/cp437.h"
 #include "console/screen_services.h"
 #include "console/text_colours.h"
 #include "console/text_console.h"
-#include "platform/cp437.h"
-#include "platform/halt.h"
-#include "platform/video.h"
+#include "pc/halt.h"
+#include "pc/video.h"
 #include "support/disk_folder.h"
 #include "support/headless_pc.h"
 

@@ -18,7 +18,7 @@
 #include "console/text_console.h"
 #include "menu/menu_file.h"
 #include "menu/menu_loop.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 #include "support/headless_pc.h"
 #include "viewer/document_store.h"
 #include "viewer/line_renderer.h"

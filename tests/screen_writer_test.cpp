@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_writer.h"
-#include "platform/terminal_cells.h"
-#include "platform/terminal_type.h"
-#include "platform/video.h"
+#include "pc/video.h"
+#include "terminal/screen_writer.h"
+#include "terminal/terminal_cells.h"
+#include "terminal/terminal_type.h"
 
 namespace {
 

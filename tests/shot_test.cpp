@@ -8,8 +8,8 @@
 #include <map>
 
 #include "app/program.h"
-#include "platform/code_page.h"
-#include "platform/cp437.h"
+#include "charset/code_page.h"
+#include "charset/cp437.h"
 #include "shot/screen_font.h"
 #include "shot/screen_png.h"
 #include "shot/screen_text.h"

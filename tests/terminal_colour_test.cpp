@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal_cells.h"
+#include "terminal/terminal_cells.h"
 
 namespace {
 

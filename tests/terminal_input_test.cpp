@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/terminal_keys.h"
+#include "pc/keyboard.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/code_page.h"
-#include "platform/terminal_run.h"
-#include "platform/terminal_settings.h"
+#include "charset/code_page.h"
+#include "pc/settings.h"
+#include "terminal/terminal_run.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "console/text_colours.h"
 #include "console/text_console.h"
-#include "platform/dos_files.h"
-#include "platform/heap.h"
-#include "platform/video.h"
+#include "pc/dos_files.h"
+#include "pc/heap.h"
+#include "pc/video.h"
 #include "support/disk_folder.h"
 #include "support/headless_pc.h"
 #include "viewer/viewer_screen.h"

@@ -1,11 +1,11 @@
 #include "app/command_line.h"
 
 #include "app/program.h"
-#include "platform/code_page.h"
-#include "platform/command_options.h"
-#include "platform/disk_open.h"
-#include "platform/printable_text.h"
-#include "platform/terminal_run.h"
+#include "charset/code_page.h"
+#include "charset/printable_text.h"
+#include "disks/disk_open.h"
+#include "pc/command_options.h"
+#include "terminal/terminal_run.h"
 
 using pc::IsOption;
 using pc::OptionValue;

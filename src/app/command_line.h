@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_settings.h"
+#include "pc/settings.h"
 
 constexpr int kUsageExitStatus = 2;
 constexpr int kNoDiskExitStatus = 66;  // the DISK cannot be opened

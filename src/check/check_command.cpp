@@ -2,11 +2,11 @@
 
 #include <set>
 
+#include "charset/code_page.h"
 #include "check/disk_check.h"
-#include "platform/code_page.h"
-#include "platform/command_options.h"
-#include "platform/disk_open.h"
-#include "platform/terminal_settings.h"
+#include "disks/disk_open.h"
+#include "pc/command_options.h"
+#include "pc/settings.h"
 
 namespace {
 

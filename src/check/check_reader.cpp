@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/code_page.h"
-#include "platform/cp437.h"
-#include "platform/dos_files.h"
-#include "platform/halt.h"
-#include "platform/machine.h"
-#include "platform/text_file.h"
+#include "charset/code_page.h"
+#include "charset/cp437.h"
+#include "pc/dos_files.h"
+#include "pc/halt.h"
+#include "pc/machine.h"
+#include "pc/text_file.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fixed_string.h"
-#include "platform/machine.h"
-#include "platform/printable_text.h"
+#include "charset/printable_text.h"
+#include "pc/fixed_string.h"
+#include "pc/machine.h"
 
 // One problem of the disk: a file, the line in it (0 for the file as a whole)
 // and what goes wrong there.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "charset/code_page.h"
 #include "menu/menu_file.h"
-#include "platform/code_page.h"
+#include "pc/fixed_string.h"
+#include "pc/video.h"
 #include "print/print_document.h"
-#include "platform/fixed_string.h"
-#include "platform/video.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/code_page.h"
-#include "platform/heap.h"
+#include "charset/code_page.h"
+#include "pc/heap.h"
 #include "viewer/document_store.h"
 #include "viewer/line_renderer.h"
 #include "viewer/viewer_screen.h"

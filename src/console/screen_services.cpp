@@ -1,8 +1,8 @@
 #include "console/screen_services.h"
 
 #include "console/text_console.h"
-#include "platform/heap.h"
-#include "platform/video.h"
+#include "pc/heap.h"
+#include "pc/video.h"
 
 bool MonochromeDisplay() { return pc::VideoMode() == pc::kMonochromeTextMode; }
 

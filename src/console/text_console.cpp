@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/backend.h"
-#include "platform/dos_files.h"
-#include "platform/halt.h"
-#include "platform/text_file.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "pc/backend.h"
+#include "pc/dos_files.h"
+#include "pc/halt.h"
+#include "pc/keyboard.h"
+#include "pc/text_file.h"
+#include "pc/video.h"
 
 uint8_t CurrentAttribute = 0x07;
 bool VideoMemoryOutput = false;

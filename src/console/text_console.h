@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/fixed_string.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "pc/fixed_string.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
 
 // Bits 0-3 foreground, 4-6 background, 7 blink. Used by every write and by every
 // blank that a clear, insert, delete or scroll makes.

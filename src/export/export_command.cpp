@@ -6,14 +6,14 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "charset/code_page.h"
+#include "charset/cp437.h"
+#include "charset/printable_text.h"
 #include "check/check_reader.h"
+#include "disks/disk_open.h"
 #include "menu/menu_file.h"
-#include "platform/code_page.h"
-#include "platform/cp437.h"
-#include "platform/disk_open.h"
-#include "platform/halt.h"
-#include "platform/keyboard.h"
-#include "platform/printable_text.h"
+#include "pc/halt.h"
+#include "pc/keyboard.h"
 #include "shot/screen_markup.h"
 #include "shot/shot_command.h"
 #include "viewer/document_store.h"

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/halt.h"
-#include "platform/text_file.h"
+#include "pc/halt.h"
+#include "pc/text_file.h"
 
 MenuTables Menu;
 

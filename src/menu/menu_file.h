@@ -4,7 +4,7 @@
 // case) and one or two arguments; any other line is a comment.
 #include <cstdint>
 
-#include "platform/fixed_string.h"
+#include "pc/fixed_string.h"
 
 constexpr int16_t kMenuEntries = 20;
 

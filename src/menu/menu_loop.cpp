@@ -5,9 +5,9 @@
 #include "console/text_console.h"
 #include "menu/menu_file.h"
 #include "menu/menu_window.h"
-#include "platform/dos_files.h"
-#include "platform/halt.h"
-#include "platform/heap.h"
+#include "pc/dos_files.h"
+#include "pc/halt.h"
+#include "pc/heap.h"
 #include "viewer/viewer_screen.h"
 
 namespace {

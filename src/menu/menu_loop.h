@@ -3,7 +3,7 @@
 // opens what the chosen entry names (a text in the viewer, or another menu).
 #include <cstdint>
 
-#include "platform/fixed_string.h"
+#include "pc/fixed_string.h"
 
 // On return, result is the number of the entry chosen with Enter when it has an
 // empty target, or -1 after Esc. The screen and cursor found are put back and

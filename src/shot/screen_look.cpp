@@ -1,7 +1,7 @@
 #include "shot/screen_look.h"
 
-#include "platform/terminal_cells.h"
-#include "platform/video.h"
+#include "pc/video.h"
+#include "terminal/terminal_cells.h"
 
 namespace shot {
 

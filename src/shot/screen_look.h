@@ -4,7 +4,7 @@
 // display, and the cursor. One reading of the attribute for all the renderers.
 #include <cstdint>
 
-#include "platform/headless_backend.h"
+#include "pc/headless_backend.h"
 
 namespace shot {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/code_page.h"
-#include "platform/cp437.h"
+#include "charset/code_page.h"
+#include "charset/cp437.h"
 #include "shot/screen_png.h"
 
 namespace shot {

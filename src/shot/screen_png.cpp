@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <vector>
 
-#include "platform/code_page.h"
+#include "charset/code_page.h"
 #include "shot/screen_font.h"
 
 namespace shot {

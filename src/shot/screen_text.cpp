@@ -1,8 +1,8 @@
 #include "shot/screen_text.h"
 
-#include "platform/code_page.h"
-#include "platform/cp437.h"
-#include "platform/terminal_cells.h"
+#include "charset/code_page.h"
+#include "charset/cp437.h"
+#include "terminal/terminal_cells.h"
 
 namespace shot {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/terminal_settings.h"
+#include "pc/headless_backend.h"
+#include "pc/machine.h"
+#include "pc/settings.h"
 
 namespace shot {
 

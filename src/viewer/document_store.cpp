@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/halt.h"
-#include "platform/text_file.h"
+#include "pc/halt.h"
+#include "pc/text_file.h"
 
 namespace {
 

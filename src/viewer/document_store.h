@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/text_console.h"
-#include "platform/fixed_string.h"
+#include "pc/fixed_string.h"
 
 constexpr int kBufferBytes = 24001;      // positions 0 to 24000
 constexpr int kLineStartEntries = 1024;  // numbered 1 to 1024

@@ -3,7 +3,7 @@
 // scroll bar in column 80 and a key-help line on row 25.
 #include <cstdint>
 
-#include "platform/fixed_string.h"
+#include "pc/fixed_string.h"
 
 // The text window: columns 1 to 79, rows 1 to 24; the scroll bar is column 80.
 constexpr int16_t kTextColumns = 79, kTextRows = 24;

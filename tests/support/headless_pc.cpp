@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/code_page.h"
-#include "platform/cp437.h"
-#include "platform/dos_files.h"
-#include "platform/halt.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "charset/code_page.h"
+#include "charset/cp437.h"
+#include "pc/dos_files.h"
+#include "pc/halt.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
 
 const Key kEnterKey = Key::Byte(13), kEscKey = Key::Byte(27),
           kUpKey = Key::Extended(pc::scan::Up), kDownKey = Key::Extended(pc::scan::Down),

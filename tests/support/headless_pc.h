@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
-#include "platform/machine.h"
+#include "pc/headless_backend.h"
+#include "pc/machine.h"
 
 using Rows = std::vector<std::string>;
 

@@ -1,5 +1,6 @@
 """The layers of src/ as the README's layout paragraph draws them: every
-#include "folder/file.h" of a file in src/ names a folder its own folder may use.
+#include "folder/file.h" of a file in src/ names a folder its own folder may use,
+and the outside libraries each have one folder that includes them.
 A new arrow, or a new folder, fails here until the rule below and the README say so.
 
 Run as: python3 test_layers.py SOURCE_DIR
@@ -13,27 +14,44 @@ SOURCE = None
 
 # Which folders each folder of src/ may include, besides its own.
 ALLOWED = {
-    "app": {"menu", "viewer", "print", "console", "platform"},
-    "check": {"menu", "viewer", "print", "console", "platform"},
-    # The pictures run the whole program on the headless PC.
-    "shot": {"app", "platform"},
-    # The web export draws with the pictures' renderer and walks the disk with
-    # the checker's file identity: shared pieces that are to move down.
-    "export": {"shot", "check", "menu", "viewer", "platform"},
+    # The program: started and ended, on a terminal or on the headless PC.
+    "app": {"menu", "viewer", "print", "console", "pc", "terminal", "disks", "charset"},
+    # The tools above it. The checker runs the readers of the Parts on the disk;
+    # the pictures and the web export run the whole program on the headless PC
+    # and draw its screens with the renderers of `picture`.
+    "check": {"menu", "viewer", "print", "console", "pc", "disks", "charset"},
+    # (For now the pictures read a monochrome cell through the terminal's rules,
+    # and the export borrows from the checker and the pictures.)
+    "shot": {"app", "pc", "disks", "charset", "terminal"},
+    "export": {"shot", "check", "menu", "viewer", "pc", "disks", "charset"},
     # The screens open each other: a text from a menu, the printer menu from a
     # text; printing reads the text through the viewer's store and renderer.
-    "menu": {"viewer", "console", "platform"},
-    "viewer": {"print", "console", "platform"},
-    "print": {"menu", "viewer", "console", "platform"},
-    "console": {"platform"},
-    "platform": set(),
+    "menu": {"viewer", "console", "pc"},
+    "viewer": {"print", "console", "pc"},
+    "print": {"menu", "viewer", "console", "pc"},
+    "console": {"pc"},
+    # Below the Parts: where the screen goes, where the disk comes from, the PC
+    # they both serve, and the characters.
+    "terminal": {"pc", "charset"},
+    "disks": {"pc", "charset"},
+    "pc": {"charset"},
+    "charset": set(),
+}
+
+# The outside libraries and the one folder that may include their headers.
+LIBRARIES = {
+    "terminfo": (re.compile(r"^(ncursesw?/)?(curses|term|ncurses)\.h$"), "terminal"),
+    "libarchive": (re.compile(r"^archive(_entry)?\.h$"), "disks"),
+    "iconv": (re.compile(r"^iconv\.h$"), "charset"),
+    "libpng": (re.compile(r"^png\.h$"), "shot"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s*<([^>]+)>")
 
 
-def arrows(source):
-    """(file, line number, from folder, to folder) for every quoted include of src/."""
+def includes(source):
+    """(file, line number, folder, quoted, included) for every include of src/."""
     src = os.path.join(source, "src")
     for folder in sorted(os.listdir(src)):
         top = os.path.join(src, folder)
@@ -47,10 +65,24 @@ def arrows(source):
                 with open(path, encoding="utf-8", errors="replace") as text:
                     for number, line in enumerate(text, 1):
                         match = INCLUDE.match(line)
-                        if match:
-                            target = match.group(1)
-                            to = target.split("/")[0] if "/" in target else folder
-                            yield os.path.relpath(path, source), number, folder, to
+                        system = SYSTEM_INCLUDE.match(line)
+                        if match or system:
+                            yield (os.path.relpath(path, source), number, folder,
+                                   bool(match), (match or system).group(1))
+
+
+def arrows(source):
+    """(file, line number, from folder, to folder) for every quoted include of src/."""
+    for path, number, folder, quoted, target in includes(source):
+        if quoted:
+            to = target.split("/")[0] if "/" in target else folder
+            yield path, number, folder, to
+
+
+def wrong_arrows(source, allowed):
+    return ["%s:%d: %s -> %s" % (path, number, frm, to)
+            for path, number, frm, to in arrows(source)
+            if to != frm and to not in allowed.get(frm, set())]
 
 
 class Layers(unittest.TestCase):
@@ -59,26 +91,45 @@ class Layers(unittest.TestCase):
         src = os.path.join(SOURCE, "src")
         folders = {f for f in os.listdir(src) if os.path.isdir(os.path.join(src, f))}
         self.assertEqual(sorted(folders - set(ALLOWED)), [])
+        self.assertEqual(sorted(set(ALLOWED) - folders), [])
 
     def test_no_include_goes_against_the_layers(self):
-        wrong = ["%s:%d: %s -> %s" % (path, number, frm, to)
-                 for path, number, frm, to in arrows(SOURCE)
-                 if to != frm and to not in ALLOWED.get(frm, set())]
+        self.assertEqual(wrong_arrows(SOURCE, ALLOWED), [])
+
+    def test_each_outside_library_is_included_in_its_own_folder_only(self):
+        wrong = []
+        for path, number, folder, quoted, target in includes(SOURCE):
+            for library, (header, owner) in LIBRARIES.items():
+                if not quoted and header.match(target) and folder != owner:
+                    wrong.append("%s:%d: %s includes %s" % (path, number, folder, library))
         self.assertEqual(wrong, [])
 
-    def test_the_rule_catches_an_upward_include(self):
-        # The check itself: platform including console is against the rule.
-        self.assertNotIn("console", ALLOWED["platform"])
-        self.assertNotIn("menu", ALLOWED["console"])
+    def test_the_rule_catches_an_arrow_across(self):
+        # The check itself, on the rule: nothing below the Parts reaches up, the
+        # terminal and the disks never use each other, the Parts see only the PC.
+        below = ("terminal", "disks", "pc", "charset")
+        for low in below:
+            for up in set(ALLOWED) - set(below):
+                self.assertNotIn(up, ALLOWED[low], low)
+        self.assertNotIn("disks", ALLOWED["terminal"])
+        self.assertNotIn("terminal", ALLOWED["disks"])
+        for part in ("menu", "viewer", "print", "console"):
+            self.assertFalse(ALLOWED[part] & {"terminal", "disks"}, part)
         # The program and the tools above it are used by none of the parts.
-        parts = ("menu", "viewer", "print", "console", "platform")
+        parts = ("menu", "viewer", "print", "console") + below
         for above in ("app", "check", "shot", "export"):
             self.assertFalse(any(above in ALLOWED[part] for part in parts), above)
+        # And on the code: the tree read with one arrow taken away fails.
+        taken = {folder: set(uses) for folder, uses in ALLOWED.items()}
+        taken["console"].discard("pc")
+        self.assertTrue(any(line.endswith("console -> pc")
+                            for line in wrong_arrows(SOURCE, taken)))
 
     def test_the_includes_were_read(self):
         seen = {(frm, to) for _, _, frm, to in arrows(SOURCE)}
-        self.assertIn(("menu", "viewer"), seen)
-        self.assertIn(("console", "platform"), seen)
+        for arrow in (("menu", "viewer"), ("console", "pc"), ("terminal", "pc"),
+                      ("disks", "pc"), ("pc", "charset")):
+            self.assertIn(arrow, seen)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,165 @@
+#include "charset/code_page.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+
+#include "charset/cp437.h"
+
+namespace pc {
+
+namespace {
+
+using GlyphTable = std::array<char32_t, 256>;
+
+// What a byte shows where its code page has no character for it.
+constexpr char32_t kNoCharacter = 0xFFFD;
+
+struct CodePage {
+    int number;
+    GlyphTable glyphs;
+};
+
+// Codes 0 to 31 and 127 are the PC's own in every code page: the pictures of
+// the character generator (the viewer's scroll bar triangles are 30 and 31).
+bool KeepsPcGlyph(int c) { return c < 0x20 || c == 0x7F; }
+
+GlyphTable Cp437Glyphs() {
+    GlyphTable glyphs{};
+    for (int c = 0; c < 256; ++c) glyphs[c] = Cp437ToUnicode(static_cast<uint8_t>(c));
+    return glyphs;
+}
+
+CodePage& Current() {
+    static CodePage current{kDefaultCodePage, Cp437Glyphs()};
+    return current;
+}
+
+// iconv from a code page to UTF-32, opened by the names glibc gives the DOS
+// code pages, closed when done.
+class CodePageConverter {
+public:
+    explicit CodePageConverter(int number) {
+        for (const char* prefix : {"CP", "IBM"}) {
+            std::string name = prefix + std::to_string(number);
+            converter_ = iconv_open("UTF-32LE", name.c_str());
+            if (Open()) return;
+        }
+    }
+    ~CodePageConverter() {
+        if (Open()) iconv_close(converter_);
+    }
+    CodePageConverter(const CodePageConverter&) = delete;
+    CodePageConverter& operator=(const CodePageConverter&) = delete;
+
+    bool Open() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
+
+    // What one byte on its own becomes.
+    enum class Outcome { Character, NoCharacter, Incomplete };
+    Outcome Convert(uint8_t c, char32_t& u) {
+        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+        char input[1] = {static_cast<char>(c)};
+        unsigned char output[16];
+        char* in = input;
+        char* out = reinterpret_cast<char*>(output);
+        size_t inLeft = sizeof input, outLeft = sizeof output;
+        if (iconv(converter_, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1))
+            return errno == EINVAL ? Outcome::Incomplete : Outcome::NoCharacter;
+        if (sizeof output - outLeft != 4) return Outcome::NoCharacter;  // none, or several
+        u = output[0] | output[1] << 8 | output[2] << 16 | static_cast<char32_t>(output[3]) << 24;
+        return Outcome::Character;
+    }
+
+private:
+    iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
+};
+
+// C0 and C1 controls and DEL show nothing: a byte that iconv makes one of has
+// no glyph in the code page.
+bool IsControlCharacter(char32_t u) { return u < 0x20 || (u >= 0x7F && u < 0xA0); }
+
+// The menu keywords, the program's own texts and every name on a disk are
+// ASCII: a code page that moves ASCII's letters and digits (EBCDIC) is no
+// PC's font.
+bool KeepsAsciiLettersAndDigits(const GlyphTable& glyphs) {
+    auto kept = [&](char32_t first, char32_t last) {
+        for (char32_t u = first; u <= last; ++u)
+            if (glyphs[u] != u) return false;
+        return true;
+    };
+    return kept('0', '9') && kept('A', 'Z') && kept('a', 'z');
+}
+
+std::string Named(int number) { return "code page " + std::to_string(number); }
+
+bool BuildCodePage(int number, GlyphTable& glyphs, std::string& problem) {
+    CodePageConverter converter(number);
+    if (!converter.Open()) {
+        problem = Named(number) + " is not known (iconv has neither CP" + std::to_string(number) +
+                  " nor IBM" + std::to_string(number) + ")";
+        return false;
+    }
+    for (int c = 0; c < 256; ++c) {
+        if (KeepsPcGlyph(c)) {
+            glyphs[c] = Cp437ToUnicode(static_cast<uint8_t>(c));
+            continue;
+        }
+        char32_t u = kNoCharacter;
+        switch (converter.Convert(static_cast<uint8_t>(c), u)) {
+        case CodePageConverter::Outcome::Incomplete:
+            problem = Named(number) + " has characters of several bytes; the PC shows one a byte";
+            return false;
+        case CodePageConverter::Outcome::NoCharacter: u = kNoCharacter; break;
+        case CodePageConverter::Outcome::Character: break;
+        }
+        glyphs[c] = IsControlCharacter(u) ? kNoCharacter : u;
+    }
+    if (!KeepsAsciiLettersAndDigits(glyphs)) {
+        problem = Named(number) + " does not keep ASCII's letters and digits; it is no PC's font";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseCodePageNumber(std::string_view text, int& number) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, number);
+    return error == std::errc() && stop == end;
+}
+
+bool LoadCodePage(int number, std::string& problem) {
+    CodePage& current = Current();
+    if (number == current.number) return true;
+    if (number < 0) {
+        problem = "BREVINOR_CODEPAGE is no code page number (such as 437 or 866)";
+        return false;
+    }
+    GlyphTable glyphs = Cp437Glyphs();
+    if (number != kDefaultCodePage && !BuildCodePage(number, glyphs, problem)) return false;
+    current = {number, glyphs};
+    return true;
+}
+
+int CurrentCodePage() { return Current().number; }
+
+char32_t CodePageToUnicode(uint8_t c) { return Current().glyphs[c]; }
+
+int UnicodeToCodePage(char32_t u) {
+    if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
+    if (u == kNoCharacter) return -1;
+    // A glyph that is both a picture of a control code and a character of the
+    // code page (¶ and § in 850) is typed as the character.
+    const GlyphTable& glyphs = Current().glyphs;
+    for (int c = 0x80; c < 256; ++c)
+        if (glyphs[c] == u) return c;
+    for (int c = 1; c < 0x80; ++c)
+        if (glyphs[c] == u) return c;
+    return -1;
+}
+
+}  // namespace pc

@@ -1,0 +1,41 @@
+#pragma once
+// An archive read into a disk held in memory, through libarchive: zip, lzh/lha,
+// 7z, cab, rar, tar and its compressions, cpio, ISO 9660 images and the other
+// archives the library reads. The library unpacks; this reader keeps what the
+// disk can name, within the disk's limits.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/disk.h"
+
+namespace pc {
+
+// Reads an archive (zip, lzh/lha, 7z, cab, tar and its compressions, ISO 9660 images, and
+// whatever else libarchive reads) from the host file into the disk.
+//
+// Regular files go into the disk's files, folders (and the folders above every
+// file) into its folders. Left out: entries whose names the disk cannot hold
+// (see ArchiveEntryPath), symbolic and hard links, devices and the like. An
+// entry the library cannot unpack (an old zip method, an encrypted entry) is
+// kept with no bytes and `unreadable` saying why. A name given twice: the later
+// entry wins; a name that is a folder of the disk is never also a file.
+// Files and folders together count against kDiskMostFiles; the bytes the library
+// unpacks against kDiskMostBytes (and the names kept against as much again), as
+// they come and whatever the headers say: reading stops as soon as one is passed.
+// Anything but Read leaves the disk empty. Nothing is kept open; no host program
+// is started (compressions the library would hand to one are not taken).
+DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::string& problem);
+
+// The same for an archive already in memory; the bytes are read, never kept.
+DiskReading ReadArchiveBytes(const uint8_t* bytes, size_t size, MemoryDisk& disk,
+                             std::string& problem);
+
+// The path under which the disk holds an archive entry: '\' counts as '/', empty
+// and "." components are dropped, and ".." takes back the component before it.
+// False for a name the disk cannot hold: an absolute one ("/x", "\x"), one with a
+// drive ("C:x"), or one whose ".." climbs above the top. "" is the top itself.
+bool ArchiveEntryPath(std::string_view entryName, std::string& path);
+
+}  // namespace pc

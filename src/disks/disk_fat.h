@@ -1,0 +1,33 @@
+#pragma once
+// A read-only reader of FAT disk images: a floppy image of 160 KiB to 2.88 MiB,
+// or a whole FAT12, FAT16 or FAT32 volume without a partition table, read once
+// into a MemoryDisk within the disk's limits.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pc/disk.h"
+
+namespace pc {
+
+// Reads a FAT12 or FAT16 disk image (a floppy image of 160 KiB to 2.88 MiB, or a
+// whole FAT16 volume without a partition table; FAT32 too) into the disk.
+//
+// NotThisKind unless the first sector is a FAT boot sector (a jump, a media byte
+// and the 55h AAh signature or a FAT that starts with the media byte), or the
+// image is a 160, 180, 320 or 360 KiB floppy of the first DOS, which has no
+// parameters in its boot sector but whose FAT starts with its media byte.
+// Broken, with a problem for a person, when such an image cannot be read: a
+// boot sector whose numbers make no volume, an image cut short, a cluster chain
+// that loops or leaves the disk's clusters, a folder that leads back to itself.
+// A file whose size says more than its cluster chain holds keeps what the chain
+// holds, as CHKDSK would cut its size; a chain longer than its file's size is
+// followed only as far as the size needs.
+//
+// Names are the 8.3 names as stored ("NAME.EXT", "NAME"), bytes of the code
+// page kept; long names, deleted entries, volume labels, "." and ".." are left
+// out. On anything but Read the disk is left empty.
+DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk,
+                         std::string& problem);
+
+}  // namespace pc

@@ -1,0 +1,69 @@
+#pragma once
+// A disk held in memory: the files of an archive or a FAT disk image, read once
+// at start, within limits that keep bombs out. The DOS file calls look names up
+// in it as they do in a host folder (letter case and '\' alike), but a name never
+// reaches past the disk's top to the host's files.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos_error.h"
+
+namespace pc {
+
+// At most this much in all once unpacked, and at most this many files, whatever
+// an archive or an image claims in its headers.
+constexpr size_t kDiskMostBytes = 64u << 20;
+constexpr size_t kDiskMostFiles = 16384;
+
+// One file of the disk. Its path runs from the disk's top, its components
+// joined by '/' as the archive or the image names them ("DISK1/BREVINOR.MNU");
+// no component is empty, "." or "..".
+struct MemoryFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+    // Why the bytes could not be had, "" when they could: an archive entry
+    // whose method the library cannot unpack, with the method's name. Opening
+    // such a file is a read fault of the program's own.
+    std::string unreadable;
+};
+
+struct MemoryDisk {
+    std::vector<MemoryFile> files;
+    std::vector<std::string> folders;  // every folder's path, empty ones too
+    size_t bytes = 0;                  // of all files together
+};
+
+// What reading a disk of one kind came to.
+enum class DiskReading {
+    Read,         // the disk is filled
+    NotThisKind,  // the bytes are no disk of this kind: another kind may take them
+    Broken,       // a disk of this kind that cannot be read; the problem says why
+    TooLarge,     // past kDiskMostBytes or kDiskMostFiles
+};
+
+// The disk the DOS file calls look names up in: the host folder that is the
+// current directory, or a disk held in memory from its top folder.
+struct MountedDisk {
+    std::shared_ptr<const MemoryDisk> memory;  // null: the host folder
+    std::string top;   // the memory disk's folder that is the disk's top, "" for all of it
+    std::string name;  // the disk as the user named it, for messages
+};
+
+// Whether two names are the same when letter case is ignored, as DOS names are.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// What a DOS name opens on a disk held in memory: the file, or the DOS error
+// that opening it gives (2, 3, or 5 for a folder). Letter case is ignored where
+// no exact match exists, '\' counts as '/'; an absolute name, a drive letter or
+// a ".." past the disk's top never leaves the disk: the file is not found.
+struct DiskLookup {
+    DosError error = DosError::None;
+    const MemoryFile* file = nullptr;
+};
+DiskLookup FindOnDisk(const MountedDisk& disk, std::string_view dosName);
+
+}  // namespace pc

@@ -1,0 +1,76 @@
+#pragma once
+// DOS files and character devices on the host: open by name, read, write, close,
+// each giving a DOS error code. Names are looked up relative to the PC's current
+// directory; '\' counts as '/', and a name component that does not exist exactly
+// is matched ignoring letter case (disks copied from DOS have upper-case names).
+// Only regular files are opened for reading: a directory, a FIFO, a host device
+// or a DOS device name (CON, PRN, LPT1, ...) gives error 5 at once.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/disk.h"
+#include "pc/dos_error.h"
+
+namespace pc {
+
+constexpr int kDosHandles = 15;  // FILES=20, less the five standard handles
+
+void SetCurrentDirectory(std::string directory);
+
+// The disk that files are opened on: a disk held in memory, or (with no memory
+// disk) the host folder that is the current directory. Files of a memory disk
+// that cannot be unpacked fail to open with error 5 and leave a closing remark.
+void MountDisk(MountedDisk disk);
+const MountedDisk& Mounted();
+
+// The host path for a DOS name: the current directory joined with the name,
+// each component matched ignoring case where the exact one is missing.
+std::string ResolveDosName(std::string_view name);
+// Where a DOS name leads, read as it is written: into the current directory or a
+// folder below it, to a drive ("C:\X", "C:X"), from the top of the host's files
+// (a name that starts with '\' or '/'), or by ".." above the current directory,
+// even if it comes back into it.
+enum class NameReach { Inside, Drive, Absolute, AboveCurrentDirectory };
+NameReach ReachOf(std::string_view name);
+
+// CON, AUX, PRN, NUL, COM1-4, LPT1-3, with or without an extension.
+bool IsDosDeviceName(std::string_view name);
+
+// Opens a regular file of the disk. One that cannot be opened leaves a closing
+// remark: its name, the file that named it (see NoteOpener) and the reason.
+DosError OpenForReading(std::string_view name, int& handle);
+// The file whose entry, or F1, names the next file opened: for the closing
+// remark of an open that fails. Forgotten once a file opens.
+void NoteOpener(std::string_view name);
+DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count);
+DosError WriteHandle(int handle, const uint8_t* bytes, size_t count);
+DosError CloseHandle(int handle);
+
+// Printer ports 1 to 3 (LPT1 to LPT3) and where each one prints: a host path
+// (a device, or a file that is appended to and created if missing) or
+// "|command" (run by /bin/sh -c, fed on its standard input). An empty
+// destination is the default /dev/lp0, /dev/lp1, /dev/lp2, opened only if it
+// exists and never created.
+void SetPrinterDestination(int port, std::string destination);
+// 1 to 3 for "LPT1" to "LPT3" in any case, also "PRN" as LPT1; 0 otherwise.
+int PrinterPortOf(std::string_view name);
+// The screen is presented first, so that the user sees it while the printer
+// works. A write that the printer cannot take at once is waited for; a
+// printer that takes nothing for the printer's patience, or a command that
+// has quit, is a write fault (160). An ending signal ends the program in any
+// of these waits.
+DosError OpenPrinter(int port, int& handle);
+
+// How long a printer may take nothing before the write gives up, as DOS gives
+// up on a printer that is not ready. Tests may set a shorter one.
+constexpr int kPrinterPatienceMilliseconds = 60000;
+void SetPrinterPatience(int milliseconds);
+
+// How many DOS handles are open now (for tests of resource hygiene).
+int OpenHandleCount();
+// Closes every handle, as DOS does when a program ends.
+void CloseAllHandles();
+
+}  // namespace pc

@@ -1,0 +1,244 @@
+#include "pc/signals.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "pc/halt.h"
+#include "pc/keyboard.h"
+
+namespace pc {
+
+namespace {
+
+volatile std::sig_atomic_t endingSignal = 0;
+volatile std::sig_atomic_t resizePending = 0;
+volatile std::sig_atomic_t suspendPending = 0;
+volatile std::sig_atomic_t writingToTerminal = 0;
+bool installed = false;
+int watchedTerminal = -1;
+
+bool TerminalClosed() {
+    if (watchedTerminal < 0) return false;
+    pollfd terminal{watchedTerminal, 0, 0};
+    return poll(&terminal, 1, 0) > 0 && (terminal.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+// The signals whose default ends a process with a core dump of a fault.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+// The other signals whose default ends a process; the real-time ones too.
+constexpr int kNamedEndingSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                       SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                                       SIGPOLL,   SIGPWR,  SIGSTKFLT};
+
+struct EmergencyRestore {
+    int fd = -1;
+    char bytes[512];
+    size_t length = 0;
+    termios mode{};
+};
+EmergencyRestore emergency;
+volatile std::sig_atomic_t emergencyArmed = 0;
+
+// Async-signal-safe: one write and the tty mode.
+void GiveTerminalBackNow() {
+    if (!emergencyArmed) return;
+    emergencyArmed = 0;
+    int saved = errno;
+    if (emergency.length > 0) {
+        ssize_t written = write(emergency.fd, emergency.bytes, emergency.length);
+        (void)written;
+    }
+    tcsetattr(emergency.fd, TCSANOW, &emergency.mode);
+    errno = saved;
+}
+
+void OnBreak(int) { breakPending = 1; }
+void OnResize(int) { resizePending = 1; }
+void OnSuspend(int) { suspendPending = 1; }
+
+void OnEndingSignal(int signal) {
+    if (writingToTerminal) {
+        GiveTerminalBackNow();
+        _exit(128 + signal);
+    }
+    if (!endingSignal) endingSignal = signal;
+}
+
+// Installed with SA_RESETHAND and SA_NODEFER: the signal raised again meets
+// its default action and ends the process as the fault would have.
+void OnCrash(int signal) {
+    GiveTerminalBackNow();
+    raise(signal);
+}
+
+sigset_t EndingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (IsEndingSignal(signal)) sigaddset(&set, signal);
+    return set;
+}
+
+// What is held outside the waits.
+sigset_t HeldSet() {
+    sigset_t set = EndingSet();
+    sigaddset(&set, SIGWINCH);
+    sigaddset(&set, SIGTSTP);
+    return set;
+}
+
+void Handle(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    action.sa_handler = handler;
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+bool IsEndingSignal(int signal) {
+    for (int named : kNamedEndingSignals)
+        if (signal == named) return true;
+    return signal >= SIGRTMIN && signal <= SIGRTMAX;
+}
+
+void InstallSignalHandlers() {
+    endingSignal = 0;
+    resizePending = 0;
+    suspendPending = 0;
+    writingToTerminal = 0;
+    // Ctrl-C: file and device calls go on undisturbed.
+    Handle(SIGINT, OnBreak, SA_RESTART);
+    Handle(SIGWINCH, OnResize, SA_RESTART);
+    Handle(SIGTSTP, OnSuspend, SA_RESTART);
+    // No SA_RESTART: a terminal write that an ending signal interrupts is not
+    // taken up again.
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (IsEndingSignal(signal)) Handle(signal, OnEndingSignal, 0);
+    for (int signal : kCrashSignals) Handle(signal, OnCrash, SA_RESETHAND | SA_NODEFER);
+    // A printer command that quits is a write fault, not the end of the program.
+    Handle(SIGPIPE, SIG_IGN, 0);
+    // How a printer command ended is seen only where its end is not ignored.
+    Handle(SIGCHLD, SIG_DFL, 0);
+    sigset_t held = HeldSet();
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    installed = true;
+}
+
+void WatchTerminal(int fd) { watchedTerminal = fd; }
+
+int PendingEndingSignal() {
+    if (endingSignal || !installed) return endingSignal;
+    sigset_t set = EndingSet();
+    timespec now{0, 0};
+    int signal = sigtimedwait(&set, nullptr, &now);
+    if (signal > 0) endingSignal = signal;
+    else if (TerminalClosed()) endingSignal = SIGHUP;
+    return endingSignal;
+}
+
+void EndIfSignalled() {
+    if (int signal = PendingEndingSignal()) EndProgram(128 + signal);
+}
+
+void NoteEndingSignal(int signal) {
+    if (!endingSignal) endingSignal = signal;
+}
+
+bool TakeResize() {
+    if (!resizePending) return false;
+    resizePending = 0;
+    return true;
+}
+
+bool TakeSuspend() {
+    if (!suspendPending) return false;
+    suspendPending = 0;
+    return true;
+}
+
+void StopUntilContinued() {
+    struct sigaction ours {};
+    struct sigaction standard {};
+    sigemptyset(&standard.sa_mask);
+    standard.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &standard, &ours);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    raise(SIGTSTP);  // stopped here until SIGCONT
+    sigprocmask(SIG_BLOCK, &suspend, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+}
+
+int WaitForEvents(pollfd* descriptors, int count, int timeoutMilliseconds, WaitKind kind) {
+    sigset_t during;
+    sigprocmask(SIG_BLOCK, nullptr, &during);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (IsEndingSignal(signal)) sigdelset(&during, signal);
+    if (kind == WaitKind::Key) {
+        sigdelset(&during, SIGINT);
+        sigdelset(&during, SIGWINCH);
+        sigdelset(&during, SIGTSTP);
+    }
+    timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
+    constexpr int kMostWatched = 4;
+    pollfd watched[kMostWatched + 1];
+    count = std::min(count, kMostWatched);
+    std::copy(descriptors, descriptors + count, watched);
+    // The terminal's closing shows as POLLHUP, asked for or not.
+    bool watchTerminal = kind == WaitKind::Device && watchedTerminal >= 0;
+    if (watchTerminal) watched[count] = {watchedTerminal, 0, 0};
+    int ready = ppoll(watched, static_cast<nfds_t>(count + (watchTerminal ? 1 : 0)),
+                      timeoutMilliseconds < 0 ? nullptr : &timeout, &during);
+    int error = errno;
+    std::copy(watched, watched + count, descriptors);
+    if (kind == WaitKind::Device) EndIfSignalled();
+    errno = error;
+    return ready;
+}
+
+void ArmEmergencyRestore(int fd, const char* bytes, size_t length, const termios& mode) {
+    emergencyArmed = 0;
+    emergency.fd = fd;
+    emergency.length = std::min(length, sizeof emergency.bytes);
+    std::memcpy(emergency.bytes, bytes, emergency.length);
+    emergency.mode = mode;
+    emergencyArmed = 1;
+}
+
+void DisarmEmergencyRestore() { emergencyArmed = 0; }
+
+BreakHeld::BreakHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigprocmask(SIG_BLOCK, &set, &before_);
+}
+
+BreakHeld::~BreakHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+// A signal held from before the write is left for the caller to act on the
+// ordinary way: only one that comes during the write ends it at once.
+TerminalWriteScope::TerminalWriteScope() {
+    if (!installed || PendingEndingSignal()) return;
+    active_ = true;
+    writingToTerminal = 1;
+    sigset_t ending = EndingSet();
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
+TerminalWriteScope::~TerminalWriteScope() {
+    if (!active_) return;
+    sigset_t ending = EndingSet();
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    writingToTerminal = 0;
+}
+
+}  // namespace pc

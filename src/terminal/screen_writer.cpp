@@ -1,0 +1,568 @@
+// The screen writer: the least output, by the terminal's own capabilities,
+// that turns what the terminal shows into video memory.
+#include "terminal/screen_writer.h"
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+
+#include "charset/code_page.h"
+
+// terminfo's expansion of parameterised strings, for the forms the quick
+// expansion below does not know. term.h itself is not included: it makes a
+// macro of every capability's long name.
+extern "C" char* tiparm(const char* text, ...);
+
+namespace pc {
+
+namespace {
+
+// Where the terminal has no line drawing: the ASCII that ncurses also shows.
+struct AsciiStandIn {
+    char letter, ascii;
+};
+constexpr AsciiStandIn kAsciiStandIns[] = {
+    {'l', '+'}, {'k', '+'}, {'m', '+'}, {'j', '+'}, {'t', '+'}, {'u', '+'}, {'v', '+'},
+    {'w', '+'}, {'n', '+'}, {'q', '-'}, {'x', '|'}, {'a', '#'}, {'h', '#'}, {'0', '#'},
+    {'-', '^'}, {'.', 'v'}, {'+', '>'}, {',', '<'}, {'`', '+'}, {'f', '\''}, {'g', '#'},
+    {'~', 'o'}, {'y', '<'}, {'z', '>'}, {'{', '*'}, {'}', 'f'},
+};
+
+char AsciiFor(char letter) {
+    for (const AsciiStandIn& entry : kAsciiStandIns)
+        if (entry.letter == letter) return entry.ascii;
+    return '?';
+}
+
+// The character the terminal's acsc gives a line-drawing letter; 0 for none.
+char AcsCharacter(const std::string& acsc, char letter) {
+    for (size_t i = 0; i + 1 < acsc.size(); i += 2)
+        if (acsc[i] == letter) return acsc[i + 1];
+    return 0;
+}
+
+void AppendNumber(int value, std::string& out) {
+    char digits[12];
+    int count = 0;
+    unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (count) out.push_back(digits[--count]);
+}
+
+// The common forms at once: literal bytes, "%%", "%i", "%p1%d", "%p2%d".
+bool AppendSimple(const std::string& capability, int first, int second, std::string& out) {
+    size_t start = out.size();
+    int add = 0;
+    const size_t size = capability.size();
+    for (size_t i = 0; i < size; ++i) {
+        char c = capability[i];
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        char next = i + 1 < size ? capability[i + 1] : '\0';
+        if (next == '%') {
+            out.push_back('%');
+            ++i;
+        } else if (next == 'i') {
+            add = 1;
+            ++i;
+        } else if (next == 'p' && i + 4 < size && (capability[i + 2] == '1' || capability[i + 2] == '2') &&
+                   capability[i + 3] == '%' && capability[i + 4] == 'd') {
+            AppendNumber((capability[i + 2] == '1' ? first : second) + add, out);
+            i += 4;
+        } else {
+            out.resize(start);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Expanded(const std::string& capability, int first, int second = 0) {
+    std::string text;
+    AppendExpanded(capability, first, second, text);
+    return text;
+}
+
+void AppendRepeated(const std::string& text, int times, std::string& out) {
+    for (int i = 0; i < times; ++i) out += text;
+}
+
+// Whether a blank drawn in one pen looks as one in another: only the
+// background, reverse video and underline show on a blank.
+bool SameBlank(const Pen& a, const Pen& b) {
+    return a.background == b.background && a.reverse == b.reverse && a.underline == b.underline;
+}
+
+bool IsSpace(const Glyph& glyph) {
+    return !glyph.lineDrawing && glyph.length == 1 && glyph.bytes[0] == ' ';
+}
+
+// Keeps the shorter of a candidate and the best so far.
+void Keep(std::string& best, bool& have, const std::string& candidate) {
+    if (!have || candidate.size() < best.size()) {
+        best = candidate;
+        have = true;
+    }
+}
+
+}  // namespace
+
+void AppendExpanded(const std::string& capability, int first, int second, std::string& out) {
+    if (capability.empty() || AppendSimple(capability, first, second, out)) return;
+    if (const char* text = tiparm(capability.c_str(), first, second)) out += text;
+}
+
+TerminalColours ColoursOf(const TerminalCapabilities& caps) {
+    if (caps.setaf.empty() || caps.setab.empty()) return TerminalColours::None;
+    if (caps.colours >= 16 && caps.pairs >= 16 * 8) return TerminalColours::Sixteen;
+    if (caps.colours >= 8 && caps.pairs >= 8 * 8) return TerminalColours::Eight;
+    return TerminalColours::None;
+}
+
+void MakeGlyphs(const TerminalCapabilities& caps, Glyph (&glyphs)[256]) {
+    for (int c = 0; c < 256; ++c) {
+        Glyph& glyph = glyphs[c];
+        glyph = Glyph{};
+        char32_t u = CodePageToUnicode(static_cast<uint8_t>(c));
+        wchar_t wide = static_cast<wchar_t>(u);
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        size_t length = std::wcrtomb(bytes, wide, &state);
+        bool control = length == 1 && (static_cast<uint8_t>(bytes[0]) < 0x20 || bytes[0] == 0x7F);
+        if (length != static_cast<size_t>(-1) && length <= sizeof glyph.bytes && !control &&
+            wcwidth(wide) == 1) {
+            std::memcpy(glyph.bytes, bytes, length);
+            glyph.length = static_cast<uint8_t>(length);
+            continue;
+        }
+        char letter = LineDrawingLetterOf(u);
+        if (!letter) continue;
+        char shown = caps.smacs.empty() ? 0 : AcsCharacter(caps.acsc, letter);
+        if (shown > 0x20 && shown < 0x7F) {
+            glyph.bytes[0] = shown;
+            glyph.lineDrawing = true;
+        } else {
+            glyph.bytes[0] = AsciiFor(letter);
+        }
+    }
+}
+
+ScreenWriter::ScreenWriter(const TerminalCapabilities& capabilities, TerminalColours colours)
+    : caps_(capabilities), colours_(colours) {
+    if (caps_.cr.empty()) caps_.cr.push_back('\r');
+    MakeGlyphs(caps_, glyphs_);
+    WorkOutPens();
+    for (int colour = 0; colour < 16; ++colour) {
+        setaf_[colour] = Expanded(caps_.setaf, colour);
+        setab_[colour] = Expanded(caps_.setab, colour);
+    }
+    canScroll_ = (!caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
+                  (!caps_.ri.empty() || !caps_.rin.empty())) ||
+                 ((!caps_.il1.empty() || !caps_.il.empty()) && (!caps_.dl1.empty() || !caps_.dl.empty()));
+}
+
+// The look of every attribute byte, on a colour display and on a monochrome one.
+void ScreenWriter::WorkOutPens() {
+    for (int display = 0; display < 2; ++display)
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), display == 1, colours_);
+            Pen& pen = pens_[display][attribute];
+            pen = Pen{};
+            pen.bold = look.bold;
+            pen.blink = look.blink;
+            pen.reverse = look.reverse;
+            pen.underline = look.underline;
+            blank_[display][attribute] = look.blank;
+            if (colours_ == TerminalColours::None) continue;
+            // A monochrome look on a terminal in colours: grey on black.
+            pen.foreground = static_cast<int8_t>(look.foreground < 0 ? 7 : look.foreground);
+            pen.background = static_cast<int8_t>(look.foreground < 0 ? 0 : look.background);
+        }
+}
+
+void ScreenWriter::Resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    Forget();
+}
+
+void ScreenWriter::Forget() {
+    known_ = false;
+    wrapPending_ = false;
+    cursorRow_ = cursorColumn_ = -1;
+    penKnown_ = false;
+    lineDrawing_ = -1;
+    cursorVisible_ = -1;
+}
+
+// Erasing leaves blanks in the current background where the terminal has bce,
+// in its own colours elsewhere, and never reversed, underlined, bold or
+// blinking (a terminal keeps those of a blank, and a capture shows them).
+bool ScreenWriter::ErasesIn(const Pen& pen) const {
+    if (pen.reverse || pen.underline || pen.bold || pen.blink) return false;
+    return caps_.bce || (pen.foreground < 0 && pen.background < 0);
+}
+
+void ScreenWriter::SetPen(const Pen& pen, std::string& out) {
+    if (penKnown_ && pen == pen_) return;
+    bool reset = !penKnown_ || (pen_.bold && !pen.bold) || (pen_.blink && !pen.blink) ||
+                 (pen_.reverse && !pen.reverse) || (pen_.underline && !pen.underline) ||
+                 (pen.foreground < 0 && pen_.foreground >= 0) ||
+                 (pen.background < 0 && pen_.background >= 0);
+    if (reset) {
+        out += caps_.sgr0;
+        pen_ = Pen{};
+        // sgr0 leaves the line drawing too, on every terminal that has both.
+        if (!caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos)
+            lineDrawing_ = 0;
+    }
+    if (pen.bold && !pen_.bold) out += caps_.bold;
+    if (pen.blink && !pen_.blink) out += caps_.blink;
+    if (pen.reverse && !pen_.reverse) out += caps_.rev;
+    if (pen.underline && !pen_.underline) out += caps_.smul;
+    if (pen.foreground >= 0 && pen.foreground != pen_.foreground) out += setaf_[pen.foreground];
+    if (pen.background >= 0 && pen.background != pen_.background) out += setab_[pen.background];
+    pen_ = pen;
+    penKnown_ = true;
+}
+
+void ScreenWriter::SetLineDrawing(bool on, std::string& out) {
+    if (lineDrawing_ == static_cast<int>(on)) return;
+    out += on ? caps_.smacs : caps_.rmacs;
+    lineDrawing_ = on;
+}
+
+// The bytes that rewrite cells [from, to) of a row as they are, to step over
+// them: only where they are drawn in the pen and character set in use now.
+bool ScreenWriter::AppendRewrite(int row, int from, int to, const uint8_t* memory, bool monochrome,
+                                 std::string& out) const {
+    if (!penKnown_ || lineDrawing_ < 0 || to - from > 8) return false;
+    const uint8_t* cell = memory + (row * kScreenColumns + from) * 2;
+    for (int column = from; column < to; ++column, cell += 2) {
+        const Pen& pen = pens_[monochrome][cell[1]];
+        const Glyph& glyph = glyphs_[blank_[monochrome][cell[1]] ? ' ' : cell[0]];
+        if (!(pen == pen_) || glyph.lineDrawing != (lineDrawing_ == 1)) return false;
+        out.append(glyph.bytes, glyph.length);
+    }
+    return true;
+}
+
+// The cheapest way along the cursor's row from a known column.
+void ScreenWriter::Along(int row, int from, int to, const uint8_t* memory, bool monochrome,
+                         std::string& best, bool& have) const {
+    std::string candidate;
+    if (from == to) {
+        Keep(best, have, candidate);
+        return;
+    }
+    int steps = to > from ? to - from : from - to;
+    if (to > from) {
+        if (!caps_.cuf1.empty() && steps <= 4) {
+            AppendRepeated(caps_.cuf1, steps, candidate);
+            Keep(best, have, candidate);
+        }
+        if (!caps_.cuf.empty()) Keep(best, have, Expanded(caps_.cuf, steps));
+        candidate.clear();
+        if (memory && AppendRewrite(row, from, to, memory, monochrome, candidate))
+            Keep(best, have, candidate);
+    } else {
+        if (!caps_.cub1.empty() && steps <= 4) {
+            candidate.clear();
+            AppendRepeated(caps_.cub1, steps, candidate);
+            Keep(best, have, candidate);
+        }
+        if (!caps_.cub.empty()) Keep(best, have, Expanded(caps_.cub, steps));
+    }
+    if (!caps_.hpa.empty()) Keep(best, have, Expanded(caps_.hpa, to));
+}
+
+// The cheapest way from the start of the cursor's row (after a CR).
+void ScreenWriter::FromRowStart(int row, int to, const uint8_t* memory, bool monochrome,
+                                const std::string& prefix, std::string& best, bool& have) const {
+    std::string along;
+    bool haveAlong = false;
+    Along(row, 0, to, memory, monochrome, along, haveAlong);
+    Keep(best, have, prefix + along);
+}
+
+void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monochrome,
+                          bool printing, std::string& out) {
+    if (row == cursorRow_ && column == cursorColumn_) return;
+    // Past the last column the next character goes to the start of the next
+    // row by itself.
+    bool wrapping = wrapPending_ && printing && column == 0 && row == cursorRow_ + 1 &&
+                    row < kScreenRows;
+    wrapPending_ = false;
+    if (wrapping) {
+        cursorRow_ = row;
+        cursorColumn_ = 0;
+        return;
+    }
+    std::string best = Expanded(caps_.cup, row, column);
+    bool have = !best.empty();
+    if (cursorRow_ >= 0) {
+        int from = cursorRow_;
+        // Along the row, by CR, or by vpa, keeping the column.
+        if (row == from) {
+            if (cursorColumn_ >= 0) {
+                std::string along;
+                bool haveAlong = false;
+                Along(row, cursorColumn_, column, memory, monochrome, along, haveAlong);
+                if (haveAlong) Keep(best, have, along);
+            }
+            FromRowStart(row, column, memory, monochrome, caps_.cr, best, have);
+        } else {
+            std::string vertical;
+            int steps = row > from ? row - from : from - row;
+            const std::string& one = row > from ? caps_.cud1 : caps_.cuu1;
+            const std::string& many = row > from ? caps_.cud : caps_.cuu;
+            // A line feed may also return the carriage (ONLCR), so it is used only
+            // from or after a CR.
+            bool oneKeepsColumn = !one.empty() && one != "\n";
+            std::string keeping;
+            bool haveKeeping = false;
+            if (oneKeepsColumn && steps <= 4) {
+                AppendRepeated(one, steps, vertical);
+                Keep(keeping, haveKeeping, vertical);
+            }
+            if (!many.empty()) Keep(keeping, haveKeeping, Expanded(many, steps));
+            if (!caps_.vpa.empty()) Keep(keeping, haveKeeping, Expanded(caps_.vpa, row));
+            if (haveKeeping) {
+                if (cursorColumn_ >= 0) {
+                    std::string along;
+                    bool haveAlong = false;
+                    Along(row, cursorColumn_, column, memory, monochrome, along, haveAlong);
+                    if (haveAlong) Keep(best, have, keeping + along);
+                }
+                FromRowStart(row, column, memory, monochrome, keeping + caps_.cr, best, have);
+            }
+            if (row > from && steps <= 8) {
+                std::string feeds = cursorColumn_ == 0 ? "" : caps_.cr;
+                AppendRepeated("\n", steps, feeds);
+                FromRowStart(row, column, memory, monochrome, feeds, best, have);
+            }
+        }
+    }
+    out += best;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+// A band of rows moved as a block: by a scroll region and index or reverse
+// index, or by deleting and inserting lines, whichever is shorter.
+void ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
+    int count = shift.lines > 0 ? shift.lines : -shift.lines;
+    bool up = shift.lines > 0;
+    wrapPending_ = false;
+    auto repeatOrMany = [&](const std::string& one, const std::string& many) {
+        std::string repeated, numbered;
+        if (!one.empty()) AppendRepeated(one, count, repeated);
+        if (!many.empty()) numbered = Expanded(many, count);
+        if (repeated.empty()) return numbered;
+        if (numbered.empty() || repeated.size() <= numbered.size()) return repeated;
+        return numbered;
+    };
+    // The lines a scroll brings in are erased: beyond the PC's columns they must
+    // be in the terminal's own colours.
+    if (caps_.bce && columns_ > kScreenColumns) SetPen(Pen{}, out);
+    std::string region;  // the cursor ends at the top-left
+    const std::string& index = up ? caps_.ind : caps_.ri;
+    const std::string& indexMany = up ? caps_.indn : caps_.rin;
+    if (!caps_.csr.empty() && (!index.empty() || !indexMany.empty())) {
+        region = Expanded(caps_.csr, shift.top, shift.bottom);
+        int edge = up ? shift.bottom : shift.top;
+        std::string byCup = Expanded(caps_.cup, edge, 0);
+        std::string byVpa = caps_.vpa.empty() ? byCup : Expanded(caps_.vpa, edge);
+        if (edge != 0) region += byVpa.size() < byCup.size() ? byVpa : byCup;
+        region += repeatOrMany(index, indexMany);
+        region += Expanded(caps_.csr, 0, rows_ - 1);
+    }
+    std::string lines;  // the cursor ends on a known row, its column not known
+    int lastRow = -1;
+    if ((!caps_.dl1.empty() || !caps_.dl.empty()) && (!caps_.il1.empty() || !caps_.il.empty())) {
+        auto deleteAt = [&](int row) {
+            lines += Expanded(caps_.cup, row, 0);
+            lines += repeatOrMany(caps_.dl1, caps_.dl);
+            lastRow = row;
+        };
+        auto insertAt = [&](int row) {
+            lines += Expanded(caps_.cup, row, 0);
+            lines += repeatOrMany(caps_.il1, caps_.il);
+            lastRow = row;
+        };
+        bool toBottom = shift.bottom >= rows_ - 1;
+        if (up) {
+            deleteAt(shift.top);
+            if (!toBottom) insertAt(shift.bottom - count + 1);
+        } else {
+            if (!toBottom) deleteAt(shift.bottom - count + 1);
+            insertAt(shift.top);
+        }
+    }
+    if (!region.empty() && (lines.empty() || region.size() <= lines.size())) {
+        out += region;
+        cursorRow_ = cursorColumn_ = 0;
+    } else {
+        out += lines;
+        cursorRow_ = lastRow;
+        cursorColumn_ = -1;
+    }
+}
+
+// The whole screen anew: cleared in the background most of its blanks have,
+// where erasing can give it, so that those blanks need not be sent.
+void ScreenWriter::Repaint(const uint8_t* memory, bool monochrome, std::string& out) {
+    int counts[256] = {};
+    for (int cell = 0; cell < kScreenColumns * kScreenRows; ++cell) {
+        uint8_t attribute = memory[cell * 2 + 1];
+        if (memory[cell * 2] == ' ') ++counts[attribute];
+    }
+    int most = 0;
+    for (int attribute = 1; attribute < 256; ++attribute)
+        if (counts[attribute] > counts[most]) most = attribute;
+    penKnown_ = false;
+    // Beyond the PC's screen the terminal stays in its own colours.
+    bool filled = ErasesIn(pens_[monochrome][most]) && !caps_.clear.empty() &&
+                  rows_ == kScreenRows && columns_ == kScreenColumns;
+    SetPen(filled ? pens_[monochrome][most] : Pen{}, out);
+    out += caps_.clear;
+    cursorRow_ = cursorColumn_ = caps_.clear.empty() ? -1 : 0;
+    if (filled)
+        shown_.Fill(' ', static_cast<uint8_t>(most), monochrome);
+    else
+        shown_.Forget();
+    known_ = true;
+}
+
+void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRun& run,
+                            std::string& out) {
+    const uint8_t* cells = memory + run.row * kScreenColumns * 2;
+    int end = run.column + run.length;
+    int column = run.column;
+    while (column < end) {
+        uint8_t attribute = cells[column * 2 + 1];
+        bool blank = blank_[monochrome][attribute];
+        const Glyph& glyph = glyphs_[blank ? ' ' : cells[column * 2]];
+        const Pen& pen = pens_[monochrome][attribute];
+        if (IsSpace(glyph) && ErasesIn(pen)) {
+            int stretch = 1;
+            while (column + stretch < end) {
+                uint8_t a = cells[(column + stretch) * 2 + 1];
+                const Glyph& g = glyphs_[blank_[monochrome][a] ? ' ' : cells[(column + stretch) * 2]];
+                const Pen& next = pens_[monochrome][a];
+                if (!IsSpace(g) || !SameBlank(next, pen) || !ErasesIn(next)) break;
+                ++stretch;
+            }
+            // What follows the stretch to the row's end is written after it anyway.
+            bool toEnd = end == kScreenColumns && columns_ == kScreenColumns;
+            std::string erase;
+            if (toEnd && !caps_.el.empty() && (column + stretch == end || caps_.ech.empty() ||
+                                               caps_.el.size() < Expanded(caps_.ech, stretch).size()))
+                erase = caps_.el;
+            else if (!caps_.ech.empty() && stretch > 4) {
+                erase = Expanded(caps_.ech, stretch);
+                if (column + stretch < end) {
+                    // The cursor has to be moved past the erased cells after.
+                    size_t step = caps_.cuf.empty() ? erase.size() + stretch : Expanded(caps_.cuf, stretch).size();
+                    if (erase.size() + step >= static_cast<size_t>(stretch)) erase.clear();
+                }
+            }
+            if (!erase.empty() && erase.size() < static_cast<size_t>(stretch)) {
+                MoveTo(run.row, column, memory, monochrome, false, out);
+                SetPen(pen, out);
+                out += erase;
+                column += stretch;
+                continue;
+            }
+        }
+        MoveTo(run.row, column, memory, monochrome, true, out);
+        // Even a blank is written in its own pen: the terminal keeps a
+        // blank's foreground and bold, and a capture of the screen shows them.
+        SetPen(pen, out);
+        SetLineDrawing(glyph.lineDrawing, out);
+        out.append(glyph.bytes, glyph.length);
+        ++column;
+        ++cursorColumn_;
+        if (cursorColumn_ >= columns_) {
+            // At the last column the cursor waits to wrap (xenl) or has wrapped.
+            cursorColumn_ = -1;
+            if (!caps_.xenl) cursorRow_ = -1;
+            wrapPending_ = caps_.am && caps_.xenl && cursorRow_ >= 0;
+        }
+    }
+}
+
+bool ScreenWriter::GapJoins(const uint8_t* memory, bool monochrome, int row, int from, int to) const {
+    if (to - from <= 4) return true;
+    // Blanks between join only where there are too few to be worth a move and
+    // an erase each side.
+    if (to - from > 12) return false;
+    const uint8_t* cell = memory + (row * kScreenColumns + from) * 2;
+    for (int column = from; column < to; ++column, cell += 2)
+        if (!IsSpace(glyphs_[blank_[monochrome][cell[1]] ? ' ' : cell[0]])) return false;
+    return true;
+}
+
+void ScreenWriter::ShowCursor(int row, int column, const uint8_t* memory, bool monochrome,
+                              std::string& out) {
+    int visible = row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
+    if (visible) MoveTo(row, column, memory, monochrome, false, out);
+    if (visible != cursorVisible_) {
+        out += visible ? caps_.cnorm : caps_.civis;
+        cursorVisible_ = visible;
+    }
+}
+
+void ScreenWriter::Update(const uint8_t* memory, bool monochrome, int cursorRow, int cursorColumn,
+                          std::string& out) {
+    if (!known_) {
+        Repaint(memory, monochrome, out);
+    } else if (canScroll_) {
+        if (std::optional<RowShift> shift = shown_.FindShift(memory, monochrome)) {
+            Scroll(*shift, out);
+            shown_.Shift(*shift);
+        }
+    }
+    // Runs a few cells apart, or apart by blanks only, are written as one: the
+    // cells between cost less than a move, or join the blanks to be erased.
+    std::optional<CellRun> pending;
+    for (const CellRun& run : shown_.TakeChanges(memory, monochrome)) {
+        if (pending && pending->row == run.row &&
+            GapJoins(memory, monochrome, run.row, pending->column + pending->length, run.column)) {
+            pending->length = run.column + run.length - pending->column;
+            continue;
+        }
+        if (pending) WriteRun(memory, monochrome, *pending, out);
+        pending = run;
+    }
+    if (pending) WriteRun(memory, monochrome, *pending, out);
+    ShowCursor(cursorRow, cursorColumn, memory, monochrome, out);
+}
+
+void ScreenWriter::ShowNotice(std::string_view text, std::string& out) {
+    penKnown_ = false;
+    SetPen(Pen{}, out);
+    out += caps_.clear;
+    SetPen(pens_[0][0x07], out);
+    cursorRow_ = cursorColumn_ = -1;
+    out += Expanded(caps_.cup, 0, 0);
+    out += text.substr(0, static_cast<size_t>(columns_ > 0 ? columns_ - 1 : 0));
+    SetPen(Pen{}, out);
+    if (cursorVisible_ != 0) out += caps_.civis;
+    Forget();
+    cursorVisible_ = 0;
+}
+
+void ScreenWriter::Leave(std::string& out) {
+    out += caps_.sgr0;
+    out += Expanded(caps_.cup, rows_ - 1, 0);
+    out += caps_.cnorm;
+    Forget();
+}
+
+}  // namespace pc

@@ -1,0 +1,121 @@
+#pragma once
+// Our screen update: what the terminal shows (cells, cursor, attributes) and,
+// given video memory, the output that brings it up to date, built in a byte
+// buffer for one write. What the terminal can do comes in as a plain record of
+// terminfo's strings and flags, so that the writer is tested against a model
+// terminal for any entry.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "terminal/terminal_cells.h"
+
+namespace pc {
+
+// The capabilities the writer uses, as terminfo gives them with any padding
+// ("$<5>") taken out; an empty string is a capability the terminal lacks.
+struct TerminalCapabilities {
+    std::string cup, csr, ind, ri, indn, rin, il1, dl1, il, dl;
+    std::string cr, cuf1, cuf, cub1, cub, cuu1, cuu, cud1, cud, hpa, vpa;
+    std::string el, ech, clear;
+    std::string sgr0, setaf, setab, bold, blink, rev, smul, smacs, rmacs, acsc;
+    std::string civis, cnorm;
+    bool bce = false;   // erases fill with the current background
+    bool am = false;    // writing the last column wraps
+    bool xenl = false;  // ... but only at the next character
+    int colours = 0, pairs = 0;
+};
+
+// The colours a terminal of these capabilities can show the PC's in.
+TerminalColours ColoursOf(const TerminalCapabilities& capabilities);
+
+// How one byte of the code page in use goes to the terminal: its glyph in the
+// locale's character set, or a letter of the terminal's line drawing.
+struct Glyph {
+    char bytes[4] = {'?'};
+    uint8_t length = 1;
+    bool lineDrawing = false;
+};
+
+// The glyphs of the 256 bytes in the code page loaded and the locale's
+// character set: the code page's glyph where the locale shows it in one
+// column, else the terminal's line drawing (through its acsc), else an ASCII
+// stand-in or "?". Never a control character.
+void MakeGlyphs(const TerminalCapabilities& capabilities, Glyph (&glyphs)[256]);
+
+// The attributes the terminal draws with: the pen.
+struct Pen {
+    int8_t foreground = -1, background = -1;  // ANSI colours; -1 the terminal's own
+    bool bold = false, blink = false, reverse = false, underline = false;
+    bool operator==(const Pen&) const = default;
+};
+
+class ScreenWriter {
+public:
+    ScreenWriter(const TerminalCapabilities& capabilities, TerminalColours colours);
+
+    // The terminal's size; what it shows is known no more.
+    void Resize(int rows, int columns);
+    // What the terminal shows, its cursor and its attributes are known no more
+    // (a resume, a resize, a notice): the next update repaints everything.
+    void Forget();
+    // Appends the output that makes the terminal show the 80 x 25 cells of
+    // `memory` and its cursor at (row, column), hidden when that is off the
+    // screen. The terminal must be at least 80 x 25.
+    void Update(const uint8_t* memory, bool monochrome, int cursorRow, int cursorColumn,
+                std::string& out);
+    // Appends a cleared screen with `text` (ASCII) on its top line, the cursor
+    // hidden; afterwards the terminal counts as unknown.
+    void ShowNotice(std::string_view text, std::string& out);
+    // Appends what leaves the terminal in its own attributes, the cursor shown
+    // at the bottom-left: the way out.
+    void Leave(std::string& out);
+    // The look the pen takes for an attribute byte, and whether its character
+    // is drawn as a blank. For the tests' model.
+    const Pen& PenOf(uint8_t attribute, bool monochrome) const { return pens_[monochrome][attribute]; }
+    bool BlankOf(uint8_t attribute, bool monochrome) const { return blank_[monochrome][attribute]; }
+    const Glyph& GlyphOf(uint8_t c) const { return glyphs_[c]; }
+
+private:
+    void WorkOutPens();
+    void Repaint(const uint8_t* memory, bool monochrome, std::string& out);
+    void Scroll(const RowShift& shift, std::string& out);
+    // To a cell, by the shortest way; `printing`: a character is written there next.
+    void MoveTo(int row, int column, const uint8_t* memory, bool monochrome, bool printing,
+                std::string& out);
+    bool AppendRewrite(int row, int from, int to, const uint8_t* memory, bool monochrome,
+                       std::string& out) const;
+    void Along(int row, int from, int to, const uint8_t* memory, bool monochrome, std::string& best,
+               bool& have) const;
+    void FromRowStart(int row, int to, const uint8_t* memory, bool monochrome,
+                      const std::string& prefix, std::string& best, bool& have) const;
+    void SetPen(const Pen& pen, std::string& out);
+    void SetLineDrawing(bool on, std::string& out);
+    void WriteRun(const uint8_t* memory, bool monochrome, const CellRun& run, std::string& out);
+    bool ErasesIn(const Pen& pen) const;
+    bool GapJoins(const uint8_t* memory, bool monochrome, int row, int from, int to) const;
+    void ShowCursor(int row, int column, const uint8_t* memory, bool monochrome, std::string& out);
+
+    TerminalCapabilities caps_;
+    TerminalColours colours_;
+    std::string setaf_[16], setab_[16];
+    bool canScroll_ = false;
+    Glyph glyphs_[256];
+    Pen pens_[2][256];
+    bool blank_[2][256];
+    ShownCells shown_;
+    int rows_ = kScreenRows, columns_ = kScreenColumns;
+    bool known_ = false;              // what the terminal shows is in shown_
+    int cursorRow_ = -1, cursorColumn_ = -1;  // -1: not known
+    bool wrapPending_ = false;  // past the last column of cursorRow_, to wrap
+    bool penKnown_ = false;
+    Pen pen_;
+    int lineDrawing_ = -1;            // -1 not known, else 0 or 1
+    int cursorVisible_ = -1;          // -1 not known
+};
+
+// Expands a parameterised capability for up to two numbers, as tparm does:
+// the usual "%i", "%p1%d", "%p2%d" forms at once, anything else through tparm.
+void AppendExpanded(const std::string& capability, int first, int second, std::string& out);
+
+}  // namespace pc
