@@ -3,10 +3,17 @@
 // on a monochrome display. Set once at start, only read afterwards.
 #include <cstdint>
 
+#include "pc/colours.h"
+
 extern int16_t NormalColor;
 extern int16_t HighlightColor;
 
-// The PC's colours by number, for SetForeground and SetBackground. A background
-// takes 0 to 7 only: light grey is the lightest.
-constexpr int kBlack = 0, kBlue = 1, kRed = 4, kBrown = 6, kLightGrey = 7, kYellow = 14,
-              kWhite = 15;
+// The PC's colours by number, for SetForeground and SetBackground, passed on
+// from the PC.
+using pc::kBlack;
+using pc::kBlue;
+using pc::kBrown;
+using pc::kLightGrey;
+using pc::kRed;
+using pc::kWhite;
+using pc::kYellow;

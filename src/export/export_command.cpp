@@ -14,9 +14,11 @@
 #include "menu/menu_file.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
+#include "pc/video.h"
 #include "shot/screen_markup.h"
 #include "shot/shot_command.h"
 #include "viewer/document_store.h"
+#include "viewer/viewer_screen.h"
 
 namespace exporter {
 
@@ -30,8 +32,7 @@ constexpr const char* kScript = "brevinor.js";
 // What the last export wrote, one name a line: the next one removes those.
 constexpr const char* kManifest = ".brevinor-export";
 
-constexpr int kRowBytes = 160;
-constexpr int kTextRows = 24, kTextColumns = 79;
+constexpr int kRowBytes = pc::kScreenColumns * 2;
 // The key-help line's colours: black on light grey, key names red.
 constexpr uint8_t kKeyLineAttribute = 0x70, kKeyNameAttribute = 0x74;
 constexpr uint8_t kReportAttribute = 0x07;
@@ -106,14 +107,14 @@ struct KeyLine {
     std::vector<shot::HtmlCellLink> links;
     int column = 0;
     KeyLine() {
-        for (int i = 0; i < 80; ++i) {
+        for (int i = 0; i < pc::kScreenColumns; ++i) {
             cells[i * 2] = ' ';
             cells[i * 2 + 1] = kKeyLineAttribute;
         }
     }
     void Put(const std::string& text, uint8_t attribute) {
         for (char c : text)
-            if (column < 80) {
+            if (column < pc::kScreenColumns) {
                 cells[column * 2] = static_cast<uint8_t>(c);
                 cells[column * 2 + 1] = attribute;
                 ++column;
@@ -155,7 +156,7 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& r
     std::vector<uint8_t> cells;
     std::string message = "brevinor ends here: " + page.dosName + " does not open.";
     for (const std::string& line : {message, std::string(), report}) {
-        for (int column = 0; column < 80; ++column) {
+        for (int column = 0; column < pc::kScreenColumns; ++column) {
             cells.push_back(column < static_cast<int>(line.size())
                                 ? static_cast<uint8_t>(line[column]) : ' ');
             cells.push_back(kReportAttribute);

@@ -1,13 +1,10 @@
 #include "shot/screen_look.h"
 
-#include "pc/video.h"
-#include "terminal/terminal_cells.h"
-
 namespace shot {
 
-namespace {
-constexpr uint8_t kBlack = 0, kLightGrey = 7, kWhite = 15;
-}
+using pc::kBlack;
+using pc::kLightGrey;
+using pc::kWhite;
 
 ShotLook LookOfCell(uint8_t attribute, bool monochrome) {
     ShotLook look;
@@ -17,15 +14,15 @@ ShotLook LookOfCell(uint8_t attribute, bool monochrome) {
         look.background = (attribute >> 4) & 0x07;
         return look;
     }
-    // The monochrome rules are the terminal's: intense, reverse, underline, none.
-    pc::CellLook mono = pc::LookOfAttribute(attribute, true, pc::TerminalColours::None);
-    look.foreground = mono.bold ? kWhite : kLightGrey;
+    // As the adapter shows it: intense, reverse, underline, nothing.
+    pc::MonochromeLook mono = pc::MonochromeLookOf(attribute);
+    look.foreground = mono.intense ? kWhite : kLightGrey;
     look.background = kBlack;
     if (mono.reverse) {
         look.foreground = kBlack;
         look.background = kLightGrey;
     }
-    if (mono.blank) look.foreground = look.background;
+    if (mono.invisible) look.foreground = look.background;
     look.underline = mono.underline;
     return look;
 }

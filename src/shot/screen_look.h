@@ -4,15 +4,13 @@
 // display, and the cursor. One reading of the attribute for all the renderers.
 #include <cstdint>
 
+#include "pc/colours.h"
 #include "pc/headless_backend.h"
+#include "pc/video.h"
 
 namespace shot {
 
-// The VGA's 16 text colours, 0xRRGGBB, in PC colour order.
-constexpr uint32_t kVgaPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
+using pc::kVgaPalette;  // the VGA's 16 text colours, 0xRRGGBB, in PC colour order
 
 // The look of a cell: PC colours (indexes into kVgaPalette) of the glyph and
 // its background, an underline (a monochrome display's foreground 1) and blink.
@@ -36,11 +34,13 @@ struct ShotOptions {
 bool CursorCell(const pc::ScreenPicture& picture, int& row, int& column);
 
 inline uint8_t CharacterAt(const pc::ScreenPicture& picture, int row, int column) {
-    return picture.cells[(row * 80 + column) * 2];
+    return picture.cells[(row * pc::kScreenColumns + column) * 2];
 }
 inline uint8_t AttributeAt(const pc::ScreenPicture& picture, int row, int column) {
-    return picture.cells[(row * 80 + column) * 2 + 1];
+    return picture.cells[(row * pc::kScreenColumns + column) * 2 + 1];
 }
-inline bool IsMonochrome(const pc::ScreenPicture& picture) { return picture.mode == 7; }
+inline bool IsMonochrome(const pc::ScreenPicture& picture) {
+    return picture.mode == pc::kMonochromeTextMode;
+}
 
 }  // namespace shot

@@ -37,7 +37,7 @@ struct CellRun {
 std::vector<CellRun> RunsOfRow(const pc::ScreenPicture& picture, int row, int cursorColumn) {
     std::vector<CellRun> runs;
     bool monochrome = IsMonochrome(picture);
-    for (int column = 0; column < 80; ++column) {
+    for (int column = 0; column < pc::kScreenColumns; ++column) {
         ShotLook look = LookOfCell(AttributeAt(picture, row, column), monochrome);
         bool cursor = column == cursorColumn;
         if (!runs.empty() && runs.back().look == look && !cursor && !runs.back().cursor)
@@ -68,7 +68,7 @@ std::string RenderSvg(const pc::ScreenPicture& picture, const ShotOptions& optio
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"400\" "
                       "viewBox=\"0 0 640 400\">\n<rect width=\"640\" height=\"400\" fill=\"#000000\"/>\n";
     auto number = [](int value) { return std::to_string(value); };
-    for (int row = 0; row < 25; ++row) {
+    for (int row = 0; row < pc::kScreenRows; ++row) {
         std::string y = number(row * kCellHeight);
         for (const CellRun& run : RunsOfRow(picture, row, -1))
             if (run.look.background != 0)
@@ -78,7 +78,7 @@ std::string RenderSvg(const pc::ScreenPicture& picture, const ShotOptions& optio
     }
     svg += std::string("<g font-family=\"") + kFontStack +
            "\" font-size=\"14\" xml:space=\"preserve\">\n";
-    for (int row = 0; row < 25; ++row) {
+    for (int row = 0; row < pc::kScreenRows; ++row) {
         svg += "<text y=\"" + number(row * kCellHeight + 12) + "\">";
         for (const CellRun& run : RunsOfRow(picture, row, -1)) {
             svg += "<tspan x=\"" + number(run.first * kCellWidth) + "\" textLength=\"" +
@@ -130,14 +130,14 @@ std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cu
     for (int row = 0; row < rows; ++row) {
         const uint8_t* rowCells = cells + row * 160;
         // Where a link starts or ends on this row a run ends too.
-        std::vector<const HtmlCellLink*> linkAt(80, nullptr);
+        std::vector<const HtmlCellLink*> linkAt(pc::kScreenColumns, nullptr);
         for (const HtmlCellLink& link : links)
             if (link.row == row)
-                for (int column = link.first; column < link.first + link.length && column < 80;
+                for (int column = link.first; column < link.first + link.length && column < pc::kScreenColumns;
                      ++column)
                     if (column >= 0) linkAt[column] = &link;
         int column = 0;
-        while (column < 80) {
+        while (column < pc::kScreenColumns) {
             const HtmlCellLink* link = linkAt[column];
             // A stretch without an address is marked out all the same, as a span.
             std::string tag = link && link->href.empty() ? "span" : "a";
@@ -146,7 +146,7 @@ std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cu
                         (link->href.empty() ? "" : " href=\"" + HtmlEscaped(link->href) + "\"") +
                         (link->attributes.empty() ? "" : " " + link->attributes) + ">";
             int stop = column;
-            while (stop < 80 && linkAt[stop] == link) ++stop;
+            while (stop < pc::kScreenColumns && linkAt[stop] == link) ++stop;
             while (column < stop) {
                 ShotLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
                 bool cursor = row == cursorRow && column == cursorColumn;
@@ -179,7 +179,7 @@ std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptio
     int cursorRow = -1, cursorColumn = -1;
     if (!options.cursor || !CursorCell(picture, cursorRow, cursorColumn)) cursorRow = -1;
     return "<pre class=\"brevinor-screen\">" +
-           HtmlCellRows(picture.cells.data(), 25, IsMonochrome(picture), cursorRow, cursorColumn,
+           HtmlCellRows(picture.cells.data(), pc::kScreenRows, IsMonochrome(picture), cursorRow, cursorColumn,
                         links) +
            "</pre>";
 }

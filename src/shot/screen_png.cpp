@@ -49,8 +49,8 @@ void KeepError(png_structp writer, png_const_charp message) {
 ScreenRaster DrawScreen(const pc::ScreenPicture& picture, const ShotOptions& options) {
     ScreenRaster raster;
     bool monochrome = IsMonochrome(picture);
-    for (int row = 0; row < 25; ++row)
-        for (int column = 0; column < 80; ++column)
+    for (int row = 0; row < pc::kScreenRows; ++row)
+        for (int column = 0; column < pc::kScreenColumns; ++column)
             DrawCell(raster, row, column, CharacterAt(picture, row, column),
                      LookOfCell(AttributeAt(picture, row, column), monochrome));
     int row = 0, column = 0;

@@ -2,7 +2,8 @@
 
 #include "charset/code_page.h"
 #include "charset/cp437.h"
-#include "terminal/terminal_cells.h"
+#include "pc/colours.h"
+#include "pc/video.h"
 
 namespace shot {
 
@@ -26,8 +27,8 @@ std::string SgrOf(const ShotLook& look) {
 
 std::string RenderText(const pc::ScreenPicture& picture) {
     std::string text;
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) text += GlyphText(picture, row, column);
+    for (int row = 0; row < pc::kScreenRows; ++row) {
+        for (int column = 0; column < pc::kScreenColumns; ++column) text += GlyphText(picture, row, column);
         text += '\n';
     }
     return text;
@@ -36,9 +37,9 @@ std::string RenderText(const pc::ScreenPicture& picture) {
 std::string RenderAnsi(const pc::ScreenPicture& picture) {
     std::string text;
     bool monochrome = IsMonochrome(picture);
-    for (int row = 0; row < 25; ++row) {
+    for (int row = 0; row < pc::kScreenRows; ++row) {
         ShotLook shown;
-        for (int column = 0; column < 80; ++column) {
+        for (int column = 0; column < pc::kScreenColumns; ++column) {
             ShotLook look = LookOfCell(AttributeAt(picture, row, column), monochrome);
             if (column == 0 || !(look == shown)) text += SgrOf(look);
             shown = look;

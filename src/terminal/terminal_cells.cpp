@@ -7,17 +7,14 @@ namespace pc {
 
 namespace {
 
-CellLook MonochromeLook(uint8_t attribute) {
-    int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
+CellLook MonochromeCellLook(uint8_t attribute) {
+    MonochromeLook mono = MonochromeLookOf(attribute);
     CellLook look;
-    look.blink = (attribute & 0x80) != 0;
-    if ((foreground & 7) == 0 && background == 0) {
-        look.blank = true;
-        return look;
-    }
-    look.bold = foreground >= 8;
-    look.reverse = (foreground & 7) == 0 && background == 7;
-    look.underline = (foreground & 7) == 1 && background == 0;
+    look.blink = mono.blink;
+    look.blank = mono.invisible;
+    look.bold = mono.intense;
+    look.reverse = mono.reverse;
+    look.underline = mono.underline;
     return look;
 }
 
@@ -75,7 +72,7 @@ constexpr LineDrawing kLineDrawing[] = {
 }  // namespace
 
 CellLook LookOfAttribute(uint8_t attribute, bool monochrome, TerminalColours colours) {
-    if (monochrome || colours == TerminalColours::None) return MonochromeLook(attribute);
+    if (monochrome || colours == TerminalColours::None) return MonochromeCellLook(attribute);
     return ColourLook(attribute, colours);
 }
 

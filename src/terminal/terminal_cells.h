@@ -9,13 +9,10 @@
 #include <optional>
 #include <span>
 
+#include "pc/colours.h"
 #include "pc/video.h"
 
 namespace pc {
-
-// PC colour -> ANSI colour; PC colours 8 to 15 are the bright ANSI colours in
-// the same order (ANSI 8 to 15).
-constexpr uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The colours a terminal offers this backend.
 enum class TerminalColours : uint8_t { None = 0, Eight = 8, Sixteen = 16 };
@@ -32,10 +29,8 @@ struct CellLook {
 // In colour the PC colours become ANSI colours, bright foregrounds bold where
 // the terminal has only eight; a foreground on its own background shows
 // nothing. On a monochrome display, and on a terminal without colours, the
-// attribute is read as a monochrome adapter reads it: intense for foregrounds
-// 8 to 15, reverse video for foreground 0 (or 8) on background 7, underline
-// for foreground 1 (or 9) on background 0, nothing at all for foreground 0 (or
-// 8) on background 0, otherwise normal; blink in both.
+// attribute is read as a monochrome adapter reads it (MonochromeLookOf), intense
+// shown as bold; blink in both.
 CellLook LookOfAttribute(uint8_t attribute, bool monochrome, TerminalColours colours);
 
 // The colour pair of a coloured look: background x colours + foreground, so
