@@ -84,9 +84,9 @@ def main():
     names = ", ".join(s.rsplit("/", 1)[-1] for s in sources)
     lines = [
         f"// Made by scripts/psf_to_cpp.py from {names}: do not edit.",
-        '#include "shot/screen_font.h"',
+        '#include "picture/screen_font.h"',
         "",
-        "namespace shot {",
+        "namespace picture {",
         "",
         f"const char* const kScreenFontName = \"{names}\";",
         f"const int kScreenFontGlyphCount = {len(glyphs)};",
@@ -98,7 +98,7 @@ def main():
               "const ScreenFontCharacter kScreenFontCharacters[] = {"]
     for c, index in pairs:
         lines.append(f"    {{0x{c:04X}, {index}}},")
-    lines += ["};", "", "}  // namespace shot", ""]
+    lines += ["};", "", "}  // namespace picture", ""]
     with open(target, "w") as stream:
         stream.write("\n".join(lines))
 

@@ -10,9 +10,9 @@
 #include "app/program.h"
 #include "charset/code_page.h"
 #include "charset/cp437.h"
-#include "shot/screen_font.h"
-#include "shot/screen_png.h"
-#include "shot/screen_text.h"
+#include "picture/screen_font.h"
+#include "picture/screen_png.h"
+#include "picture/screen_text.h"
 #include "support/headless_pc.h"
 
 namespace {
@@ -46,10 +46,10 @@ pc::ScreenPicture BlankPicture(uint8_t mode = 3) {
 
 // Every pixel of a cell is the glyph's colour where its font bit is set, else the
 // background's (lines listed in `skip` left out: the cursor's, an underline's).
-void ExpectCell(const shot::ScreenRaster& raster, int row, int column, uint8_t character,
+void ExpectCell(const picture::ScreenRaster& raster, int row, int column, uint8_t character,
                 uint8_t foreground, uint8_t background, std::vector<int> skip = {}) {
     SCOPED_TRACE("cell at row " + std::to_string(row) + ", column " + std::to_string(column));
-    const uint8_t* glyph = shot::GlyphOf(pc::Cp437ToUnicode(character));
+    const uint8_t* glyph = picture::GlyphOf(pc::Cp437ToUnicode(character));
     int mismatches = 0;
     for (int line = 0; line < 16; ++line) {
         if (std::find(skip.begin(), skip.end(), line) != skip.end()) continue;
@@ -69,7 +69,7 @@ TEST(ScreenFont, HasADistinctGlyphForEveryCodePage437Byte) {
     std::map<std::vector<uint8_t>, int> seen;
     for (int byte = 1; byte < 255; ++byte) {
         if (byte == ' ') continue;
-        const uint8_t* glyph = shot::FindGlyph(pc::Cp437ToUnicode(static_cast<uint8_t>(byte)));
+        const uint8_t* glyph = picture::FindGlyph(pc::Cp437ToUnicode(static_cast<uint8_t>(byte)));
         ASSERT_NE(glyph, nullptr) << "byte " << byte;
         std::vector<uint8_t> rows(glyph, glyph + 16);
         EXPECT_NE(std::count(rows.begin(), rows.end(), 0), 16) << "byte " << byte;
@@ -80,9 +80,9 @@ TEST(ScreenFont, HasADistinctGlyphForEveryCodePage437Byte) {
 
 TEST(ScreenPng, DrawsTheMainMenuCellsInTheirColours) {
     pc::ScreenPicture picture = MainMenuPicture();
-    shot::ScreenRaster raster = shot::DrawScreen(picture, {});
+    picture::ScreenRaster raster = picture::DrawScreen(picture, {});
     auto cell = [&](int row, int column) {
-        return std::pair(shot::CharacterAt(picture, row, column), shot::AttributeAt(picture, row, column));
+        return std::pair(picture::CharacterAt(picture, row, column), picture::AttributeAt(picture, row, column));
     };
     // The banner's first letter, a cell of the menu's shadow, the title screen's
     // blue, and a bright red letter of the bottom line.
@@ -109,15 +109,15 @@ TEST(ScreenPng, BlinkBrightMonochromeAndTheCursor) {
     SetCell(colour, 2, 4, 0x01, 0x4F);  // code 1 (a smiley), white on red
     SetCell(colour, 3, 5, 'c', 0x2A);   // bright green on green
     colour.cursorDx = 3 << 8 | 5;
-    shot::ScreenRaster raster = shot::DrawScreen(colour, {});
+    picture::ScreenRaster raster = picture::DrawScreen(colour, {});
     ExpectCell(raster, 2, 3, 'B', 14, 1);
     ExpectCell(raster, 2, 4, 0x01, 15, 4);
-    ExpectCell(raster, 3, 5, 'c', 10, 2, {shot::kCursorTop, shot::kCursorBottom});
+    ExpectCell(raster, 3, 5, 'c', 10, 2, {picture::kCursorTop, picture::kCursorBottom});
     for (int x = 0; x < 8; ++x) {
-        EXPECT_EQ(raster.At(5 * 8 + x, 3 * 16 + shot::kCursorTop), 10);
-        EXPECT_EQ(raster.At(5 * 8 + x, 3 * 16 + shot::kCursorBottom), 10);
+        EXPECT_EQ(raster.At(5 * 8 + x, 3 * 16 + picture::kCursorTop), 10);
+        EXPECT_EQ(raster.At(5 * 8 + x, 3 * 16 + picture::kCursorBottom), 10);
     }
-    ExpectCell(shot::DrawScreen(colour, {.cursor = false}), 3, 5, 'c', 10, 2);
+    ExpectCell(picture::DrawScreen(colour, {.cursor = false}), 3, 5, 'c', 10, 2);
 
     pc::ScreenPicture mono = BlankPicture(7);
     SetCell(mono, 0, 0, 'r', 0x70);  // reverse video
@@ -125,20 +125,20 @@ TEST(ScreenPng, BlinkBrightMonochromeAndTheCursor) {
     SetCell(mono, 0, 2, 'u', 0x01);  // underlined
     SetCell(mono, 0, 3, 'n', 0x00);  // nothing shows
     SetCell(mono, 0, 4, 'c', 0x1E);  // a colour attribute: normal
-    raster = shot::DrawScreen(mono, {});
+    raster = picture::DrawScreen(mono, {});
     ExpectCell(raster, 0, 0, 'r', 0, 7);
     ExpectCell(raster, 0, 1, 'i', 15, 0);
-    ExpectCell(raster, 0, 2, 'u', 7, 0, {shot::kUnderlineLine});
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(raster.At(2 * 8 + x, shot::kUnderlineLine), 7);
+    ExpectCell(raster, 0, 2, 'u', 7, 0, {picture::kUnderlineLine});
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(raster.At(2 * 8 + x, picture::kUnderlineLine), 7);
     ExpectCell(raster, 0, 3, 'n', 0, 0);
     ExpectCell(raster, 0, 4, 'c', 15, 0);
 }
 
 TEST(ScreenPng, EncodesTheRasterWithTheVgaPalette) {
     pc::ScreenPicture picture = MainMenuPicture();
-    shot::ScreenRaster raster = shot::DrawScreen(picture, {});
+    picture::ScreenRaster raster = picture::DrawScreen(picture, {});
     std::string png, problem;
-    ASSERT_TRUE(shot::EncodePng(raster, png, problem)) << problem;
+    ASSERT_TRUE(picture::EncodePng(raster, png, problem)) << problem;
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -151,14 +151,14 @@ TEST(ScreenPng, EncodesTheRasterWithTheVgaPalette) {
     int mismatches = 0;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 640; ++x) {
-            uint32_t want = shot::kVgaPalette[raster.At(x, y)];
+            uint32_t want = picture::kVgaPalette[raster.At(x, y)];
             const uint8_t* pixel = &rgb[(y * 640 + x) * 3];
             mismatches += (uint32_t(pixel[0]) << 16 | pixel[1] << 8 | pixel[2]) != want;
         }
     EXPECT_EQ(mismatches, 0);
     // The same picture gives the same bytes.
     std::string again;
-    ASSERT_TRUE(shot::EncodePng(raster, again, problem));
+    ASSERT_TRUE(picture::EncodePng(raster, again, problem));
     EXPECT_EQ(again, png);
 }
 
@@ -166,7 +166,7 @@ TEST(ScreenText, IsTheHeadlessScreenText) {
     pc::ScreenPicture picture = MainMenuPicture();
     std::string expected;
     for (const std::string& row : PictureText(picture, 1, 1, 25, 80)) expected += row + "\n";
-    EXPECT_EQ(shot::RenderText(picture), expected);
+    EXPECT_EQ(picture::RenderText(picture), expected);
 }
 
 TEST(ScreenText, AnsiColoursRunsAndResetsEachLine) {
@@ -174,7 +174,7 @@ TEST(ScreenText, AnsiColoursRunsAndResetsEachLine) {
     SetCell(picture, 0, 0, 'A', 0x1E);
     SetCell(picture, 0, 1, 'B', 0x1E);
     SetCell(picture, 0, 2, 'C', 0xC2);
-    std::string ansi = shot::RenderAnsi(picture);
+    std::string ansi = picture::RenderAnsi(picture);
     std::string firstLine = ansi.substr(0, ansi.find('\n'));
     EXPECT_TRUE(firstLine.starts_with("\x1b[0;93;44mAB\x1b[0;32;41;5mC\x1b[0;37;40m ")) << firstLine;
     EXPECT_TRUE(firstLine.ends_with(" \x1b[0m"));

@@ -1,7 +1,5 @@
 #include "check/check_reader.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -186,17 +184,6 @@ std::string OutsideTheDisk(const std::string& dosName) {
     case pc::NameReach::AboveCurrentDirectory: return "the name climbs above the disk's folder";
     }
     return "";
-}
-
-std::string FileIdentityOf(const pc::MachineSettings& disk, const std::string& dosName) {
-    if (disk.disk.memory) {
-        const pc::MemoryFile* file = MemoryFileOf(disk, dosName);
-        return file ? std::to_string(file - disk.disk.memory->files.data()) : "";
-    }
-    struct stat info;
-    if (stat(HostPathOf(disk, dosName).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return "";
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 std::string Quoted(std::string_view text) { return "\"" + pc::Printable(text, true) + "\""; }

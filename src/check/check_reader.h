@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charset/printable_text.h"
+#include "pc/file_identity.h"
 #include "pc/fixed_string.h"
 #include "pc/machine.h"
 
@@ -127,9 +128,7 @@ std::string DiskFileOf(const pc::MachineSettings& disk, const std::string& dosNa
 // the name stays inside.
 std::string OutsideTheDisk(const std::string& dosName);
 
-// The host file that a DOS name opens, as its device and inode: two names of one
-// file give the same key. "" when the name opens no regular file.
-std::string FileIdentityOf(const pc::MachineSettings& disk, const std::string& dosName);
+using pc::FileIdentityOf;  // two names of one file give the same key
 
 using pc::Printable;  // the text made safe for a terminal
 

@@ -6,17 +6,18 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "app/headless_run.h"
 #include "charset/code_page.h"
 #include "charset/cp437.h"
 #include "charset/printable_text.h"
-#include "check/check_reader.h"
 #include "disks/disk_open.h"
 #include "menu/menu_file.h"
+#include "pc/file_identity.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
+#include "pc/settings.h"
 #include "pc/video.h"
-#include "shot/screen_markup.h"
-#include "shot/shot_command.h"
+#include "picture/screen_markup.h"
 #include "viewer/document_store.h"
 #include "viewer/viewer_screen.h"
 
@@ -74,7 +75,7 @@ void Write(std::FILE* stream, const std::string& text) {
 // A page for a file the walk reaches, or the page it already has.
 int PageFor(Export& site, PageKind kind, const std::string& dosName,
             std::vector<pc::KeyEvent> keys, int parent, const std::string& openedBy) {
-    std::string identity = FileIdentityOf(site.settings, dosName);
+    std::string identity = pc::FileIdentityOf(site.settings, dosName);
     std::string key = (kind == PageKind::Text ? "text " : "menu ") +
                       (identity.empty() ? "name " + LowerCase(dosName) : identity);
     auto found = site.known.find(key);
@@ -104,7 +105,7 @@ std::string TrimmedText(const uint8_t* cells, int count, int step) {
 // over some of them.
 struct KeyLine {
     std::vector<uint8_t> cells = std::vector<uint8_t>(kRowBytes, 0);
-    std::vector<shot::HtmlCellLink> links;
+    std::vector<picture::HtmlCellLink> links;
     int column = 0;
     KeyLine() {
         for (int i = 0; i < pc::kScreenColumns; ++i) {
@@ -131,7 +132,7 @@ struct KeyLine {
     }
     std::string Html() const {
         return "<pre class=\"brevinor-screen brevinor-keys\">" +
-               shot::HtmlCellRows(cells.data(), 1, false, -1, -1, links) + "</pre>";
+               picture::HtmlCellRows(cells.data(), 1, false, -1, -1, links) + "</pre>";
     }
 };
 
@@ -139,7 +140,7 @@ std::string PageHtml(const std::string& title, const std::string& bodyClass,
                      const std::string& body) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           shot::HtmlEscaped(title.empty() ? "brevinor" : title) +
+           picture::HtmlEscaped(title.empty() ? "brevinor" : title) +
            "</title>\n<link rel=\"stylesheet\" href=\"" + kStyleSheet + "\">\n<script src=\"" +
            kScript + "\" defer></script>\n</head>\n<body class=\"" + bodyClass + "\">\n<main>\n" +
            body + "\n</main>\n</body>\n</html>\n";
@@ -168,7 +169,7 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& r
     keys.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     return PageHtml(page.dosName + ": " + report, "brevinor-error",
                     "<pre class=\"brevinor-screen\">" +
-                        shot::HtmlCellRows(cells.data(), 3, false, -1, -1, {}) + "</pre>\n" +
+                        picture::HtmlCellRows(cells.data(), 3, false, -1, -1, {}) + "</pre>\n" +
                         keys.Html());
 }
 
@@ -182,8 +183,8 @@ std::string Trimmed(std::string text) {
 // The menu as the program shows it, each entry over its row of the box.
 std::string MenuPage(Export& site, int index, const pc::ScreenPicture& picture) {
     int cursorRow = 0, cursorColumn = 0;
-    shot::CursorCell(picture, cursorRow, cursorColumn);
-    std::vector<shot::HtmlCellLink> links;
+    picture::CursorCell(picture, cursorRow, cursorColumn);
+    std::vector<picture::HtmlCellLink> links;
     std::vector<pc::KeyEvent> keys = site.pages[index].keys;
     MenuTables tables = Menu;
     for (int16_t entry = 1; entry <= tables.entryCount; ++entry) {
@@ -209,13 +210,13 @@ std::string MenuPage(Export& site, int index, const pc::ScreenPicture& picture) 
     keyLine.Put(":Select; ", kKeyLineAttribute);
     keyLine.Put("Enter", kKeyNameAttribute);
     keyLine.Put(":Open", kKeyLineAttribute);
-    shot::ShotOptions options;
+    picture::PictureOptions options;
     options.cursor = false;
     std::string headline = tables.headline.Str();
     std::string title;
     for (char c : headline) title += Utf8OfByte(static_cast<uint8_t>(c));
     return PageHtml(Trimmed(title), "brevinor-menu",
-                    shot::HtmlScreenFragment(picture, options, links) + "\n" + keyLine.Html());
+                    picture::HtmlScreenFragment(picture, options, links) + "\n" + keyLine.Html());
 }
 
 // The whole text in one column of rows: the first screen, then the row each Down
@@ -224,7 +225,7 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     std::vector<pc::KeyEvent> keys = site.pages[index].keys;
     keys.insert(keys.end(), kMostLines, kDown);
     pc::HeadlessBackend backend;
-    shot::RunOnHeadlessPc(site.settings, keys, backend);
+    RunOnHeadlessPc(site.settings, keys, backend);
     const std::vector<pc::ScreenPicture>& pictures = backend.Pictures();
     std::vector<uint8_t> cells(first.cells.begin(), first.cells.begin() + kTextRows * kRowBytes);
     size_t firstWait = site.pages[index].keys.size();
@@ -250,14 +251,14 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     keyLine.Link("Home", "Top", "#brevinor-top", "id=\"brevinor-home\"");
     return PageHtml(title, "brevinor-text",
                     "<pre class=\"brevinor-screen\" id=\"brevinor-top\">" +
-                        shot::HtmlCellRows(cells.data(), rows, shot::IsMonochrome(first), -1, -1, {}) +
+                        picture::HtmlCellRows(cells.data(), rows, picture::IsMonochrome(first), -1, -1, {}) +
                         "</pre>\n" + keyLine.Html());
 }
 
 // Runs the program to the page's screen and makes the page.
 std::string MakePage(Export& site, int index) {
     pc::HeadlessBackend backend;
-    shot::ProgramEnd end = shot::RunOnHeadlessPc(site.settings, site.pages[index].keys, backend);
+    ProgramEnd end = RunOnHeadlessPc(site.settings, site.pages[index].keys, backend);
     pc::TakeClosingRemarks();
     const Page& page = site.pages[index];
     if (backend.Pictures().size() <= page.keys.size()) {
@@ -274,7 +275,7 @@ std::string MakePage(Export& site, int index) {
 }
 
 std::string StyleSheet() {
-    return shot::HtmlScreenStyle() +
+    return picture::HtmlScreenStyle() +
            "html { background: #000000; }\n"
            "body { margin: 0; }\n"
            "main { width: fit-content; margin: 0 auto; }\n"

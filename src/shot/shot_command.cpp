@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/program.h"
+#include "app/headless_run.h"
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "disks/disk_open.h"
@@ -13,9 +13,9 @@
 #include "pc/halt.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "shot/screen_markup.h"
-#include "shot/screen_png.h"
-#include "shot/screen_text.h"
+#include "picture/screen_markup.h"
+#include "picture/screen_png.h"
+#include "picture/screen_text.h"
 
 namespace shot {
 
@@ -94,21 +94,6 @@ bool WriteFile(const std::string& name, const std::string& bytes, std::FILE* out
 }
 
 }  // namespace
-
-ProgramEnd RunOnHeadlessPc(const pc::MachineSettings& settings,
-                           const std::vector<pc::KeyEvent>& keys, pc::HeadlessBackend& backend) {
-    pc::ResetMachine(settings);
-    for (const pc::KeyEvent& key : keys) backend.AddKey(key);
-    pc::InstallBackend(&backend);
-    ProgramEnd end;
-    pc::RunEnding ending = pc::RunToItsEnd(RunProgram);
-    end.exitCode = ending.exitCode;
-    end.report = ending.report;
-    pc::InstallBackend(nullptr);
-    pc::CloseAllHandles();
-    return end;
-}
-
 
 bool ParseShotCommandLine(const std::vector<std::string>& arguments, ShotCommandLine& line,
                           std::string& problem) {
@@ -235,14 +220,15 @@ bool NameFromPattern(const std::string& pattern, int number, std::string& name) 
 
 bool RenderPicture(const pc::ScreenPicture& picture, ShotFormat format, bool cursor,
                    std::string& bytes, std::string& problem) {
-    ShotOptions options;
+    picture::PictureOptions options;
     options.cursor = cursor;
     switch (format) {
-    case ShotFormat::Png: return EncodePng(DrawScreen(picture, options), bytes, problem);
-    case ShotFormat::Svg: bytes = RenderSvg(picture, options); return true;
-    case ShotFormat::Html: bytes = RenderHtml(picture, options, "brevinor"); return true;
-    case ShotFormat::Ansi: bytes = RenderAnsi(picture); return true;
-    case ShotFormat::Text: bytes = RenderText(picture); return true;
+    case ShotFormat::Png:
+        return picture::EncodePng(picture::DrawScreen(picture, options), bytes, problem);
+    case ShotFormat::Svg: bytes = picture::RenderSvg(picture, options); return true;
+    case ShotFormat::Html: bytes = picture::RenderHtml(picture, options, "brevinor"); return true;
+    case ShotFormat::Ansi: bytes = picture::RenderAnsi(picture); return true;
+    case ShotFormat::Text: bytes = picture::RenderText(picture); return true;
     }
     return false;
 }

@@ -58,17 +58,6 @@ bool RenderPicture(const pc::ScreenPicture& picture, ShotFormat format, bool cur
 
 std::string ShotHelpText();
 
-// How a run of the program on the headless PC ended: its exit code and report
-// (0 and "" where the keys ran out at a key wait).
-struct ProgramEnd {
-    int exitCode = 0;
-    std::string report;
-};
-// Runs the program on the headless PC, freshly reset to the settings, with the
-// keys, until it ends or the keys run out; the backend keeps the pictures.
-ProgramEnd RunOnHeadlessPc(const pc::MachineSettings& settings,
-                           const std::vector<pc::KeyEvent>& keys, pc::HeadlessBackend& backend);
-
 // The command as main runs it. Bad input goes to err with a non-zero exit:
 // 2 for the command line (an option, a key name, a format), 66 for a DISK that
 // does not open, 73 for a picture that cannot be written. Otherwise the

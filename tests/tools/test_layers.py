@@ -20,10 +20,10 @@ ALLOWED = {
     # the pictures and the web export run the whole program on the headless PC
     # and draw its screens with the renderers of `picture`.
     "check": {"menu", "viewer", "print", "console", "pc", "disks", "charset"},
-    # (For now the pictures read a monochrome cell through the terminal's rules,
-    # and the export borrows from the checker and the pictures.)
-    "shot": {"app", "pc", "disks", "charset", "terminal"},
-    "export": {"shot", "check", "menu", "viewer", "pc", "disks", "charset"},
+    "shot": {"app", "picture", "pc", "disks", "charset"},
+    "export": {"app", "picture", "menu", "viewer", "pc", "disks", "charset"},
+    # Pictures of the PC's screen, from its cells: no program, no terminal.
+    "picture": {"pc", "charset"},
     # The screens open each other: a text from a menu, the printer menu from a
     # text; printing reads the text through the viewer's store and renderer.
     "menu": {"viewer", "console", "pc"},
@@ -43,7 +43,7 @@ LIBRARIES = {
     "terminfo": (re.compile(r"^(ncursesw?/)?(curses|term|ncurses)\.h$"), "terminal"),
     "libarchive": (re.compile(r"^archive(_entry)?\.h$"), "disks"),
     "iconv": (re.compile(r"^iconv\.h$"), "charset"),
-    "libpng": (re.compile(r"^png\.h$"), "shot"),
+    "libpng": (re.compile(r"^png\.h$"), "picture"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -117,7 +117,7 @@ class Layers(unittest.TestCase):
             self.assertFalse(ALLOWED[part] & {"terminal", "disks"}, part)
         # The program and the tools above it are used by none of the parts.
         parts = ("menu", "viewer", "print", "console") + below
-        for above in ("app", "check", "shot", "export"):
+        for above in ("app", "check", "shot", "export", "picture"):
             self.assertFalse(any(above in ALLOWED[part] for part in parts), above)
         # And on the code: the tree read with one arrow taken away fails.
         taken = {folder: set(uses) for folder, uses in ALLOWED.items()}

@@ -1,32 +1,35 @@
 #pragma once
-// How a picture of the PC screen looks in every format brevinor-shot writes:
-// the VGA palette, the colours of an attribute byte on a colour or monochrome
-// display, and the cursor. One reading of the attribute for all the renderers.
+// Pictures of the PC's screen, drawn from its cells alone (PNG, SVG, HTML, ANSI
+// and UTF-8 text), for brevinor-shot and the web export.
+//
+// How a picture looks in every format: the VGA palette, the colours of an
+// attribute byte on a colour or monochrome display, and the cursor. One
+// reading of the attribute for all the renderers.
 #include <cstdint>
 
 #include "pc/colours.h"
 #include "pc/headless_backend.h"
 #include "pc/video.h"
 
-namespace shot {
+namespace picture {
 
 using pc::kVgaPalette;  // the VGA's 16 text colours, 0xRRGGBB, in PC colour order
 
 // The look of a cell: PC colours (indexes into kVgaPalette) of the glyph and
 // its background, an underline (a monochrome display's foreground 1) and blink.
-struct ShotLook {
+struct PictureLook {
     uint8_t foreground = 7, background = 0;
     bool underline = false, blink = false;
-    bool operator==(const ShotLook&) const = default;
+    bool operator==(const PictureLook&) const = default;
 };
 
 // The look of an attribute byte: in colour bits 0-3 foreground, 4-6 background,
 // 7 blink; on a monochrome display (mode 7) as the adapter reads it, in light
 // grey, white (intense) and black.
-ShotLook LookOfCell(uint8_t attribute, bool monochrome);
+PictureLook LookOfCell(uint8_t attribute, bool monochrome);
 
 // What a renderer draws besides the cells.
-struct ShotOptions {
+struct PictureOptions {
     bool cursor = true;  // the PC's underline cursor where the program left it
 };
 
@@ -43,4 +46,4 @@ inline bool IsMonochrome(const pc::ScreenPicture& picture) {
     return picture.mode == pc::kMonochromeTextMode;
 }
 
-}  // namespace shot
+}  // namespace picture

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "shot/screen_look.h"
+#include "picture/screen_look.h"
 
-namespace shot {
+namespace picture {
 
 constexpr int kCellWidth = 8, kCellHeight = 16;
 constexpr int kPictureWidth = pc::kScreenColumns * kCellWidth, kPictureHeight = pc::kScreenRows * kCellHeight;
@@ -23,10 +23,10 @@ struct ScreenRaster {
 };
 
 // Draws the cells through the code page in use (each byte's glyph).
-ScreenRaster DrawScreen(const pc::ScreenPicture& picture, const ShotOptions& options);
+ScreenRaster DrawScreen(const pc::ScreenPicture& picture, const PictureOptions& options);
 
 // The PNG file of a raster: 4-bit palette colour, the VGA palette, nothing that
 // varies from run to run. False, with libpng's reason, where libpng fails.
 bool EncodePng(const ScreenRaster& raster, std::string& png, std::string& problem);
 
-}  // namespace shot
+}  // namespace picture

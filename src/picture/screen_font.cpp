@@ -1,8 +1,8 @@
-#include "shot/screen_font.h"
+#include "picture/screen_font.h"
 
 #include <algorithm>
 
-namespace shot {
+namespace picture {
 
 const uint8_t* FindGlyph(char32_t character) {
     const ScreenFontCharacter* end = kScreenFontCharacters + kScreenFontCharacterCount;
@@ -20,4 +20,4 @@ const uint8_t* GlyphOf(char32_t character) {
     return glyph ? glyph : kHollowBox;
 }
 
-}  // namespace shot
+}  // namespace picture

@@ -1,13 +1,13 @@
-#include "shot/screen_markup.h"
+#include "picture/screen_markup.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "charset/code_page.h"
 #include "charset/cp437.h"
-#include "shot/screen_png.h"
+#include "picture/screen_png.h"
 
-namespace shot {
+namespace picture {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string EscapedCharacter(uint8_t character) {
 // A run of cells of one row with one look, [first, first + length).
 struct CellRun {
     int first, length;
-    ShotLook look;
+    PictureLook look;
     bool cursor;
 };
 
@@ -38,7 +38,7 @@ std::vector<CellRun> RunsOfRow(const pc::ScreenPicture& picture, int row, int cu
     std::vector<CellRun> runs;
     bool monochrome = IsMonochrome(picture);
     for (int column = 0; column < pc::kScreenColumns; ++column) {
-        ShotLook look = LookOfCell(AttributeAt(picture, row, column), monochrome);
+        PictureLook look = LookOfCell(AttributeAt(picture, row, column), monochrome);
         bool cursor = column == cursorColumn;
         if (!runs.empty() && runs.back().look == look && !cursor && !runs.back().cursor)
             ++runs.back().length;
@@ -63,7 +63,7 @@ std::string CssColour(uint8_t colour) {
     return text;
 }
 
-std::string RenderSvg(const pc::ScreenPicture& picture, const ShotOptions& options) {
+std::string RenderSvg(const pc::ScreenPicture& picture, const PictureOptions& options) {
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"400\" "
                       "viewBox=\"0 0 640 400\">\n<rect width=\"640\" height=\"400\" fill=\"#000000\"/>\n";
@@ -92,7 +92,7 @@ std::string RenderSvg(const pc::ScreenPicture& picture, const ShotOptions& optio
     svg += "</g>\n";
     int row = 0, column = 0;
     if (options.cursor && CursorCell(picture, row, column)) {
-        ShotLook look = LookOfCell(AttributeAt(picture, row, column), IsMonochrome(picture));
+        PictureLook look = LookOfCell(AttributeAt(picture, row, column), IsMonochrome(picture));
         svg += "<rect class=\"cursor\" x=\"" + number(column * kCellWidth) + "\" y=\"" +
                number(row * kCellHeight + kCursorTop) + "\" width=\"8\" height=\"" +
                number(kCursorBottom - kCursorTop + 1) + "\" fill=\"" +
@@ -148,7 +148,7 @@ std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cu
             int stop = column;
             while (stop < pc::kScreenColumns && linkAt[stop] == link) ++stop;
             while (column < stop) {
-                ShotLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
+                PictureLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
                 bool cursor = row == cursorRow && column == cursorColumn;
                 int end = column + 1;
                 while (!cursor && end < stop &&
@@ -174,7 +174,7 @@ std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cu
     return html;
 }
 
-std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options,
+std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const PictureOptions& options,
                                const std::vector<HtmlCellLink>& links) {
     int cursorRow = -1, cursorColumn = -1;
     if (!options.cursor || !CursorCell(picture, cursorRow, cursorColumn)) cursorRow = -1;
@@ -184,11 +184,11 @@ std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptio
            "</pre>";
 }
 
-std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options) {
+std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const PictureOptions& options) {
     return HtmlScreenFragment(picture, options, {});
 }
 
-std::string RenderHtml(const pc::ScreenPicture& picture, const ShotOptions& options,
+std::string RenderHtml(const pc::ScreenPicture& picture, const PictureOptions& options,
                        const std::string& title) {
     std::string escapedTitle = HtmlEscaped(title);
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
@@ -197,4 +197,4 @@ std::string RenderHtml(const pc::ScreenPicture& picture, const ShotOptions& opti
            HtmlScreenFragment(picture, options) + "\n</body>\n</html>\n";
 }
 
-}  // namespace shot
+}  // namespace picture

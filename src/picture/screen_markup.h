@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "shot/screen_look.h"
+#include "picture/screen_look.h"
 
-namespace shot {
+namespace picture {
 
 // A standalone SVG of 640 x 400 user units, one <text> a row with a <tspan> a
 // run of one look, each stretched to its cells' width; blinking cells in their
 // visible phase.
-std::string RenderSvg(const pc::ScreenPicture& picture, const ShotOptions& options);
+std::string RenderSvg(const pc::ScreenPicture& picture, const PictureOptions& options);
 
 // The style sheet the screen fragments need: the font, the cursor, blinking.
 std::string HtmlScreenStyle();
 // <pre class="brevinor-screen">: 25 lines of spans, a span a run of one look
 // (colours as inline styles), blinking cells in class brevinor-blink, the
 // cursor's cell in class brevinor-cursor.
-std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options);
+std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const PictureOptions& options);
 // A stretch of cells of one row that is a link: an <a> around their spans, or
 // a <span> where it has no href.
 struct HtmlCellLink {
@@ -34,15 +34,15 @@ struct HtmlCellLink {
 std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cursorRow,
                          int cursorColumn, const std::vector<HtmlCellLink>& links);
 // The screen with links over some of its cells.
-std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const ShotOptions& options,
+std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const PictureOptions& options,
                                const std::vector<HtmlCellLink>& links);
 // Text, or an attribute's value, with &, <, > and " escaped.
 std::string HtmlEscaped(const std::string& text);
 // A whole HTML page of one screen, titled.
-std::string RenderHtml(const pc::ScreenPicture& picture, const ShotOptions& options,
+std::string RenderHtml(const pc::ScreenPicture& picture, const PictureOptions& options,
                        const std::string& title);
 
 // "#RRGGBB" of a PC colour.
 std::string CssColour(uint8_t colour);
 
-}  // namespace shot
+}  // namespace picture

@@ -1,4 +1,4 @@
-#include "shot/screen_png.h"
+#include "picture/screen_png.h"
 
 #include <png.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "charset/code_page.h"
-#include "shot/screen_font.h"
+#include "picture/screen_font.h"
 
-namespace shot {
+namespace picture {
 
 namespace {
 
@@ -17,7 +17,7 @@ void FillCellLine(ScreenRaster& raster, int row, int column, int line, uint8_t c
     for (int x = 0; x < kCellWidth; ++x) pixel[x] = colour;
 }
 
-void DrawCell(ScreenRaster& raster, int row, int column, uint8_t character, ShotLook look) {
+void DrawCell(ScreenRaster& raster, int row, int column, uint8_t character, PictureLook look) {
     const uint8_t* glyph = GlyphOf(pc::CodePageToUnicode(character));
     for (int line = 0; line < kCellHeight; ++line) {
         uint8_t* pixel =
@@ -46,7 +46,7 @@ void KeepError(png_structp writer, png_const_charp message) {
 
 }  // namespace
 
-ScreenRaster DrawScreen(const pc::ScreenPicture& picture, const ShotOptions& options) {
+ScreenRaster DrawScreen(const pc::ScreenPicture& picture, const PictureOptions& options) {
     ScreenRaster raster;
     bool monochrome = IsMonochrome(picture);
     for (int row = 0; row < pc::kScreenRows; ++row)
@@ -102,4 +102,4 @@ bool EncodePng(const ScreenRaster& raster, std::string& png, std::string& proble
     return true;
 }
 
-}  // namespace shot
+}  // namespace picture

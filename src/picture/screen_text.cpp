@@ -1,11 +1,11 @@
-#include "shot/screen_text.h"
+#include "picture/screen_text.h"
 
 #include "charset/code_page.h"
 #include "charset/cp437.h"
 #include "pc/colours.h"
 #include "pc/video.h"
 
-namespace shot {
+namespace picture {
 
 namespace {
 
@@ -13,7 +13,7 @@ std::string GlyphText(const pc::ScreenPicture& picture, int row, int column) {
     return pc::Utf8Of(pc::CodePageToUnicode(CharacterAt(picture, row, column)));
 }
 
-std::string SgrOf(const ShotLook& look) {
+std::string SgrOf(const PictureLook& look) {
     int foreground = pc::kAnsiColour[look.foreground & 7];
     int background = pc::kAnsiColour[look.background & 7];
     std::string sgr = "\x1b[0;" + std::to_string((look.foreground >= 8 ? 90 : 30) + foreground) +
@@ -38,9 +38,9 @@ std::string RenderAnsi(const pc::ScreenPicture& picture) {
     std::string text;
     bool monochrome = IsMonochrome(picture);
     for (int row = 0; row < pc::kScreenRows; ++row) {
-        ShotLook shown;
+        PictureLook shown;
         for (int column = 0; column < pc::kScreenColumns; ++column) {
-            ShotLook look = LookOfCell(AttributeAt(picture, row, column), monochrome);
+            PictureLook look = LookOfCell(AttributeAt(picture, row, column), monochrome);
             if (column == 0 || !(look == shown)) text += SgrOf(look);
             shown = look;
             text += GlyphText(picture, row, column);
@@ -50,4 +50,4 @@ std::string RenderAnsi(const pc::ScreenPicture& picture) {
     return text;
 }
 
-}  // namespace shot
+}  // namespace picture

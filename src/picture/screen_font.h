@@ -1,9 +1,9 @@
 #pragma once
-// The 8 x 16 bitmap font brevinor-shot draws PNG pictures with: VGA glyphs from
+// The 8 x 16 bitmap font PNG pictures are drawn with: VGA glyphs from
 // Debian's console fonts, read into the program when it is built.
 #include <cstdint>
 
-namespace shot {
+namespace picture {
 
 struct ScreenFontCharacter {
     char32_t character;
@@ -24,4 +24,4 @@ const uint8_t* FindGlyph(char32_t character);
 // character the font lacks is seen to be there.
 const uint8_t* GlyphOf(char32_t character);
 
-}  // namespace shot
+}  // namespace picture

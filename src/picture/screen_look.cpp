@@ -1,13 +1,13 @@
-#include "shot/screen_look.h"
+#include "picture/screen_look.h"
 
-namespace shot {
+namespace picture {
 
 using pc::kBlack;
 using pc::kLightGrey;
 using pc::kWhite;
 
-ShotLook LookOfCell(uint8_t attribute, bool monochrome) {
-    ShotLook look;
+PictureLook LookOfCell(uint8_t attribute, bool monochrome) {
+    PictureLook look;
     look.blink = (attribute & 0x80) != 0;
     if (!monochrome) {
         look.foreground = attribute & 0x0F;
@@ -33,4 +33,4 @@ bool CursorCell(const pc::ScreenPicture& picture, int& row, int& column) {
     return row < pc::kScreenRows && column < pc::kScreenColumns;
 }
 
-}  // namespace shot
+}  // namespace picture

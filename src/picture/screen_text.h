@@ -4,9 +4,9 @@
 // terminal of 16 colours.
 #include <string>
 
-#include "shot/screen_look.h"
+#include "picture/screen_look.h"
 
-namespace shot {
+namespace picture {
 
 std::string RenderText(const pc::ScreenPicture& picture);
 // SGR colours per run of cells (bright colours as 90-97 and 100-107 are not
@@ -14,4 +14,4 @@ std::string RenderText(const pc::ScreenPicture& picture);
 // every line ends with its colours reset.
 std::string RenderAnsi(const pc::ScreenPicture& picture);
 
-}  // namespace shot
+}  // namespace picture
