@@ -32,21 +32,23 @@ OptionReading ReadSharedOption(const std::vector<std::string>& arguments, size_t
         }
         options.codePage = number;
     } else {
-        return OptionReading::NotShared;
+        return OptionReading::Other;
     }
     return OptionReading::Taken;
 }
 
-bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
-                      std::string& problem) {
+bool ReadArguments(const std::vector<std::string>& arguments, SharedOptions& line,
+                   std::string& disk, const OwnOptionReader& own, std::string& problem) {
     bool options = true;
     bool haveDisk = false;
     for (size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
-        OptionReading shared =
-            options ? ReadSharedOption(arguments, at, line, problem) : OptionReading::NotShared;
-        if (shared == OptionReading::Bad) return false;
-        if (shared == OptionReading::Taken) continue;
+        OptionReading reading =
+            options ? ReadSharedOption(arguments, at, line, problem) : OptionReading::Other;
+        if (reading == OptionReading::Other && options && own)
+            reading = own(arguments, at, problem);
+        if (reading == OptionReading::Bad) return false;
+        if (reading == OptionReading::Taken) continue;
         if (options && argument == "--") {
             options = false;
         } else if (options && argument.size() > 1 && argument[0] == '-') {
@@ -56,11 +58,16 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
             problem = "one DISK at most";
             return false;
         } else {
-            line.disk = argument;
+            disk = argument;
             haveDisk = true;
         }
     }
     return true;
+}
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
+                      std::string& problem) {
+    return ReadArguments(arguments, line, line.disk, nullptr, problem);
 }
 
 std::string UsageLine() {

@@ -3,6 +3,7 @@
 // PC the program runs on (the disk, the display, the code page); the program
 // itself takes no arguments. Nothing here touches the terminal.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,12 +27,23 @@ struct CommandLine : SharedOptions {
 };
 
 // Reads the argument at `at` if it is one of the shared options (moving `at` on
-// past a value it takes). Bad, with the problem, for a missing or bad value.
-enum class OptionReading { NotShared, Taken, Bad };
+// past a value it takes): Taken; Other for any other argument; Bad, with the
+// problem, for a missing or bad value.
+enum class OptionReading { Other, Taken, Bad };
 OptionReading ReadSharedOption(const std::vector<std::string>& arguments, size_t& at,
                                SharedOptions& options, std::string& problem);
 
-// Reads the arguments (the program's name left out), GNU style: "--" ends the
+// Reads the arguments of brevinor or of its picture tool (the program's name left
+// out), GNU style: the shared options, the tool's own options (`own` reads the
+// argument at `at` as ReadSharedOption does; none for brevinor), "--" ending the
+// options, and one DISK at most. False, with the problem in a few words, for an
+// unknown option, a missing or bad value, or a second DISK.
+using OwnOptionReader =
+    std::function<OptionReading(const std::vector<std::string>&, size_t&, std::string&)>;
+bool ReadArguments(const std::vector<std::string>& arguments, SharedOptions& line,
+                   std::string& disk, const OwnOptionReader& own, std::string& problem);
+
+// Reads brevinor's arguments (the program's name left out), GNU style: "--" ends the
 // options, "--codepage N" or "--codepage=N". False, with the problem in a few
 // words, for an unknown option, a missing or bad value, or a second DISK.
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,

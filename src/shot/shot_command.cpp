@@ -97,49 +97,38 @@ bool WriteFile(const std::string& name, const std::string& bytes, std::FILE* out
 
 bool ParseShotCommandLine(const std::vector<std::string>& arguments, ShotCommandLine& line,
                           std::string& problem) {
-    bool options = true, haveDisk = false, haveOutput = false;
-    for (size_t at = 0; at < arguments.size(); ++at) {
-        const std::string& argument = arguments[at];
+    bool haveOutput = false;
+    auto own = [&](const std::vector<std::string>& all, size_t& at, std::string& why) {
+        const std::string& argument = all[at];
         std::string value;
-        OptionReading shared =
-            options ? ReadSharedOption(arguments, at, line, problem) : OptionReading::NotShared;
-        if (shared == OptionReading::Bad) return false;
-        if (shared == OptionReading::Taken) continue;
-        if (options && argument == "--") {
-            options = false;
-        } else if (options && argument == "--every") {
+        if (argument == "--every") {
             line.every = true;
-        } else if (options && argument == "--no-cursor") {
+        } else if (argument == "--no-cursor") {
             line.cursor = false;
-        } else if (options && pc::IsOption(argument, "--keys")) {
-            if (!pc::OptionValue(arguments, at, "--keys", value, problem)) return false;
+        } else if (pc::IsOption(argument, "--keys")) {
+            if (!pc::OptionValue(all, at, "--keys", value, why)) return OptionReading::Bad;
             line.keys = value;
-        } else if (options && pc::IsOption(argument, "--format")) {
-            if (!pc::OptionValue(arguments, at, "--format", value, problem)) return false;
+        } else if (pc::IsOption(argument, "--format")) {
+            if (!pc::OptionValue(all, at, "--format", value, why)) return OptionReading::Bad;
             line.format = FormatNamed(value);
             if (!line.format) {
-                problem = "unknown format \"" + value + "\" (png, svg, html, ans or txt)";
-                return false;
+                why = "unknown format \"" + value + "\" (png, svg, html, ans or txt)";
+                return OptionReading::Bad;
             }
-        } else if (options && (argument == "-o" || pc::IsOption(argument, "--output"))) {
-            if (!pc::OptionValue(arguments, at, argument == "-o" ? "-o" : "--output", value, problem))
-                return false;
+        } else if (argument == "-o" || pc::IsOption(argument, "--output")) {
+            if (!pc::OptionValue(all, at, argument == "-o" ? "-o" : "--output", value, why))
+                return OptionReading::Bad;
             line.output = value;
             haveOutput = true;
-        } else if (options && argument.starts_with("-o") && argument.size() > 2) {
+        } else if (argument.starts_with("-o") && argument.size() > 2) {
             line.output = argument.substr(2);
             haveOutput = true;
-        } else if (options && argument.size() > 1 && argument[0] == '-') {
-            problem = "unknown option " + argument;
-            return false;
-        } else if (haveDisk) {
-            problem = "one DISK at most";
-            return false;
         } else {
-            line.disk = argument;
-            haveDisk = true;
+            return OptionReading::Other;
         }
-    }
+        return OptionReading::Taken;
+    };
+    if (!ReadArguments(arguments, line, line.disk, own, problem)) return false;
     if (!haveOutput && !line.help && !line.version) {
         problem = "-o FILE names where the picture goes";
         return false;
