@@ -1,4 +1,7 @@
 #pragma once
+// Characters: the code pages (437 built in, the others from iconv) and text
+// made safe for a terminal.
+//
 // The code page is the PC's font: the glyph each byte is shown as, and the byte
 // a typed character becomes. It changes nothing else: the bytes of menus and
 // texts are stored, compared and printed as they are, whatever the code page.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "disks/disk_reading.h"
 #include "pc/disk.h"
 
 namespace pc {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "disks/disk_reading.h"
 #include "pc/disk.h"
 
 namespace pc {

@@ -1,6 +1,9 @@
 #pragma once
-// Opening the disk the user names: a host folder, an archive or a FAT disk
-// image, told apart by what the file holds, not by its name.
+// Where a disk comes from: a host folder, an archive (through libarchive) or a
+// FAT disk image (our own reader), read into memory within fixed limits.
+//
+// Opening the disk the user names: told apart by what the file holds, not by
+// its name.
 #include <string>
 
 #include "pc/machine.h"

@@ -1,7 +1,8 @@
 #pragma once
-// A disk held in memory: the files of an archive or a FAT disk image, read once
-// at start, within limits that keep bombs out. The DOS file calls look names up
-// in it as they do in a host folder (letter case and '\' alike), but a name never
+// The disk the DOS file calls look names up in: the host folder, or a disk held
+// in memory (the files of an archive or a FAT disk image, read once at start by
+// the readers of src/disks). The DOS file calls look names up in a memory disk
+// as they do in a host folder (letter case and '\' alike), but a name never
 // reaches past the disk's top to the host's files.
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,6 @@
 #include "pc/dos_error.h"
 
 namespace pc {
-
-// At most this much in all once unpacked, and at most this many files, whatever
-// an archive or an image claims in its headers.
-constexpr size_t kDiskMostBytes = 64u << 20;
-constexpr size_t kDiskMostFiles = 16384;
 
 // One file of the disk. Its path runs from the disk's top, its components
 // joined by '/' as the archive or the image names them ("DISK1/BREVINOR.MNU");
@@ -35,14 +31,6 @@ struct MemoryDisk {
     std::vector<MemoryFile> files;
     std::vector<std::string> folders;  // every folder's path, empty ones too
     size_t bytes = 0;                  // of all files together
-};
-
-// What reading a disk of one kind came to.
-enum class DiskReading {
-    Read,         // the disk is filled
-    NotThisKind,  // the bytes are no disk of this kind: another kind may take them
-    Broken,       // a disk of this kind that cannot be read; the problem says why
-    TooLarge,     // past kDiskMostBytes or kDiskMostFiles
 };
 
 // The disk the DOS file calls look names up in: the host folder that is the

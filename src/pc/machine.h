@@ -1,4 +1,8 @@
 #pragma once
+// The PC stand-in that the program's screens run on: video memory, the BIOS
+// cursor and keys, the heap, the halt, DOS files and devices, the printer
+// ports, the signals and waits, and the backend that shows it all.
+//
 // The whole PC at once: what a fresh machine holds when the program starts.
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
 #pragma once
-// The platform settings the terminal backend takes from the environment.
+// The PC's settings from the environment, for brevinor and the tools alike.
 #include "pc/machine.h"
 
 namespace pc {

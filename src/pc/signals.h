@@ -1,9 +1,11 @@
 #pragma once
-// The signals of a run on a terminal. Handlers only raise flags, with three
-// exceptions that cannot wait: Ctrl-C raises the Ctrl-Break flag at once (the
-// console acts on it at its next key read or write); a crash gives the terminal
-// back with async-signal-safe writes and dies by its signal; and an ending
-// signal that comes while a terminal write is stuck does the same and exits.
+// The program's signals, and the waits that let them through (a key wait, a
+// printer's wait). Handlers only raise flags, with three exceptions that cannot
+// wait: Ctrl-C raises the Ctrl-Break flag at once (the console acts on it at its
+// next key read or write); a crash gives the terminal back with async-signal-safe
+// writes and dies by its signal; and an ending signal that comes while a terminal
+// write is stuck does the same and exits. The terminal backend arms what gives
+// the terminal back; nothing here knows terminfo.
 //
 // The ending signals (every signal whose default would end the program, but
 // SIGINT and the crashes), SIGWINCH and SIGTSTP are held (blocked) everywhere
