@@ -20,30 +20,13 @@
 #include <vector>
 
 #include "pc/backend.h"
+#include "pc/dos_handles.h"
 #include "pc/halt.h"
 #include "pc/signals.h"
 
 namespace pc {
 
 namespace {
-
-struct Handle {
-    bool open = false;
-    int fd = -1;
-    // A file of a disk held in memory: its bytes, and how far they are read.
-    const MemoryFile* memory = nullptr;
-    size_t position = 0;
-    int port = 0;         // a printer: its port, 1 to 3, for the closing remark
-    bool device = false;  // a printer: writes that cannot go on at once are waited for
-    // A command printer: the shell that runs the command, a descriptor that is
-    // ready when it has ended (or -1 where the kernel has none), our copy of its
-    // pipe's read end (to see at the close what it left unread), and how it ended.
-    pid_t child = -1;
-    int childFd = -1;
-    int readBackFd = -1;
-    bool childEnded = false;
-    int childStatus = 0;
-};
 
 std::array<Handle, kDosHandles> handles;
 std::string currentDirectory = ".";
@@ -52,34 +35,7 @@ std::string pendingOpener;  // the file whose entry names the next file opened
 std::array<std::string, 3> printerDestinations;
 int printerPatience = kPrinterPatienceMilliseconds;
 
-// Without a descriptor for the command's end, a wait looks for it this often.
-constexpr int kChildLookMilliseconds = 50;
-
-long MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of a directory whose name matches ignoring case, or "" if none.
-std::string FindIgnoringCase(const std::string& directory, std::string_view name) {
-    DIR* dir = opendir(directory.empty() ? "/" : directory.c_str());
-    if (!dir) return "";
-    std::string found;
-    while (dirent* entry = readdir(dir)) {
-        if (SameIgnoringCase(entry->d_name, name)) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
+}  // namespace
 
 int FreeHandleSlot() {
     for (int i = 0; i < kDosHandles; ++i)
@@ -97,6 +53,37 @@ int Register(const Handle& opened) {
     handles[slot] = opened;
     handles[slot].open = true;
     return slot;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+// Without a descriptor for the command's end, a wait looks for it this often.
+constexpr int kChildLookMilliseconds = 50;
+
+long MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// The entry of a directory whose name matches ignoring case, or "" if none.
+std::string FindIgnoringCase(const std::string& directory, std::string_view name) {
+    DIR* dir = opendir(directory.empty() ? "/" : directory.c_str());
+    if (!dir) return "";
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+        if (SameIgnoringCase(entry->d_name, name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }
 
 // Opens for appending without blocking: a FIFO without a reader is a printer
