@@ -22,6 +22,7 @@
 #include "pc/backend.h"
 #include "pc/dos_handles.h"
 #include "pc/halt.h"
+#include "pc/printer_ports.h"
 #include "pc/signals.h"
 
 namespace pc {
