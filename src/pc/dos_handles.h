@@ -1,11 +1,12 @@
 #pragma once
-// The DOS handle table, which the files and the printer ports share.
+// Inside the DOS calls: the handle table that the files and the printer ports share.
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 
 #include "pc/disk.h"
+#include "pc/dos_error.h"
 
 namespace pc {
 
@@ -36,5 +37,22 @@ int Register(const Handle& opened);
 
 // Whether anything is at a host path, a dangling link too.
 bool Exists(const std::string& path);
+
+// The printer ports' part in the write and the close of a printer's handle.
+
+// Whether a command printer's command has ended; its status is kept once it has.
+bool CommandEnded(Handle& h);
+// A write that cannot go on at once: waits until the printer takes more, for
+// at most the printer's patience. Write fault when it takes nothing for that
+// long, or when the command behind it has quit.
+DosError AwaitRoom(Handle& h);
+// The close of a command printer: its input has ended, and it is given the
+// time it needs to take the rest and end, as long as it goes on taking. Write
+// fault when it failed, left part of the text unread, or stopped taking it for
+// the printer's patience (it is then left to run on its own).
+DosError FinishCommand(Handle& h);
+// The closing remark of a printer's fault: the port, where it prints, and the
+// error. Nothing for a handle that is no printer (port 0) or for no error.
+void RemarkPrinterFault(int port, DosError error);
 
 }  // namespace pc
