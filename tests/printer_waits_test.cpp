@@ -17,6 +17,7 @@
 
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "pc/printer_ports.h"
 #include "support/disk_folder.h"
 
 namespace {

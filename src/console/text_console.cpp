@@ -7,6 +7,7 @@
 #include "pc/dos_files.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
+#include "pc/printer_ports.h"
 #include "pc/text_file.h"
 #include "pc/video.h"
 

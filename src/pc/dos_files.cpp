@@ -2,24 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "pc/backend.h"
+#include "pc/dos_handles.h"
 #include "pc/halt.h"
 #include "pc/signals.h"
 
@@ -27,59 +20,12 @@ namespace pc {
 
 namespace {
 
-struct Handle {
-    bool open = false;
-    int fd = -1;
-    // A file of a disk held in memory: its bytes, and how far they are read.
-    const MemoryFile* memory = nullptr;
-    size_t position = 0;
-    int port = 0;         // a printer: its port, 1 to 3, for the closing remark
-    bool device = false;  // a printer: writes that cannot go on at once are waited for
-    // A command printer: the shell that runs the command, a descriptor that is
-    // ready when it has ended (or -1 where the kernel has none), our copy of its
-    // pipe's read end (to see at the close what it left unread), and how it ended.
-    pid_t child = -1;
-    int childFd = -1;
-    int readBackFd = -1;
-    bool childEnded = false;
-    int childStatus = 0;
-};
-
 std::array<Handle, kDosHandles> handles;
 std::string currentDirectory = ".";
 MountedDisk mountedDisk;
 std::string pendingOpener;  // the file whose entry names the next file opened
-std::array<std::string, 3> printerDestinations;
-int printerPatience = kPrinterPatienceMilliseconds;
 
-// Without a descriptor for the command's end, a wait looks for it this often.
-constexpr int kChildLookMilliseconds = 50;
-
-long MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of a directory whose name matches ignoring case, or "" if none.
-std::string FindIgnoringCase(const std::string& directory, std::string_view name) {
-    DIR* dir = opendir(directory.empty() ? "/" : directory.c_str());
-    if (!dir) return "";
-    std::string found;
-    while (dirent* entry = readdir(dir)) {
-        if (SameIgnoringCase(entry->d_name, name)) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
+}  // namespace
 
 int FreeHandleSlot() {
     for (int i = 0; i < kDosHandles; ++i)
@@ -99,209 +45,26 @@ int Register(const Handle& opened) {
     return slot;
 }
 
-// Opens for appending without blocking: a FIFO without a reader is a printer
-// that is not ready, and a write that cannot go on at once is waited for with
-// the printer's patience instead of for ever.
-int OpenForAppending(const std::string& path, bool create) {
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
-    return open(path.c_str(), flags, 0666);
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
 }
 
-// In the child, before the command runs: a session of its own, so that it has
-// no controlling terminal (it can neither read the keys nor write to /dev/tty,
-// and Ctrl-C at the terminal does not reach it); every signal back to its
-// default and none blocked; the given descriptors (else /dev/null) as its
-// input and output, /dev/null for its errors, and no other descriptor of ours.
-// Async-signal-safe calls only.
-[[noreturn]] void RunCommandCutOff(const char* command, int inputFd, int outputFd = -1) {
-    setsid();
-    struct sigaction standard {};
-    sigemptyset(&standard.sa_mask);
-    standard.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (signal != SIGKILL && signal != SIGSTOP) sigaction(signal, &standard, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0 || dup2(inputFd >= 0 ? inputFd : null, 0) < 0 ||
-        dup2(outputFd >= 0 ? outputFd : null, 1) < 0 || dup2(null, 2) < 0)
-        _exit(127);
-    fcntl(0, F_SETFD, 0);  // a pipe may have been given descriptor 0 or 1 itself
-    fcntl(1, F_SETFD, 0);
-    if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-        long most = sysconf(_SC_OPEN_MAX);
-        for (long fd = 3; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
-    }
-    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
-    _exit(127);
-}
+namespace {
 
-DosError OpenCommandPrinter(const std::string& command, int& handle) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return DeviceErrorFromErrno(errno);
-    pid_t child = fork();
-    if (child < 0) {
-        int error = errno;
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        return DeviceErrorFromErrno(error);
-    }
-    if (child == 0) RunCommandCutOff(command.c_str(), pipeFds[0]);
-    fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
-    Handle opened;
-    opened.fd = pipeFds[1];
-    opened.device = true;
-    opened.child = child;
-    opened.childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-    if (opened.childFd >= 0) fcntl(opened.childFd, F_SETFD, FD_CLOEXEC);
-    // Our own read end shows at the close what the command left unread. It
-    // also keeps a write from failing when the command has quit, so every
-    // write first looks whether the command is still there.
-    opened.readBackFd = pipeFds[0];
-    handle = Register(opened);
-    return DosError::None;
-}
-
-// The printer device of a port that has no destination set: /dev/lp0 for LPT1.
-std::string DefaultDevice(int port) { return "/dev/lp" + std::to_string(port - 1); }
-
-// The port and where it prints, for a closing remark.
-std::string PortDescription(int port) {
-    const std::string name = "LPT" + std::to_string(port);
-    const std::string& destination = printerDestinations[port - 1];
-    if (!destination.empty()) return name + " (BREVINOR_" + name + "=" + destination + ")";
-    if (Exists(DefaultDevice(port))) return name + " (" + DefaultDevice(port) + ")";
-    return name + " (not set: no " + DefaultDevice(port) + ", and no default printer of a print "
-                  "system to print on through lp)";
-}
-
-void RemarkPrinterFault(int port, DosError error) {
-    if (port >= 1 && port <= 3 && error != DosError::None)
-        AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)));
-}
-
-// What prints on the print system's default printer (CUPS's, or another's
-// that has the lp command): the text on its input, no request number.
-constexpr const char* kPrintSystemCommand = "lp -s";
-// How long the print system may take to say which printer is its default.
-constexpr int kPrintSystemAnswerMilliseconds = 5000;
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// What a command writes on its standard output, run cut off from the terminal
-// like a printer command, within the time given; "" when it cannot be run.
-std::string OutputOf(const char* command, int milliseconds) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return "";
-    pid_t child = fork();
-    if (child == 0) RunCommandCutOff(command, -1, pipeFds[1]);
-    close(pipeFds[1]);
-    std::string output;
-    long deadline = MonotonicMilliseconds() + milliseconds;
-    while (child > 0 && output.size() < 4096) {
-        long left = deadline - MonotonicMilliseconds();
-        pollfd answer{pipeFds[0], POLLIN, 0};
-        if (left <= 0 || WaitForEvents(&answer, 1, static_cast<int>(left), WaitKind::Device) <= 0)
+// The entry of a directory whose name matches ignoring case, or "" if none.
+std::string FindIgnoringCase(const std::string& directory, std::string_view name) {
+    DIR* dir = opendir(directory.empty() ? "/" : directory.c_str());
+    if (!dir) return "";
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+        if (SameIgnoringCase(entry->d_name, name)) {
+            found = entry->d_name;
             break;
-        char bytes[512];
-        ssize_t count = read(pipeFds[0], bytes, sizeof bytes);
-        if (count <= 0) break;
-        output.append(bytes, static_cast<size_t>(count));
+        }
     }
-    close(pipeFds[0]);
-    if (child > 0) {
-        kill(child, SIGKILL);  // done with it, whether or not it has ended
-        waitpid(child, nullptr, 0);
-    }
-    return output;
-}
-
-// Whether a print system is there to print on: an lp command, and a default
-// printer that lpstat names ("system default destination: NAME").
-bool PrintSystemHasDefaultPrinter() {
-    if (!OnPath("lp") || !OnPath("lpstat")) return false;
-    std::string answer = OutputOf("lpstat -d", kPrintSystemAnswerMilliseconds);
-    return answer.find("default destination:") != std::string::npos;
-}
-
-// Whether the command has ended; its status is kept once it has.
-bool CommandEnded(Handle& h) {
-    if (h.childEnded) return true;
-    int status = 0;
-    pid_t waited = waitpid(h.child, &status, WNOHANG);
-    if (waited == h.child || (waited < 0 && errno == ECHILD)) {
-        h.childEnded = true;
-        h.childStatus = waited == h.child ? status : 0;
-    }
-    return h.childEnded;
-}
-
-// Sleeps until the descriptor (-1: none) is ready for writing, the command
-// behind the handle (if any) ends, or the time is up; an ending signal ends
-// the program meanwhile.
-void AwaitDevice(const Handle& h, int fd, int milliseconds) {
-    pollfd watched[2] = {{fd, POLLOUT, 0}, {h.childFd, POLLIN, 0}};
-    if (h.child > 0 && h.childFd < 0) milliseconds = std::min(milliseconds, kChildLookMilliseconds);
-    WaitForEvents(watched, 2, milliseconds, WaitKind::Device);
-}
-
-// A write that cannot go on at once: waits until the printer takes more, for
-// at most the printer's patience. Write fault when it takes nothing for that
-// long, or when the command behind it has quit.
-DosError AwaitRoom(Handle& h) {
-    long deadline = MonotonicMilliseconds() + printerPatience;
-    for (;;) {
-        if (h.child > 0 && CommandEnded(h)) return DosError::DeviceWriteFault;
-        pollfd room{h.fd, POLLOUT, 0};
-        if (poll(&room, 1, 0) > 0)
-            return (room.revents & POLLOUT) ? DosError::None : DosError::DeviceWriteFault;
-        long left = deadline - MonotonicMilliseconds();
-        if (left <= 0) return DosError::DeviceWriteFault;
-        AwaitDevice(h, h.fd, static_cast<int>(left));
-    }
-}
-
-int UnreadBytes(const Handle& h) {
-    int unread = 0;
-    if (h.readBackFd >= 0) ioctl(h.readBackFd, FIONREAD, &unread);
-    return unread;
-}
-
-// The close of a command printer: its input has ended, and it is given the
-// time it needs to take the rest and end, as long as it goes on taking. Write
-// fault when it failed, left part of the text unread, or stopped taking it for
-// the printer's patience (it is then left to run on its own).
-DosError FinishCommand(Handle& h) {
-    int unread = UnreadBytes(h);
-    long deadline = MonotonicMilliseconds() + printerPatience;
-    while (!CommandEnded(h)) {
-        long left = deadline - MonotonicMilliseconds();
-        if (left <= 0) break;
-        AwaitDevice(h, -1, static_cast<int>(left));
-        int nowUnread = UnreadBytes(h);
-        if (nowUnread < unread) deadline = MonotonicMilliseconds() + printerPatience;
-        unread = nowUnread;
-    }
-    unread = UnreadBytes(h);
-    bool failed = !h.childEnded || !WIFEXITED(h.childStatus) || WEXITSTATUS(h.childStatus) != 0 ||
-                  unread > 0;
-    close(h.readBackFd);
-    if (h.childFd >= 0) close(h.childFd);
-    return failed ? DosError::DeviceWriteFault : DosError::None;
+    closedir(dir);
+    return found;
 }
 
 }  // namespace
@@ -536,53 +299,6 @@ DosError CloseHandle(int handle) {
     RemarkPrinterFault(closing.port, result);
     return result;
 }
-
-void SetPrinterDestination(int port, std::string destination) {
-    if (port >= 1 && port <= 3) printerDestinations[port - 1] = std::move(destination);
-}
-
-int PrinterPortOf(std::string_view name) {
-    if (SameIgnoringCase(name, "LPT1") || SameIgnoringCase(name, "PRN")) return 1;
-    if (SameIgnoringCase(name, "LPT2")) return 2;
-    if (SameIgnoringCase(name, "LPT3")) return 3;
-    return 0;
-}
-
-namespace {
-
-DosError OpenPrinterDestination(int port, int& handle) {
-    const std::string& destination = printerDestinations[port - 1];
-    if (!destination.empty() && destination[0] == '|')
-        return OpenCommandPrinter(destination.substr(1), handle);
-    bool isDefault = destination.empty();
-    std::string path = isDefault ? DefaultDevice(port) : destination;
-    // A port without a destination or a printer device of its own prints on the
-    // print system's default printer, where there is one.
-    if (isDefault && !Exists(path) && PrintSystemHasDefaultPrinter())
-        return OpenCommandPrinter(kPrintSystemCommand, handle);
-    int fd = OpenForAppending(path, !isDefault);
-    if (fd < 0) return PrinterOpenErrorFromErrno(errno);
-    Handle opened;
-    opened.fd = fd;
-    opened.device = true;
-    handle = Register(opened);
-    return DosError::None;
-}
-
-}  // namespace
-
-DosError OpenPrinter(int port, int& handle) {
-    if (port < 1 || port > 3) return DosError::AccessDenied;
-    if (FreeHandleSlot() < 0) return DosError::TooManyOpenFiles;
-    // While the text goes out the user sees the screen as it stands now.
-    CurrentBackend().Present();
-    DosError error = OpenPrinterDestination(port, handle);
-    if (error == DosError::None) handles[handle].port = port;
-    RemarkPrinterFault(port, error);
-    return error;
-}
-
-void SetPrinterPatience(int milliseconds) { printerPatience = milliseconds; }
 
 int OpenHandleCount() {
     int count = 0;

@@ -5,6 +5,8 @@
 // is matched ignoring letter case (disks copied from DOS have upper-case names).
 // Only regular files are opened for reading: a directory, a FIFO, a host device
 // or a DOS device name (CON, PRN, LPT1, ...) gives error 5 at once.
+// The printer ports (pc/printer_ports.h) open handles that are written and
+// closed here.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,26 +49,6 @@ void NoteOpener(std::string_view name);
 DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count);
 DosError WriteHandle(int handle, const uint8_t* bytes, size_t count);
 DosError CloseHandle(int handle);
-
-// Printer ports 1 to 3 (LPT1 to LPT3) and where each one prints: a host path
-// (a device, or a file that is appended to and created if missing) or
-// "|command" (run by /bin/sh -c, fed on its standard input). An empty
-// destination is the default /dev/lp0, /dev/lp1, /dev/lp2, opened only if it
-// exists and never created.
-void SetPrinterDestination(int port, std::string destination);
-// 1 to 3 for "LPT1" to "LPT3" in any case, also "PRN" as LPT1; 0 otherwise.
-int PrinterPortOf(std::string_view name);
-// The screen is presented first, so that the user sees it while the printer
-// works. A write that the printer cannot take at once is waited for; a
-// printer that takes nothing for the printer's patience, or a command that
-// has quit, is a write fault (160). An ending signal ends the program in any
-// of these waits.
-DosError OpenPrinter(int port, int& handle);
-
-// How long a printer may take nothing before the write gives up, as DOS gives
-// up on a printer that is not ready. Tests may set a shorter one.
-constexpr int kPrinterPatienceMilliseconds = 60000;
-void SetPrinterPatience(int milliseconds);
 
 // How many DOS handles are open now (for tests of resource hygiene).
 int OpenHandleCount();

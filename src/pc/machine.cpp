@@ -8,6 +8,7 @@
 #include "pc/dos_files.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
+#include "pc/printer_ports.h"
 #include "pc/video.h"
 
 namespace pc {

@@ -11,6 +11,7 @@
 #include "charset/code_page.h"
 #include "pc/dos_files.h"
 #include "pc/heap.h"
+#include "pc/printer_ports.h"
 
 namespace pc {
 

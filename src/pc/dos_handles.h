@@ -1,0 +1,58 @@
+#pragma once
+// Inside the DOS calls: the handle table that the files and the printer ports share.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+#include "pc/disk.h"
+#include "pc/dos_error.h"
+
+namespace pc {
+
+struct Handle {
+    bool open = false;
+    int fd = -1;
+    // A file of a disk held in memory: its bytes, and how far they are read.
+    const MemoryFile* memory = nullptr;
+    size_t position = 0;
+    int port = 0;         // a printer: its port, 1 to 3, for the closing remark
+    bool device = false;  // a printer: writes that cannot go on at once are waited for
+    // A command printer: the shell that runs the command, a descriptor that is
+    // ready when it has ended (or -1 where the kernel has none), our copy of its
+    // pipe's read end (to see at the close what it left unread), and how it ended.
+    pid_t child = -1;
+    int childFd = -1;
+    int readBackFd = -1;
+    bool childEnded = false;
+    int childStatus = 0;
+};
+
+// The first slot of the table that is free, or -1 when every handle is open.
+int FreeHandleSlot();
+// The open handle of that number, or nullptr.
+Handle* HandleAt(int handle);
+// Takes a free slot (there must be one) for the handle opened, and gives its number.
+int Register(const Handle& opened);
+
+// Whether anything is at a host path, a dangling link too.
+bool Exists(const std::string& path);
+
+// The printer ports' part in the write and the close of a printer's handle.
+
+// Whether a command printer's command has ended; its status is kept once it has.
+bool CommandEnded(Handle& h);
+// A write that cannot go on at once: waits until the printer takes more, for
+// at most the printer's patience. Write fault when it takes nothing for that
+// long, or when the command behind it has quit.
+DosError AwaitRoom(Handle& h);
+// The close of a command printer: its input has ended, and it is given the
+// time it needs to take the rest and end, as long as it goes on taking. Write
+// fault when it failed, left part of the text unread, or stopped taking it for
+// the printer's patience (it is then left to run on its own).
+DosError FinishCommand(Handle& h);
+// The closing remark of a printer's fault: the port, where it prints, and the
+// error. Nothing for a handle that is no printer (port 0) or for no error.
+void RemarkPrinterFault(int port, DosError error);
+
+}  // namespace pc
