@@ -20,7 +20,7 @@ namespace pc {
 
 namespace {
 
-std::array<Handle, kDosHandles> handles;
+std::array<DosHandle, kDosHandles> handles;
 std::string currentDirectory = ".";
 MountedDisk mountedDisk;
 std::string pendingOpener;  // the file whose entry names the next file opened
@@ -33,19 +33,19 @@ int FreeHandleSlot() {
     return -1;
 }
 
-Handle* HandleAt(int handle) {
+DosHandle* HandleAt(int handle) {
     if (handle < 0 || handle >= kDosHandles || !handles[handle].open) return nullptr;
     return &handles[handle];
 }
 
-int Register(const Handle& opened) {
+int RegisterHandle(const DosHandle& opened) {
     int slot = FreeHandleSlot();
     handles[slot] = opened;
     handles[slot].open = true;
     return slot;
 }
 
-bool Exists(const std::string& path) {
+bool HostPathExists(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
 }
@@ -91,7 +91,7 @@ std::string ResolveDosName(std::string_view name) {
         start = slash + 1;
         if (component.empty()) continue;
         std::string candidate = path + "/" + component;
-        if (!Exists(candidate) && component != "." && component != "..") {
+        if (!HostPathExists(candidate) && component != "." && component != "..") {
             std::string match = FindIgnoringCase(path, component);
             if (!match.empty()) candidate = path + "/" + match;
         }
@@ -149,9 +149,9 @@ DosError OpenOnMemoryDisk(std::string_view name, int& handle, std::string& reaso
                  found.file->unreadable;
         return DosError::AccessDenied;
     }
-    Handle opened;
+    DosHandle opened;
     opened.memory = found.file;
-    handle = Register(opened);
+    handle = RegisterHandle(opened);
     return DosError::None;
 }
 
@@ -183,9 +183,9 @@ DosError OpenHostFileForReading(std::string_view name, int& handle) {
     // The descriptor stays non-blocking: a regular file reads the same either
     // way, and one that would wait for ever for more (the kernel's /proc/kmsg)
     // gives a read error instead of hanging the program.
-    Handle opened;
+    DosHandle opened;
     opened.fd = fd;
-    handle = Register(opened);
+    handle = RegisterHandle(opened);
     return DosError::None;
 }
 
@@ -219,7 +219,7 @@ DosError OpenForReading(std::string_view name, int& handle) {
 
 DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count) {
     count = 0;
-    Handle* h = HandleAt(handle);
+    DosHandle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpenForInput;
     if (h->memory) {
         const std::vector<uint8_t>& bytes = h->memory->bytes;
@@ -244,12 +244,12 @@ DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count) {
 
 namespace {
 
-DosError WriteBytes(Handle* h, const uint8_t* bytes, size_t count);
+DosError WriteBytes(DosHandle* h, const uint8_t* bytes, size_t count);
 
 }  // namespace
 
 DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
-    Handle* h = HandleAt(handle);
+    DosHandle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpenForOutput;
     DosError error = WriteBytes(h, bytes, count);
     RemarkPrinterFault(h->port, error);
@@ -258,7 +258,7 @@ DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
 
 namespace {
 
-DosError WriteBytes(Handle* h, const uint8_t* bytes, size_t count) {
+DosError WriteBytes(DosHandle* h, const uint8_t* bytes, size_t count) {
     while (count > 0) {
         // A command that has quit takes nothing more, whatever room its pipe has.
         if (h->child > 0 && CommandEnded(*h)) return DosError::DeviceWriteFault;
@@ -283,10 +283,10 @@ DosError WriteBytes(Handle* h, const uint8_t* bytes, size_t count) {
 }  // namespace
 
 DosError CloseHandle(int handle) {
-    Handle* h = HandleAt(handle);
+    DosHandle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpen;
-    Handle closing = *h;
-    *h = Handle{};
+    DosHandle closing = *h;
+    *h = DosHandle{};
     DosError result = DosError::None;
     if (closing.memory) return result;
     if (close(closing.fd) != 0 && errno != EINTR) result = DeviceErrorFromErrno(errno);
@@ -302,7 +302,7 @@ DosError CloseHandle(int handle) {
 
 int OpenHandleCount() {
     int count = 0;
-    for (const Handle& h : handles) count += h.open ? 1 : 0;
+    for (const DosHandle& h : handles) count += h.open ? 1 : 0;
     return count;
 }
 

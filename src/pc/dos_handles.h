@@ -10,7 +10,7 @@
 
 namespace pc {
 
-struct Handle {
+struct DosHandle {
     bool open = false;
     int fd = -1;
     // A file of a disk held in memory: its bytes, and how far they are read.
@@ -31,26 +31,26 @@ struct Handle {
 // The first slot of the table that is free, or -1 when every handle is open.
 int FreeHandleSlot();
 // The open handle of that number, or nullptr.
-Handle* HandleAt(int handle);
+DosHandle* HandleAt(int handle);
 // Takes a free slot (there must be one) for the handle opened, and gives its number.
-int Register(const Handle& opened);
+int RegisterHandle(const DosHandle& opened);
 
 // Whether anything is at a host path, a dangling link too.
-bool Exists(const std::string& path);
+bool HostPathExists(const std::string& path);
 
 // The printer ports' part in the write and the close of a printer's handle.
 
 // Whether a command printer's command has ended; its status is kept once it has.
-bool CommandEnded(Handle& h);
+bool CommandEnded(DosHandle& h);
 // A write that cannot go on at once: waits until the printer takes more, for
 // at most the printer's patience. Write fault when it takes nothing for that
 // long, or when the command behind it has quit.
-DosError AwaitRoom(Handle& h);
+DosError AwaitRoom(DosHandle& h);
 // The close of a command printer: its input has ended, and it is given the
 // time it needs to take the rest and end, as long as it goes on taking. Write
 // fault when it failed, left part of the text unread, or stopped taking it for
 // the printer's patience (it is then left to run on its own).
-DosError FinishCommand(Handle& h);
+DosError FinishCommand(DosHandle& h);
 // The closing remark of a printer's fault: the port, where it prints, and the
 // error. Nothing for a handle that is no printer (port 0) or for no error.
 void RemarkPrinterFault(int port, DosError error);

@@ -87,7 +87,7 @@ DosError OpenCommandPrinter(const std::string& command, int& handle) {
     }
     if (child == 0) RunCommandCutOff(command.c_str(), pipeFds[0]);
     fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
-    Handle opened;
+    DosHandle opened;
     opened.fd = pipeFds[1];
     opened.device = true;
     opened.child = child;
@@ -97,7 +97,7 @@ DosError OpenCommandPrinter(const std::string& command, int& handle) {
     // also keeps a write from failing when the command has quit, so every
     // write first looks whether the command is still there.
     opened.readBackFd = pipeFds[0];
-    handle = Register(opened);
+    handle = RegisterHandle(opened);
     return DosError::None;
 }
 
@@ -109,7 +109,7 @@ std::string PortDescription(int port) {
     const std::string name = "LPT" + std::to_string(port);
     const std::string& destination = printerDestinations[port - 1];
     if (!destination.empty()) return name + " (BREVINOR_" + name + "=" + destination + ")";
-    if (Exists(DefaultDevice(port))) return name + " (" + DefaultDevice(port) + ")";
+    if (HostPathExists(DefaultDevice(port))) return name + " (" + DefaultDevice(port) + ")";
     return name + " (not set: no " + DefaultDevice(port) + ", and no default printer of a print "
                   "system to print on through lp)";
 }
@@ -174,13 +174,13 @@ bool PrintSystemHasDefaultPrinter() {
 // Sleeps until the descriptor (-1: none) is ready for writing, the command
 // behind the handle (if any) ends, or the time is up; an ending signal ends
 // the program meanwhile.
-void AwaitDevice(const Handle& h, int fd, int milliseconds) {
+void AwaitDevice(const DosHandle& h, int fd, int milliseconds) {
     pollfd watched[2] = {{fd, POLLOUT, 0}, {h.childFd, POLLIN, 0}};
     if (h.child > 0 && h.childFd < 0) milliseconds = std::min(milliseconds, kChildLookMilliseconds);
     WaitForEvents(watched, 2, milliseconds, WaitKind::Device);
 }
 
-int UnreadBytes(const Handle& h) {
+int UnreadBytes(const DosHandle& h) {
     int unread = 0;
     if (h.readBackFd >= 0) ioctl(h.readBackFd, FIONREAD, &unread);
     return unread;
@@ -194,14 +194,14 @@ DosError OpenPrinterDestination(int port, int& handle) {
     std::string path = isDefault ? DefaultDevice(port) : destination;
     // A port without a destination or a printer device of its own prints on the
     // print system's default printer, where there is one.
-    if (isDefault && !Exists(path) && PrintSystemHasDefaultPrinter())
+    if (isDefault && !HostPathExists(path) && PrintSystemHasDefaultPrinter())
         return OpenCommandPrinter(kPrintSystemCommand, handle);
     int fd = OpenForAppending(path, !isDefault);
     if (fd < 0) return PrinterOpenErrorFromErrno(errno);
-    Handle opened;
+    DosHandle opened;
     opened.fd = fd;
     opened.device = true;
-    handle = Register(opened);
+    handle = RegisterHandle(opened);
     return DosError::None;
 }
 
@@ -212,7 +212,7 @@ void RemarkPrinterFault(int port, DosError error) {
         AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)));
 }
 
-bool CommandEnded(Handle& h) {
+bool CommandEnded(DosHandle& h) {
     if (h.childEnded) return true;
     int status = 0;
     pid_t waited = waitpid(h.child, &status, WNOHANG);
@@ -223,7 +223,7 @@ bool CommandEnded(Handle& h) {
     return h.childEnded;
 }
 
-DosError AwaitRoom(Handle& h) {
+DosError AwaitRoom(DosHandle& h) {
     long deadline = MonotonicMilliseconds() + printerPatience;
     for (;;) {
         if (h.child > 0 && CommandEnded(h)) return DosError::DeviceWriteFault;
@@ -236,7 +236,7 @@ DosError AwaitRoom(Handle& h) {
     }
 }
 
-DosError FinishCommand(Handle& h) {
+DosError FinishCommand(DosHandle& h) {
     int unread = UnreadBytes(h);
     long deadline = MonotonicMilliseconds() + printerPatience;
     while (!CommandEnded(h)) {
