@@ -12,6 +12,7 @@
 #include "charset/printable_text.h"
 #include "disks/disk_open.h"
 #include "menu/menu_file.h"
+#include "pc/colours.h"
 #include "pc/file_identity.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
@@ -34,9 +35,11 @@ constexpr const char* kScript = "brevinor.js";
 constexpr const char* kManifest = ".brevinor-export";
 
 constexpr int kRowBytes = pc::kScreenColumns * 2;
-// The key-help line's colours: black on light grey, key names red.
-constexpr uint8_t kKeyLineAttribute = 0x70, kKeyNameAttribute = 0x74;
-constexpr uint8_t kReportAttribute = 0x07;
+// The key-help line's colours: black on light grey, key names red; a report in
+// light grey on black, as DOS leaves it.
+constexpr uint8_t kKeyLineAttribute = pc::kLightGrey << 4 | pc::kBlack;
+constexpr uint8_t kKeyNameAttribute = pc::kLightGrey << 4 | pc::kRed;
+constexpr uint8_t kReportAttribute = pc::kBlack << 4 | pc::kLightGrey;
 
 using Kind = pc::KeyEvent::Kind;
 constexpr pc::KeyEvent kDown{Kind::Extended, pc::scan::Down};
