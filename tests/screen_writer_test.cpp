@@ -16,6 +16,7 @@
 
 #include "pc/video.h"
 #include "terminal/screen_writer.h"
+#include "terminal/shown_cells.h"
 #include "terminal/terminal_cells.h"
 #include "terminal/terminal_type.h"
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "terminal/shown_cells.h"
 #include "terminal/terminal_cells.h"
 
 namespace {

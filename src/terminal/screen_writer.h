@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/shown_cells.h"
 #include "terminal/terminal_cells.h"
 
 namespace pc {
