@@ -14,10 +14,6 @@ constexpr int kExportMissingExitStatus = 1;      // a target that does not open
 constexpr int kExportNoDiskExitStatus = 66;      // the DISK cannot be opened
 constexpr int kExportCannotWriteExitStatus = 73; // FOLDER or a page cannot be written
 
-// The page file name of a DOS name: lower case, letters, digits, "-", "_" and
-// "." only (anything else as "_"), "text-" or "menu-" before it, ".html" after.
-std::string PageNameOf(const std::string& dosName, bool text);
-
 // The command as main runs it: 0 when every page is the screen it stands for,
 // 1 where a target does not open (its page says why and err lists each one),
 // 2 for a bad command line, 66 for a DISK that does not open, 73 where FOLDER

@@ -1,0 +1,271 @@
+#include "export/site_pages.h"
+
+#include "app/headless_run.h"
+#include "charset/code_page.h"
+#include "charset/cp437.h"
+#include "charset/printable_text.h"
+#include "export/site_assets.h"
+#include "menu/menu_file.h"
+#include "pc/colours.h"
+#include "pc/file_identity.h"
+#include "pc/halt.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
+#include "picture/screen_markup.h"
+#include "viewer/document_store.h"
+#include "viewer/viewer_screen.h"
+
+namespace exporter {
+
+namespace {
+
+constexpr const char* kOpeningText = "!brevnor.1st";
+constexpr const char* kMainMenu = "brevinor.mnu";
+constexpr const char* kIndexPage = "index.html";
+
+constexpr int kRowBytes = pc::kScreenColumns * 2;
+// The key-help line's colours: black on light grey, key names red; a report in
+// light grey on black, as DOS leaves it.
+constexpr uint8_t kKeyLineAttribute = pc::kLightGrey << 4 | pc::kBlack;
+constexpr uint8_t kKeyNameAttribute = pc::kLightGrey << 4 | pc::kRed;
+constexpr uint8_t kReportAttribute = pc::kBlack << 4 | pc::kLightGrey;
+
+using Kind = pc::KeyEvent::Kind;
+constexpr pc::KeyEvent kDown{Kind::Extended, pc::scan::Down};
+constexpr pc::KeyEvent kEnter{Kind::Byte, pc::kEnter};
+constexpr pc::KeyEvent kEsc{Kind::Byte, pc::kEsc};
+
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+int PageFor(Export& site, PageKind kind, const std::string& dosName,
+            std::vector<pc::KeyEvent> keys, int parent, const std::string& openedBy) {
+    std::string identity = pc::FileIdentityOf(site.settings, dosName);
+    std::string key = (kind == PageKind::Text ? "text " : "menu ") +
+                      (identity.empty() ? "name " + LowerCase(dosName) : identity);
+    auto found = site.known.find(key);
+    if (found != site.known.end()) return found->second;
+    std::string name = site.pages.empty() ? kIndexPage : PageNameOf(dosName, kind == PageKind::Text);
+    // Two DOS names of two files can come to one page name ("A.MNU" and "a.mnu").
+    std::string stem = name.substr(0, name.size() - 5), unique = name;
+    for (int number = 2; site.names.count(unique); ++number)
+        unique = stem + "-" + std::to_string(number) + ".html";
+    site.names[unique] = 1;
+    int index = static_cast<int>(site.pages.size());
+    site.pages.push_back({kind, dosName, unique, std::move(keys), parent, openedBy});
+    site.known[key] = index;
+    return index;
+}
+
+namespace {
+
+std::string Utf8OfByte(uint8_t byte) { return pc::Utf8Of(pc::CodePageToUnicode(byte)); }
+
+std::string TrimmedText(const uint8_t* cells, int count, int step) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += Utf8OfByte(cells[i * step]);
+    size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// A row of the key line: pieces of text, each a key name or not, and the links
+// over some of them.
+struct KeyLine {
+    std::vector<uint8_t> cells = std::vector<uint8_t>(kRowBytes, 0);
+    std::vector<picture::HtmlCellLink> links;
+    int column = 0;
+    KeyLine() {
+        for (int i = 0; i < pc::kScreenColumns; ++i) {
+            cells[i * 2] = ' ';
+            cells[i * 2 + 1] = kKeyLineAttribute;
+        }
+    }
+    void Put(const std::string& text, uint8_t attribute) {
+        for (char c : text)
+            if (column < pc::kScreenColumns) {
+                cells[column * 2] = static_cast<uint8_t>(c);
+                cells[column * 2 + 1] = attribute;
+                ++column;
+            }
+    }
+    // "Esc:Back; " with the whole of it a link.
+    void Link(const std::string& key, const std::string& what, const std::string& href,
+              const std::string& attributes) {
+        int first = column;
+        Put(key, kKeyNameAttribute);
+        Put(":" + what, kKeyLineAttribute);
+        links.push_back({0, first, column - first, href, attributes});
+        Put("; ", kKeyLineAttribute);
+    }
+    std::string Html() const {
+        return "<pre class=\"brevinor-screen brevinor-keys\">" +
+               picture::HtmlCellRows(cells.data(), 1, false, -1, -1, links) + "</pre>";
+    }
+};
+
+std::string PageHtml(const std::string& title, const std::string& bodyClass,
+                     const std::string& body) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+           picture::HtmlEscaped(title.empty() ? "brevinor" : title) +
+           "</title>\n<link rel=\"stylesheet\" href=\"" + kStyleSheet + "\">\n<script src=\"" +
+           kScript + "\" defer></script>\n</head>\n<body class=\"" + bodyClass + "\">\n<main>\n" +
+           body + "\n</main>\n</body>\n</html>\n";
+}
+
+std::string BackHref(const Export& site, const Page& page) {
+    return page.parent < 0 ? site.pages[1 % site.pages.size()].fileName
+                           : site.pages[page.parent].fileName;
+}
+
+// The page of a file that does not open: what DOS leaves on the screen as the
+// program ends there.
+std::string ErrorPage(const Export& site, const Page& page, const std::string& report) {
+    std::vector<uint8_t> cells;
+    std::string message = "brevinor ends here: " + page.dosName + " does not open.";
+    for (const std::string& line : {message, std::string(), report}) {
+        for (int column = 0; column < pc::kScreenColumns; ++column) {
+            cells.push_back(column < static_cast<int>(line.size())
+                                ? static_cast<uint8_t>(line[column]) : ' ');
+            cells.push_back(kReportAttribute);
+        }
+    }
+    for (uint8_t& cell : cells)
+        if (cell < ' ' && (&cell - cells.data()) % 2 == 0) cell = ' ';
+    KeyLine keys;
+    keys.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
+    return PageHtml(page.dosName + ": " + report, "brevinor-error",
+                    "<pre class=\"brevinor-screen\">" +
+                        picture::HtmlCellRows(cells.data(), 3, false, -1, -1, {}) + "</pre>\n" +
+                        keys.Html());
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first);
+}
+
+// The menu as the program shows it, each entry over its row of the box.
+std::string MenuPage(Export& site, int index, const pc::ScreenPicture& picture) {
+    int cursorRow = 0, cursorColumn = 0;
+    picture::CursorCell(picture, cursorRow, cursorColumn);
+    std::vector<picture::HtmlCellLink> links;
+    std::vector<pc::KeyEvent> keys = site.pages[index].keys;
+    MenuTables tables = Menu;
+    for (int16_t entry = 1; entry <= tables.entryCount; ++entry) {
+        std::string target = tables.entries[entry - 1].target.Str();
+        std::string attributes = "class=\"brevinor-entry\"";
+        std::string href;
+        if (target.empty()) {
+            attributes += " data-leaves=\"1\"";
+        } else {
+            PageKind kind = target[0] == '!' ? PageKind::Text : PageKind::Menu;
+            std::vector<pc::KeyEvent> path = keys;
+            path.insert(path.end(), entry - 1, kDown);
+            path.push_back(kEnter);
+            int to = PageFor(site, kind, target, path, index,
+                             site.pages[index].dosName + " entry " + std::to_string(entry));
+            href = site.pages[to].fileName;
+        }
+        links.push_back({cursorRow + entry - 1, cursorColumn, tables.width, href, attributes});
+    }
+    KeyLine keyLine;
+    keyLine.Link("Esc", "Back", BackHref(site, site.pages[index]), "id=\"brevinor-back\"");
+    keyLine.Put("\x18,\x19,Home,End", kKeyNameAttribute);
+    keyLine.Put(":Select; ", kKeyLineAttribute);
+    keyLine.Put("Enter", kKeyNameAttribute);
+    keyLine.Put(":Open", kKeyLineAttribute);
+    picture::PictureOptions options;
+    options.cursor = false;
+    std::string headline = tables.headline.Str();
+    std::string title;
+    for (char c : headline) title += Utf8OfByte(static_cast<uint8_t>(c));
+    return PageHtml(Trimmed(title), "brevinor-menu",
+                    picture::HtmlScreenFragment(picture, options, links) + "\n" + keyLine.Html());
+}
+
+// The whole text in one column of rows: the first screen, then the row each Down
+// brings in, until the viewer beeps at the end.
+std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
+    std::vector<pc::KeyEvent> keys = site.pages[index].keys;
+    keys.insert(keys.end(), kMostLines, kDown);
+    pc::HeadlessBackend backend;
+    RunOnHeadlessPc(site.settings, keys, backend);
+    const std::vector<pc::ScreenPicture>& pictures = backend.Pictures();
+    std::vector<uint8_t> cells(first.cells.begin(), first.cells.begin() + kTextRows * kRowBytes);
+    size_t firstWait = site.pages[index].keys.size();
+    for (size_t k = firstWait + 1; k < pictures.size(); ++k) {
+        if (pictures[k].beepsBefore != pictures[firstWait].beepsBefore) break;
+        const uint8_t* row = pictures[k].cells.data() + (kTextRows - 1) * kRowBytes;
+        cells.insert(cells.end(), row, row + kRowBytes);
+    }
+    int rows = static_cast<int>(cells.size() / kRowBytes);
+    // The scroll bar stands for the place in the window; the page scrolls instead.
+    for (int row = 0; row < rows; ++row) {
+        uint8_t* cell = cells.data() + row * kRowBytes + kTextColumns * 2;
+        cell[0] = ' ';
+        cell[1] = cell[-1] & 0x70;
+    }
+    std::string title;
+    for (int row = 0; row < rows && title.empty(); ++row)
+        title = TrimmedText(cells.data() + row * kRowBytes, kTextColumns, 2);
+    const Page& page = site.pages[index];
+    KeyLine keyLine;
+    if (index == 0) keyLine.Link("Esc", "Main menu", BackHref(site, page), "id=\"brevinor-back\"");
+    else keyLine.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
+    keyLine.Link("Home", "Top", "#brevinor-top", "id=\"brevinor-home\"");
+    return PageHtml(title, "brevinor-text",
+                    "<pre class=\"brevinor-screen\" id=\"brevinor-top\">" +
+                        picture::HtmlCellRows(cells.data(), rows, picture::IsMonochrome(first), -1, -1, {}) +
+                        "</pre>\n" + keyLine.Html());
+}
+
+// Runs the program to the page's screen and makes the page.
+std::string MakePage(Export& site, int index) {
+    pc::HeadlessBackend backend;
+    ProgramEnd end = RunOnHeadlessPc(site.settings, site.pages[index].keys, backend);
+    pc::TakeClosingRemarks();
+    const Page& page = site.pages[index];
+    if (backend.Pictures().size() <= page.keys.size()) {
+        std::string report = Trimmed(end.report);
+        if (report.empty()) report = "the program ended (exit " + std::to_string(end.exitCode) + ")";
+        site.failures.push_back(pc::Printable(page.dosName, false) +
+                                (page.openedBy.empty() ? "" : " (" + page.openedBy + ")") + ": " +
+                                report);
+        return ErrorPage(site, page, report);
+    }
+    pc::ScreenPicture picture = backend.Pictures()[page.keys.size()];
+    return page.kind == PageKind::Menu ? MenuPage(site, index, picture)
+                                       : TextPage(site, index, picture);
+}
+
+}  // namespace
+
+std::string PageNameOf(const std::string& dosName, bool text) {
+    std::string name = text ? "text-" : "menu-";
+    for (char c : LowerCase(dosName.size() > 1 && text && dosName[0] == '!' ? dosName.substr(1)
+                                                                            : dosName)) {
+        bool safe = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                    c == '.';
+        name += safe ? c : '_';
+    }
+    return name + ".html";
+}
+
+std::vector<std::string> MakeSite(Export& site) {
+    PageFor(site, PageKind::Text, kOpeningText, {}, -1, "");
+    PageFor(site, PageKind::Menu, kMainMenu, {kEsc}, 0, "the opening text");
+    std::vector<std::string> pages;
+    for (size_t index = 0; index < site.pages.size(); ++index)
+        pages.push_back(MakePage(site, static_cast<int>(index)));
+    return pages;
+}
+
+}  // namespace exporter
