@@ -153,9 +153,9 @@ std::string Trimmed(std::string text) {
 }
 
 // The menu as the program shows it, each entry over its row of the box.
-std::string MenuPage(Export& site, int index, const pc::ScreenPicture& picture) {
+std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
     int cursorRow = 0, cursorColumn = 0;
-    picture::CursorCell(picture, cursorRow, cursorColumn);
+    picture::CursorCell(screen, cursorRow, cursorColumn);
     std::vector<picture::HtmlCellLink> links;
     std::vector<pc::KeyEvent> keys = site.pages[index].keys;
     MenuTables tables = Menu;
@@ -188,7 +188,7 @@ std::string MenuPage(Export& site, int index, const pc::ScreenPicture& picture) 
     std::string title;
     for (char c : headline) title += Utf8OfByte(static_cast<uint8_t>(c));
     return PageHtml(Trimmed(title), "brevinor-menu",
-                    picture::HtmlScreenFragment(picture, options, links) + "\n" + keyLine.Html());
+                    picture::HtmlScreenFragment(screen, options, links) + "\n" + keyLine.Html());
 }
 
 // The whole text in one column of rows: the first screen, then the row each Down
@@ -241,9 +241,9 @@ std::string MakePage(Export& site, int index) {
                                 report);
         return ErrorPage(site, page, report);
     }
-    pc::ScreenPicture picture = backend.Pictures()[page.keys.size()];
-    return page.kind == PageKind::Menu ? MenuPage(site, index, picture)
-                                       : TextPage(site, index, picture);
+    pc::ScreenPicture screen = backend.Pictures()[page.keys.size()];
+    return page.kind == PageKind::Menu ? MenuPage(site, index, screen)
+                                       : TextPage(site, index, screen);
 }
 
 }  // namespace

@@ -207,17 +207,17 @@ bool NameFromPattern(const std::string& pattern, int number, std::string& name) 
     return directives == 1;
 }
 
-bool RenderPicture(const pc::ScreenPicture& picture, ShotFormat format, bool cursor,
+bool RenderPicture(const pc::ScreenPicture& screen, ShotFormat format, bool cursor,
                    std::string& bytes, std::string& problem) {
     picture::PictureOptions options;
     options.cursor = cursor;
     switch (format) {
     case ShotFormat::Png:
-        return picture::EncodePng(picture::DrawScreen(picture, options), bytes, problem);
-    case ShotFormat::Svg: bytes = picture::RenderSvg(picture, options); return true;
-    case ShotFormat::Html: bytes = picture::RenderHtml(picture, options, "brevinor"); return true;
-    case ShotFormat::Ansi: bytes = picture::RenderAnsi(picture); return true;
-    case ShotFormat::Text: bytes = picture::RenderText(picture); return true;
+        return picture::EncodePng(picture::DrawScreen(screen, options), bytes, problem);
+    case ShotFormat::Svg: bytes = picture::RenderSvg(screen, options); return true;
+    case ShotFormat::Html: bytes = picture::RenderHtml(screen, options, "brevinor"); return true;
+    case ShotFormat::Ansi: bytes = picture::RenderAnsi(screen); return true;
+    case ShotFormat::Text: bytes = picture::RenderText(screen); return true;
     }
     return false;
 }
