@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "charset/printable_text.h"
 #include "pc/headless_backend.h"
 
 namespace pc {
@@ -34,6 +35,7 @@ std::vector<std::string> closingRemarks;
 }  // namespace
 
 void AddClosingRemark(std::string remark) {
+    remark = Printable(remark, false);
     for (const std::string& kept : closingRemarks)
         if (kept == remark) return;
     if (closingRemarks.size() < kMostClosingRemarks) closingRemarks.push_back(std::move(remark));

@@ -36,7 +36,9 @@ RunEnding RunToItsEnd(const std::function<void()>& body);
 
 // A line for standard error once the program has ended and the terminal is
 // back: what the report alone cannot say (which file of an archive could not
-// be unpacked, and why). Kept until taken, at most a few.
+// be unpacked, and why). Kept until taken, at most a few. A remark names files
+// of the disk: it is kept as Printable text, so that whichever tool writes it
+// out, nothing in it acts on the terminal.
 void AddClosingRemark(std::string remark);
 std::vector<std::string> TakeClosingRemarks();
 [[noreturn]] void RunError(int errorNumber,

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "charset/code_page.h"
-#include "charset/printable_text.h"
 #include "pc/halt.h"
 #include "pc/signals.h"
 #include "pc/video.h"
@@ -81,9 +80,8 @@ int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
     InstallBackend(nullptr);
     terminal.Restore();
     WriteOut(report);
-    // A remark names files of the disk: nothing in it may act on the terminal.
     for (const std::string& remark : TakeClosingRemarks())
-        std::fprintf(stderr, "brevinor: %s\n", Printable(remark, false).c_str());
+        std::fprintf(stderr, "brevinor: %s\n", remark.c_str());
     if (!fault.empty()) std::fprintf(stderr, "brevinor: internal fault: %s\n", fault.c_str());
     return exitCode;
 }
