@@ -19,7 +19,11 @@ ScreenPicture TakePicture(int beeps) {
 
 void HeadlessBackend::WaitForKeys() {
     Present();
-    pictures_.push_back(TakePicture(beeps_));
+    ++keyWaits_;
+    if (lastOnly_ && !pictures_.empty())
+        pictures_.back() = TakePicture(beeps_);
+    else
+        pictures_.push_back(TakePicture(beeps_));
     if (script_.empty()) throw KeyScriptExhausted{};
     KeyEvent key = script_.front();
     script_.pop_front();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "pc/backend.h"
@@ -32,15 +33,22 @@ public:
     void WaitForKeys() override;
     void SoundSpeaker() override { ++beeps_; }
 
+    // Keeps the picture of the last key wait alone, for a run whose every
+    // earlier screen nobody asks for: a long script then holds one screen.
+    void KeepLastPictureOnly() { lastOnly_ = true; }
+
     int Beeps() const { return beeps_; }
-    int KeyWaits() const { return static_cast<int>(pictures_.size()); }
+    int KeyWaits() const { return keyWaits_; }
     int KeysLeft() const { return static_cast<int>(script_.size()); }
     const std::vector<ScreenPicture>& Pictures() const { return pictures_; }
+    std::vector<ScreenPicture> TakePictures() { return std::move(pictures_); }
 
 private:
     std::deque<KeyEvent> script_;
     std::vector<ScreenPicture> pictures_;
     int beeps_ = 0;
+    int keyWaits_ = 0;
+    bool lastOnly_ = false;
 };
 
 // The current screen as a picture.

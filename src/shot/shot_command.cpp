@@ -297,11 +297,11 @@ int RunShotCommand(const std::vector<std::string>& arguments, std::FILE* out, st
     if (!pc::OpenDisk(line.disk, settings, problem)) return fail(kShotNoDiskExitStatus);
 
     pc::HeadlessBackend backend;
+    if (!line.every) backend.KeepLastPictureOnly();
     ProgramEnd end = RunOnHeadlessPc(settings, keys, backend);
-    std::vector<pc::ScreenPicture> pictures = backend.Pictures();
+    std::vector<pc::ScreenPicture> pictures = backend.TakePictures();
     // A program that ended before its first key wait leaves the screen it ended on.
     if (pictures.empty()) pictures.push_back(pc::TakePicture(backend.Beeps()));
-    if (!line.every) pictures.erase(pictures.begin(), pictures.end() - 1);
     int status = end.exitCode;
     for (size_t i = 0; i < pictures.size(); ++i) {
         std::string bytes;
