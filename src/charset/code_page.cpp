@@ -14,7 +14,8 @@ namespace {
 
 using GlyphTable = std::array<char32_t, 256>;
 
-// What a byte shows where its code page has no character for it.
+// What a byte shows where its code page has no character for it, or none that
+// fills one cell.
 constexpr char32_t kNoCharacter = 0xFFFD;
 
 struct CodePage {
@@ -80,6 +81,35 @@ private:
 // no glyph in the code page.
 bool IsControlCharacter(char32_t u) { return u < 0x20 || (u >= 0x7F && u < 0xA0); }
 
+struct CharacterRange {
+    char32_t first, last;
+};
+
+// The characters a terminal shows in no column (combining marks, joiners, the
+// marks of direction) or in two (the wide ones of East Asia), of the blocks
+// that single-byte code pages draw on: the combining accents (1258, 1129), the
+// Hebrew points (1255), the Arabic vowel marks (1256, 864, 1046), the Thai and
+// Lao vowel and tone marks (874, 1133) and the format characters (1255, 1256).
+constexpr CharacterRange kNotOneColumn[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
+    {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x061C, 0x061C}, {0x064B, 0x065F},
+    {0x0670, 0x0670}, {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED},
+    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x0EB1, 0x0EB1}, {0x0EB4, 0x0EBC},
+    {0x0EC8, 0x0ECD}, {0x1100, 0x115F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
+    {0x202A, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x206F}, {0x20D0, 0x20FF}, {0x2E80, 0x303E},
+    {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF}, {0xFE00, 0xFE0F}, {0xFE10, 0xFE19}, {0xFE20, 0xFE2F}, {0xFE30, 0xFE6F},
+    {0xFEFF, 0xFEFF}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
+};
+
+// A cell is one column: a character shown in none or in two would shift the
+// rest of its row on a terminal and in a picture's text.
+bool IsOneColumnWide(char32_t u) {
+    for (const CharacterRange& range : kNotOneColumn)
+        if (u >= range.first && u <= range.last) return false;
+    return true;
+}
+
 // The menu keywords, the program's own texts and every name on a disk are
 // ASCII: a code page that moves ASCII's letters and digits (EBCDIC) is no
 // PC's font.
@@ -114,7 +144,7 @@ bool BuildCodePage(int number, GlyphTable& glyphs, std::string& problem) {
         case CodePageConverter::Outcome::NoCharacter: u = kNoCharacter; break;
         case CodePageConverter::Outcome::Character: break;
         }
-        glyphs[c] = IsControlCharacter(u) ? kNoCharacter : u;
+        glyphs[c] = IsControlCharacter(u) || !IsOneColumnWide(u) ? kNoCharacter : u;
     }
     if (!KeepsAsciiLettersAndDigits(glyphs)) {
         problem = Named(number) + " does not keep ASCII's letters and digits; it is no PC's font";

@@ -23,7 +23,8 @@ bool ParseCodePageNumber(std::string_view text, int& number);
 // other is built once from iconv ("CP<n>", else "IBM<n>"), where it must be a
 // single-byte code page with ASCII's letters and digits. Codes 1 to 31 and 127
 // keep the PC's glyphs and 0 is a blank in every code page; a byte the code
-// page has no character for shows as U+FFFD. False, with the reason and the
+// page has no character for, or one that is not one column wide (a combining
+// mark, a joiner, a mark of direction, a wide character), shows as U+FFFD. False, with the reason and the
 // font left as it was, where iconv does not know the code page or it cannot
 // be a PC's font. Asking for the code page already in use costs nothing.
 bool LoadCodePage(int number, std::string& problem);

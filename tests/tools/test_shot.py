@@ -10,6 +10,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -27,6 +28,34 @@ def shot(*arguments, env=None):
                    if not k.startswith("BREVINOR_") and k != "NO_COLOR"}
     environment.update(env or {})
     return subprocess.run([SHOT, *arguments], capture_output=True, env=environment)
+
+
+def peak_memory_kib(*arguments):
+    """The exit status and the peak resident memory (KiB) of a run of brevinor-shot."""
+    with subprocess.Popen([SHOT, *arguments], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL) as child:
+        try:
+            _, status, usage = os.wait4(child.pid, 0)
+        finally:
+            child.returncode = 0  # reaped above
+    return os.waitstatus_to_exitcode(status), usage.ru_maxrss
+
+
+def columns(text):
+    """How many terminal columns a line of text takes: none for a combining mark
+    or a format character (but the soft hyphen, which terminals show), two for a
+    wide character."""
+    def width(character):
+        if character != "\xad" and unicodedata.category(character) in ("Mn", "Me", "Cf"):
+            return 0
+        return 2 if unicodedata.east_asian_width(character) in ("W", "F") else 1
+    return sum(width(character) for character in text)
+
+
+def write_disk(folder, files):
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as stream:
+            stream.write(data)
 
 
 def main_menu(form):
@@ -139,6 +168,60 @@ class Runs(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stderr)
             with open(printer, "rb") as stream:
                 self.assertIn(b"What brevinor is", stream.read())
+
+    def test_a_disks_names_reach_standard_error_as_text(self):
+        # A target whose name holds a terminal's title sequence, and a C1 CSI in UTF-8.
+        target = b"!\x1b]0;OWNED\x07\xc2\x9b.txt"
+        with tempfile.TemporaryDirectory() as disk:
+            write_disk(disk, {
+                "brevinor.mnu": b'HEADLINE "Main"\r\nSELECTION "Gone" ' + target + b"\r\n",
+                "!brevnor.1st": b"Welcome.\r\n"})
+            run = shot("--keys", "Esc Enter", "-o", "-", "--format", "txt", disk)
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertEqual(run.stderr,
+                         b"brevinor: !\\x1B]0;OWNED\\x07\\xC2\\x9B.txt (opened from brevinor.mnu): "
+                         b"file not found\n")
+
+    def test_a_long_script_holds_no_more_than_a_short_one(self):
+        # Every key a wait: a letter that the main menu beeps at, over and over
+        # (65,000 of them are about as many as one argument can hold).
+        peaks = {}
+        for count in (100, 65000):
+            keys = "Esc " + " ".join(["x"] * count)
+            with tempfile.TemporaryDirectory() as out:
+                status, peaks[count] = peak_memory_kib(
+                    "--keys", keys, "-o", os.path.join(out, "last.txt"), DISK)
+                self.assertEqual(status, 0)
+                with open(os.path.join(out, "last.txt"), encoding="utf-8") as stream:
+                    self.assertIn("Leave brevinor", stream.read())
+        # 65,000 screens kept would be 260 MB and more.
+        self.assertLess(peaks[65000], peaks[100] + 32 * 1024, peaks)
+
+
+class CodePageCells(unittest.TestCase):
+    def test_every_cell_is_one_column_wide(self):
+        # Code pages whose bytes include combining marks and zero-width format
+        # characters (Thai vowels and tone marks; Hebrew points, LRM and RLM;
+        # Arabic harakat, ZWNJ and ZWJ): each such byte shows as the stand-in.
+        high = bytes(range(0x80, 0x100))
+        text = b"".join(high[i:i + 64] + b"\r\n" for i in range(0, 128, 64))
+        cases = [  # code page, bytes of zero-width characters in it
+            ("874", [0xD1, 0xE8]), ("1255", [0xC0, 0xFD]), ("1256", [0xF0, 0x9D]),
+        ]
+        with tempfile.TemporaryDirectory() as disk:
+            write_disk(disk, {"brevinor.mnu": b'HEADLINE "Main"\r\nSELECTION Leave\r\n',
+                              "!brevnor.1st": text})
+            for code_page, zero_width in cases:
+                with self.subTest(code_page=code_page):
+                    run = shot("--codepage", code_page, "--keys", "", "-o", "-",
+                               "--format", "txt", disk)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    rows = run.stdout.decode("utf-8").split("\n")[:25]
+                    for number, row in enumerate(rows, 1):
+                        self.assertEqual(columns(row), 80, (number, row))
+                    for byte in zero_width:
+                        self.assertEqual(rows[(byte - 0x80) // 64][(byte - 0x80) % 64], "\ufffd",
+                                         hex(byte))
 
 
 class BadInput(unittest.TestCase):
