@@ -412,6 +412,38 @@ TEST(DiskCheck, SuggestsNoFileThatTheDiskOpensAlready) {
                          "more.mnu:2: entry 2 opens \"mor.mnu\": Runtime error 002: file not found"});
 }
 
+TEST(DiskCheck, SuggestsOnlyAFileOfTheKindThatIsMissing) {
+    // Beside the fixed files, names that differ from them in case only: the
+    // program opens the one spelt as it asks, and nothing opens the other.
+    const std::string printerMenuMissing =
+        "brevinor.lpt: the printer menu: Runtime error 002: file not found; F1 in any text ends "
+        "the program";
+    const std::string mainMenuMissing =
+        "brevinor.mnu: the main menu: Runtime error 002: file not found; the program ends after "
+        "the opening text";
+    const DiskCase cases[] = {
+        {"the main menu's name for the printer menu",
+         {Removed("brevinor.lpt"), Lines("BREVINOR.MNU", "SELECTION Back\n")},
+         {printerMenuMissing}},
+        {"the printer menu's name for the main menu",
+         {Removed("brevinor.mnu"), Lines("BREVINOR.LPT", "SELECTION LPT1\n")},
+         {mainMenuMissing}},
+        {"of two names as near, the one that can be a printer menu",
+         {Removed("brevinor.lpt"), Lines("BREVINOR.MNU", "SELECTION Back\n"),
+          Lines("BREVINOR.PRN", "SELECTION LPT1\n")},
+         {printerMenuMissing + "; did you mean \"BREVINOR.PRN\", which nothing opens?"}},
+        {"a text for a text",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Notes !notes.txt\n"),
+          Lines("!notes.doc", "Notes.\n")},
+         {"more.mnu:2: entry 2 opens \"!notes.txt\": Runtime error 002: file not found; did you "
+          "mean \"!notes.doc\", which nothing opens?"}},
+    };
+    for (const DiskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckedLines(c.changes), c.expected);
+    }
+}
+
 TEST(DiskCheck, FindsCyclesAndPrinterMenuEntries) {
     const DiskCase cases[] = {
         {"a sub-menu that opens the main menu",

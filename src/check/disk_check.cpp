@@ -153,13 +153,43 @@ std::string LowerCase(std::string text) {
 
 std::string StemOf(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
-bool IsNearMiss(const std::string& wanted, const std::string& found) {
-    std::string a = LowerCase(wanted), b = LowerCase(found);
-    return a != b && (EditDistance(a, b) <= kMostTypos || StemOf(a) == StemOf(b));
+// What a name is to the program: a text (it begins with "!"), the main menu or
+// the printer menu (their fixed names), or any other menu.
+enum class NameRole { Text, MainMenu, PrinterMenu, Menu };
+
+NameRole RoleOf(const std::string& lowerCaseName) {
+    if (!lowerCaseName.empty() && lowerCaseName[0] == kTextMark) return NameRole::Text;
+    if (lowerCaseName == kMainMenu) return NameRole::MainMenu;
+    if (lowerCaseName == kPrinterMenu) return NameRole::PrinterMenu;
+    return NameRole::Menu;
 }
 
-// For each file that is not there, the file beside it that nothing on the disk
-// opens and whose name is a near miss: "did you mean".
+std::string ExtensionOf(const std::string& name) {
+    size_t dot = name.rfind('.');
+    size_t slash = name.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return name.substr(dot);
+}
+
+// A file of the same kind as the one wanted: the same extension, or a name the
+// program could open in its place. A menu's name may stand for the main menu
+// or the printer menu, mistyped, but the main menu's name is never the printer
+// menu's, nor a text's a menu's.
+bool IsSameKind(const std::string& wanted, const std::string& found) {
+    if (ExtensionOf(wanted) == ExtensionOf(found)) return true;
+    NameRole want = RoleOf(wanted), have = RoleOf(found);
+    return want == have ||
+           (have == NameRole::Menu && (want == NameRole::MainMenu || want == NameRole::PrinterMenu));
+}
+
+bool IsNearMiss(const std::string& wanted, const std::string& found) {
+    std::string a = LowerCase(wanted), b = LowerCase(found);
+    return a != b && IsSameKind(a, b) &&
+           (EditDistance(a, b) <= kMostTypos || StemOf(a) == StemOf(b));
+}
+
+// For each file that is not there, the file beside it of the same kind that
+// nothing on the disk opens and whose name is a near miss: "did you mean".
 void ReportNearMisses(DiskWalk& walk) {
     for (const MissingFile& missing : walk.missing) {
         std::string nearest;
