@@ -113,7 +113,10 @@ void ConsoleWrite(uint8_t c) {
 }
 
 void DeviceWrite(OutputChannel& channel, const uint8_t* bytes, size_t count) {
-    pc::CheckIo(pc::WriteHandle(channel.handle, bytes, count));
+    DosError error = pc::WriteHandle(channel.handle, bytes, count);
+    // A Ctrl-C that came while a printer took nothing gives the print up.
+    if (error == DosError::CtrlBreak) ActOnBreak();
+    pc::CheckIo(error);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ enum class DosError : uint16_t {
     DeviceWriteFault = 160,     // critical error 10
     DiskReadFault = 161,        // critical error 11
     GeneralFailure = 162,       // critical error 12
+    // No DOS error: a printer write given up for a Ctrl-C that came while the
+    // printer took nothing. The console ends the program as Ctrl-C does (255).
+    CtrlBreak = 255,
 };
 
 // The run-time stops that are not DOS errors.

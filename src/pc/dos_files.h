@@ -47,6 +47,8 @@ DosError OpenForReading(std::string_view name, int& handle);
 // remark of an open that fails. Forgotten once a file opens.
 void NoteOpener(std::string_view name);
 DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count);
+// A write to a printer that takes nothing is given up, with CtrlBreak, when a
+// Ctrl-C comes while it waits (see AwaitRoom); what it wrote before stays written.
 DosError WriteHandle(int handle, const uint8_t* bytes, size_t count);
 DosError CloseHandle(int handle);
 

@@ -44,7 +44,8 @@ bool HostPathExists(const std::string& path);
 bool CommandEnded(DosHandle& h);
 // A write that cannot go on at once: waits until the printer takes more, for
 // at most the printer's patience. Write fault when it takes nothing for that
-// long, or when the command behind it has quit.
+// long, or when the command behind it has quit; CtrlBreak when a Ctrl-C comes
+// while it waits (the Ctrl-Break flag is then set).
 DosError AwaitRoom(DosHandle& h);
 // The close of a command printer: its input has ended, and it is given the
 // time it needs to take the rest and end, as long as it goes on taking. Write

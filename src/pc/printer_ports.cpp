@@ -19,6 +19,7 @@
 #include "pc/disk.h"
 #include "pc/dos_handles.h"
 #include "pc/halt.h"
+#include "pc/keyboard.h"
 #include "pc/signals.h"
 
 namespace pc {
@@ -173,11 +174,11 @@ bool PrintSystemHasDefaultPrinter() {
 
 // Sleeps until the descriptor (-1: none) is ready for writing, the command
 // behind the handle (if any) ends, or the time is up; an ending signal ends
-// the program meanwhile.
-void AwaitDevice(const DosHandle& h, int fd, int milliseconds) {
+// the program meanwhile. Returns what WaitForEvents returns.
+int AwaitDevice(const DosHandle& h, int fd, int milliseconds, WaitKind kind = WaitKind::Device) {
     pollfd watched[2] = {{fd, POLLOUT, 0}, {h.childFd, POLLIN, 0}};
     if (h.child > 0 && h.childFd < 0) milliseconds = std::min(milliseconds, kChildLookMilliseconds);
-    WaitForEvents(watched, 2, milliseconds, WaitKind::Device);
+    return WaitForEvents(watched, 2, milliseconds, kind);
 }
 
 int UnreadBytes(const DosHandle& h) {
@@ -208,7 +209,7 @@ DosError OpenPrinterDestination(int port, int& handle) {
 }  // namespace
 
 void RemarkPrinterFault(int port, DosError error) {
-    if (port >= 1 && port <= 3 && error != DosError::None)
+    if (port >= 1 && port <= 3 && error != DosError::None && error != DosError::CtrlBreak)
         AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)));
 }
 
@@ -224,6 +225,9 @@ bool CommandEnded(DosHandle& h) {
 }
 
 DosError AwaitRoom(DosHandle& h) {
+    // Ctrl-C comes only inside the sleep, where it interrupts it: one that
+    // comes between a look at the printer and the sleep is not slept through.
+    BreakHeld breakHeld;
     long deadline = MonotonicMilliseconds() + printerPatience;
     for (;;) {
         if (h.child > 0 && CommandEnded(h)) return DosError::DeviceWriteFault;
@@ -232,7 +236,9 @@ DosError AwaitRoom(DosHandle& h) {
             return (room.revents & POLLOUT) ? DosError::None : DosError::DeviceWriteFault;
         long left = deadline - MonotonicMilliseconds();
         if (left <= 0) return DosError::DeviceWriteFault;
-        AwaitDevice(h, h.fd, static_cast<int>(left));
+        if (AwaitDevice(h, h.fd, static_cast<int>(left), WaitKind::Printer) < 0 &&
+            errno == EINTR && breakPending)
+            return DosError::CtrlBreak;
     }
 }
 

@@ -22,7 +22,7 @@ int PrinterPortOf(std::string_view name);
 // works. A write that the printer cannot take at once is waited for; a
 // printer that takes nothing for the printer's patience, or a command that
 // has quit, is a write fault (160). An ending signal ends the program in any
-// of these waits.
+// of these waits; a Ctrl-C that comes while a write waits gives the write up.
 DosError OpenPrinter(int port, int& handle);
 
 // How long a printer may take nothing before the write gives up, as DOS gives

@@ -187,19 +187,20 @@ int WaitForEvents(pollfd* descriptors, int count, int timeoutMilliseconds, WaitK
         sigdelset(&during, SIGWINCH);
         sigdelset(&during, SIGTSTP);
     }
+    if (kind == WaitKind::Printer) sigdelset(&during, SIGINT);
     timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
     constexpr int kMostWatched = 4;
     pollfd watched[kMostWatched + 1];
     count = std::min(count, kMostWatched);
     std::copy(descriptors, descriptors + count, watched);
     // The terminal's closing shows as POLLHUP, asked for or not.
-    bool watchTerminal = kind == WaitKind::Device && watchedTerminal >= 0;
+    bool watchTerminal = kind != WaitKind::Key && watchedTerminal >= 0;
     if (watchTerminal) watched[count] = {watchedTerminal, 0, 0};
     int ready = ppoll(watched, static_cast<nfds_t>(count + (watchTerminal ? 1 : 0)),
                       timeoutMilliseconds < 0 ? nullptr : &timeout, &during);
     int error = errno;
     std::copy(watched, watched + count, descriptors);
-    if (kind == WaitKind::Device) EndIfSignalled();
+    if (kind != WaitKind::Key) EndIfSignalled();
     errno = error;
     return ready;
 }

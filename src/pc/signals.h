@@ -50,8 +50,10 @@ void StopUntilContinued();
 
 // Which signals a wait lets through: the ending signals always; for a key wait
 // also SIGINT (held there: elsewhere a Ctrl-Break is noted at once), SIGWINCH
-// and SIGTSTP.
-enum class WaitKind { Device, Key };
+// and SIGTSTP; for a printer's wait also SIGINT, which its caller holds
+// outside the sleep (BreakHeld) so that a Ctrl-C that comes ends the sleep.
+// A printer's wait is a device wait in all else.
+enum class WaitKind { Device, Printer, Key };
 
 // Sleeps in ppoll until one of the descriptors is ready, the time is up
 // (timeoutMilliseconds < 0: no limit) or a signal comes. Returns what ppoll

@@ -1,9 +1,9 @@
 """Every way out of the real program stays open in a real terminal: ending
 signals while a huge file is read, while a printer write waits and while a
-printer command is waited for; Ctrl-C during a print; the printer command cut
-off from the terminal; the screen while a print runs; the other signals that
-end a program, a crash, Ctrl-\\ and Ctrl-Z; a terminal that cannot address its
-cursor.
+printer command is waited for; Ctrl-C during a print, and at a printer that
+takes nothing; the printer command cut off from the terminal; the screen while
+a print runs; the other signals that end a program, a crash, Ctrl-\\ and
+Ctrl-Z; a terminal that cannot address its cursor.
 
 Run as: python3 test_ways_out.py path/to/brevinor
 """
@@ -167,6 +167,28 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
                 self.assertEqual(unread_bytes(reader), FIFO_BYTES)
                 term.kill(number)
                 self.assertEndedBySignal(term, number)
+
+    def test_ctrl_c_at_a_printer_that_takes_nothing_gives_up_the_print(self):
+        # Typed in the terminal, or sent from outside: both end the program as
+        # Ctrl-C does, long before the printer's patience is out.
+        for how in ("typed", "sent"):
+            with self.subTest(ctrl_c=how), printing_to_a_stalled_fifo() as (term, reader):
+                print_until_stalled(term, reader)
+                time.sleep(0.2)
+                self.assertTrue(term.running())
+                pressed = time.monotonic()
+                if how == "typed":
+                    term.send("C-c")
+                else:
+                    term.kill(signal.SIGINT)
+                status = term.wait_exit()
+                self.assertLess(time.monotonic() - pressed, 2.0, "ended too late")
+                self.assertEqual(status.code, 255, term.dump())
+                self.assertEqual(unread_bytes(reader), FIFO_BYTES)
+                self.assertTerminalGivenBack(term, status)
+                rows = [row.rstrip() for row in term.text_rows()]
+                self.assertEqual(rows[3], "^C", term.dump())
+                self.assertFalse([row for row in rows if row.startswith("brevinor")], term.dump())
 
     def test_the_terminal_closing_ends_the_program_in_any_wait(self):
         # In the key wait, and in a printer write that waits on a full FIFO.
