@@ -24,9 +24,10 @@ bool ParseCodePageNumber(std::string_view text, int& number);
 // single-byte code page with ASCII's letters and digits. Codes 1 to 31 and 127
 // keep the PC's glyphs and 0 is a blank in every code page; a byte the code
 // page has no character for, or one that is not one column wide (a combining
-// mark, a joiner, a mark of direction, a wide character), shows as U+FFFD. False, with the reason and the
-// font left as it was, where iconv does not know the code page or it cannot
-// be a PC's font. Asking for the code page already in use costs nothing.
+// mark, a joiner, a mark of direction, a wide character), shows as U+FFFD.
+// False, with the reason and the font left as it was, where iconv does not know
+// the code page or it cannot be a PC's font. Asking for the code page already
+// in use costs nothing.
 bool LoadCodePage(int number, std::string& problem);
 
 // The number of the code page in use.

@@ -176,10 +176,11 @@ std::string ExtensionOf(const std::string& name) {
 // or the printer menu, mistyped, but the main menu's name is never the printer
 // menu's, nor a text's a menu's.
 bool IsSameKind(const std::string& wanted, const std::string& found) {
-    if (ExtensionOf(wanted) == ExtensionOf(found)) return true;
+    std::string extension = ExtensionOf(wanted);
+    if (!extension.empty() && extension == ExtensionOf(found)) return true;
     NameRole want = RoleOf(wanted), have = RoleOf(found);
-    return want == have ||
-           (have == NameRole::Menu && (want == NameRole::MainMenu || want == NameRole::PrinterMenu));
+    bool fixedMenu = want == NameRole::MainMenu || want == NameRole::PrinterMenu;
+    return want == have || (have == NameRole::Menu && fixedMenu);
 }
 
 bool IsNearMiss(const std::string& wanted, const std::string& found) {
