@@ -1,5 +1,7 @@
 #include "export/export_command.h"
 
+#include <malloc.h>
+
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "disks/disk_open.h"
@@ -14,6 +16,8 @@ namespace {
 
 // How many of the files it would replace a refusal names.
 constexpr int kForeignNamesShown = 5;
+// What the C library may keep of freed memory for the pages to come.
+constexpr int kKeptMemoryBytes = 32 << 20;
 
 void Write(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -100,6 +104,11 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
     SiteFolder output;
     if (!output.Open(folder, force, problem)) return fail(kExportCannotWriteExitStatus);
 
+    // One page is made at a time, and each takes again the megabytes the one
+    // before gave back: the C library keeps them for it rather than hand them to
+    // the system and fault them in anew for every page.
+    mallopt(M_MMAP_THRESHOLD, kKeptMemoryBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptMemoryBytes);
     WalkSite(site);
     std::vector<std::string> names = {kStyleSheet, kScript, kRecordName};
     for (const Page& page : site.pages) names.push_back(page.fileName);

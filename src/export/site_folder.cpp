@@ -36,6 +36,8 @@ bool PlainName(const std::string& name) {
 // Opens a regular file of the folder for reading, never through a link and never
 // waiting on a FIFO or a device: -1 for anything else.
 int OpenRegular(int folder, const std::string& name, struct stat& info) {
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return -1;
     int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

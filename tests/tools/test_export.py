@@ -3,7 +3,10 @@
 passes tidy and whose links reach the pages the program would open; bad disks
 (a missing target, a cycle, names apart only by case or full of characters a
 URL escapes, a text of markup and control characters) still give valid pages,
-exit 1 where a target is missing, and write nothing outside FOLDER.
+exit 1 where a target is missing, and write nothing outside FOLDER; a target
+outside a folder disk is never published; what FOLDER already holds (links,
+FIFOs, folders, files of the user's, a planted record) is left alone unless
+--force; a page's weight and the export's peak memory are bounded.
 
     test_export.py BREVINOR_EXPORT BREVINOR_SHOT SOURCE_DIR
 """
