@@ -301,7 +301,7 @@ std::string MakePage(Export& site, int index) {
     const Page page = site.pages[index];
     std::string outside = OutsideTheDisk(site.settings, page.dosName);
     if (!outside.empty())
-        return Refused(site, page, "Not exported: " + page.dosName + " is outside the disk.",
+        return Refused(site, page, "The export leaves " + page.dosName + " out.",
                        "outside the disk, not exported: " + outside);
     pc::ScreenPicture screen;
     std::string report;
@@ -311,7 +311,7 @@ std::string MakePage(Export& site, int index) {
     std::string html = page.kind == PageKind::Menu ? MenuPage(site, index, screen)
                                                    : TextPage(site, index, screen);
     if (html.size() > kMostPageBytes)
-        return Refused(site, page, "Not exported: the page of " + page.dosName + " is too heavy.",
+        return Refused(site, page, "The export leaves " + page.dosName + " out.",
                        "its page would weigh " + std::to_string(html.size()) +
                            " bytes, more than the " + std::to_string(kMostPageBytes) +
                            " a page may weigh");

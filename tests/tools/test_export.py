@@ -494,6 +494,9 @@ class BadInput(unittest.TestCase):
                 for name in os.listdir(site):
                     with open(os.path.join(site, name), encoding="utf-8") as file:
                         self.assertNotIn(secret, file.read(), name)
+                    if name.endswith(".html"):
+                        self.assertEqual(tidy_errors(os.path.join(site, name)), [], name)
+                        assert_utf8_without_controls(self, os.path.join(site, name))
                 self.assertIn("here", Page(os.path.join(site, "text-here.txt.html")).text)
                 if form == "folder":
                     for target in [b"!/../../victim.txt", b"!link.txt", b"..\\outside.mnu"]:
