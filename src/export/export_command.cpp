@@ -1,15 +1,12 @@
 #include "export/export_command.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <malloc.h>
 
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "disks/disk_open.h"
 #include "export/site_assets.h"
+#include "export/site_folder.h"
 #include "export/site_pages.h"
 #include "pc/settings.h"
 
@@ -17,31 +14,13 @@ namespace exporter {
 
 namespace {
 
-// What the last export wrote, one name a line: the next one removes those.
-constexpr const char* kManifest = ".brevinor-export";
+// How many of the files it would replace a refusal names.
+constexpr int kForeignNamesShown = 5;
+// What the C library may keep of freed memory for the pages to come.
+constexpr int kKeptMemoryBytes = 32 << 20;
 
 void Write(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes, std::string& problem) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        problem = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-// Removes what the last export into the folder wrote, by its list: plain names only.
-void RemoveLastExport(const std::string& folder) {
-    std::ifstream manifest(folder + "/" + kManifest);
-    std::string name;
-    while (std::getline(manifest, name))
-        if (!name.empty() && name.find('/') == std::string::npos && name[0] != '.')
-            std::remove((folder + "/" + name).c_str());
 }
 
 std::string HelpText() {
@@ -49,25 +28,30 @@ std::string HelpText() {
            "Writes the disk as a static web site: a page for each menu and text the\n"
            "program can reach from its opening text, index.html (the opening text),\n"
            "brevinor.css and brevinor.js. Running it again over FOLDER replaces what it\n"
-           "wrote there before and nothing else.\n"
+           "wrote there before and nothing else; it refuses (exit 73) to replace a file\n"
+           "it did not write, or anything but a file, unless --force is given.\n"
            "\n"
            "Options:\n"
            "  -o FOLDER          where the site goes (made if missing)\n"
            "      --mono         the screens of a monochrome display\n"
            "      --codepage N   the disk's bytes in DOS code page N\n"
+           "      --force        replace what FOLDER holds under the site's names, even\n"
+           "                     files, links or FIFOs the export did not write\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version and exit\n"
            "\n"
-           "A target that does not open gets a page saying why; the export then lists\n"
-           "them on standard error and exits 1. Bad input exits 2 (command line), 66 (a\n"
-           "DISK that does not open) or 73 (FOLDER not written).\n";
+           "A target that does not open, one outside the disk or one whose page would\n"
+           "weigh more than 2 MB gets a page saying why; the export then lists them on\n"
+           "standard error and exits 1. Bad input exits 2 (command line), 66 (a DISK\n"
+           "that does not open) or 73 (FOLDER not written, or holding files the export\n"
+           "did not write under the site's names, without --force).\n";
 }
 
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
     std::string folder, disk, problem;
-    bool haveDisk = false, mono = false;
+    bool haveDisk = false, mono = false, force = false;
     int codePage = 0;
     auto usage = [&](const std::string& why) {
         Write(err, "brevinor-export: " + why +
@@ -92,6 +76,8 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
             }
         } else if (argument == "--mono") {
             mono = true;
+        } else if (argument == "--force") {
+            force = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usage("unknown option " + pc::Printable(argument, false));
         } else if (haveDisk) {
@@ -115,23 +101,38 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
     };
     if (!pc::LoadCodePage(site.settings.codePage, problem)) return fail(kExportUsageExitStatus);
     if (!pc::OpenDisk(disk, site.settings, problem)) return fail(kExportNoDiskExitStatus);
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        problem = "cannot make " + folder + ": " + std::strerror(errno);
-        return fail(kExportCannotWriteExitStatus);
+    SiteFolder output;
+    if (!output.Open(folder, force, problem)) return fail(kExportCannotWriteExitStatus);
+
+    // One page is made at a time, and each takes again the megabytes the one
+    // before gave back: the C library keeps them for it rather than hand them to
+    // the system and fault them in anew for every page.
+    mallopt(M_MMAP_THRESHOLD, kKeptMemoryBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptMemoryBytes);
+    WalkSite(site);
+    std::vector<std::string> names = {kStyleSheet, kScript, kRecordName};
+    for (const Page& page : site.pages) names.push_back(page.fileName);
+    if (!force) {
+        std::string foreign;
+        int count = 0;
+        for (const std::string& name : names)
+            if (output.Foreign(name) && ++count <= kForeignNamesShown)
+                foreign += (foreign.empty() ? "" : ", ") + name;
+        if (count > kForeignNamesShown)
+            foreign += " and " + std::to_string(count - kForeignNamesShown) + " more";
+        if (count) {
+            problem = folder + " holds what the export did not write: " + foreign +
+                      " (--force replaces them)";
+            return fail(kExportCannotWriteExitStatus);
+        }
     }
-
-    std::vector<std::string> pages = MakeSite(site);
-
-    RemoveLastExport(folder);
-    std::string manifest;
-    auto put = [&](const std::string& name, const std::string& bytes) {
-        manifest += name + "\n";
-        return WriteFile(folder + "/" + name, bytes, problem);
-    };
-    bool written = put(kStyleSheet, StyleSheet()) && put(kScript, Script());
+    bool written = output.Write(kStyleSheet, StyleSheet(), problem) &&
+                   output.Write(kScript, Script(), problem);
+    // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index)
-        written = put(site.pages[index].fileName, pages[index]);
-    if (written) written = WriteFile(folder + "/" + kManifest, manifest, problem);
+        written = output.Write(site.pages[index].fileName,
+                                    MakePage(site, static_cast<int>(index)), problem);
+    if (written) written = output.Finish(problem);
     if (!written) return fail(kExportCannotWriteExitStatus);
     for (const std::string& failure : site.failures) Write(err, "brevinor-export: " + failure + "\n");
     return site.failures.empty() ? 0 : kExportMissingExitStatus;

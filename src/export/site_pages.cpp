@@ -1,5 +1,8 @@
 #include "export/site_pages.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include "app/headless_run.h"
 #include "charset/code_page.h"
 #include "charset/cp437.h"
@@ -7,9 +10,11 @@
 #include "export/site_assets.h"
 #include "menu/menu_file.h"
 #include "pc/colours.h"
+#include "pc/dos_files.h"
 #include "pc/file_identity.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
+#include "pc/text_file.h"
 #include "pc/video.h"
 #include "picture/screen_markup.h"
 #include "viewer/document_store.h"
@@ -64,11 +69,21 @@ int PageFor(Export& site, PageKind kind, const std::string& dosName,
 
 namespace {
 
-std::string Utf8OfByte(uint8_t byte) { return pc::Utf8Of(pc::CodePageToUnicode(byte)); }
+// Text for a page's title: each byte as its glyph on the screen, and a space for
+// any control character, so that every page is UTF-8 with none.
+std::string TitleOf(const std::string& bytes) {
+    std::string title;
+    for (char byte : bytes) {
+        char32_t glyph = pc::CodePageToUnicode(static_cast<uint8_t>(byte));
+        title += glyph < U' ' || (glyph >= 0x7F && glyph < 0xA0) ? " " : pc::Utf8Of(glyph);
+    }
+    return title;
+}
 
 std::string TrimmedText(const uint8_t* cells, int count, int step) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += Utf8OfByte(cells[i * step]);
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += static_cast<char>(cells[i * step]);
+    std::string text = TitleOf(bytes);
     size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
@@ -123,11 +138,11 @@ std::string BackHref(const Export& site, const Page& page) {
                            : site.pages[page.parent].fileName;
 }
 
-// The page of a file that does not open: what DOS leaves on the screen as the
-// program ends there.
-std::string ErrorPage(const Export& site, const Page& page, const std::string& report) {
+// A page in place of a screen: what DOS leaves on the screen as the program ends
+// there, or why the export publishes nothing else there.
+std::string ErrorPage(const Export& site, const Page& page, const std::string& message,
+                      const std::string& report) {
     std::vector<uint8_t> cells;
-    std::string message = "brevinor ends here: " + page.dosName + " does not open.";
     for (const std::string& line : {message, std::string(), report}) {
         for (int column = 0; column < pc::kScreenColumns; ++column) {
             cells.push_back(column < static_cast<int>(line.size())
@@ -139,7 +154,7 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& r
         if (cell < ' ' && (&cell - cells.data()) % 2 == 0) cell = ' ';
     KeyLine keys;
     keys.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
-    return PageHtml(page.dosName + ": " + report, "brevinor-error",
+    return PageHtml(TitleOf(page.dosName + ": " + report), "brevinor-error",
                     "<pre class=\"brevinor-screen\">" +
                         picture::HtmlCellRows(cells.data(), 3, false, -1, -1, {}) + "</pre>\n" +
                         keys.Html());
@@ -152,15 +167,16 @@ std::string Trimmed(std::string text) {
     return first == std::string::npos ? "" : text.substr(first);
 }
 
-// The menu as the program shows it, each entry over its row of the box.
-std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
+// The links over a menu's entries, each to the page of what it opens: those
+// pages are made known to the walk here.
+std::vector<picture::HtmlCellLink> MenuLinks(Export& site, int index,
+                                             const pc::ScreenPicture& screen) {
     int cursorRow = 0, cursorColumn = 0;
     picture::CursorCell(screen, cursorRow, cursorColumn);
     std::vector<picture::HtmlCellLink> links;
     std::vector<pc::KeyEvent> keys = site.pages[index].keys;
-    MenuTables tables = Menu;
-    for (int16_t entry = 1; entry <= tables.entryCount; ++entry) {
-        std::string target = tables.entries[entry - 1].target.Str();
+    for (int16_t entry = 1; entry <= Menu.entryCount; ++entry) {
+        std::string target = Menu.entries[entry - 1].target.Str();
         std::string attributes = "class=\"brevinor-entry\"";
         std::string href;
         if (target.empty()) {
@@ -174,8 +190,15 @@ std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
                              site.pages[index].dosName + " entry " + std::to_string(entry));
             href = site.pages[to].fileName;
         }
-        links.push_back({cursorRow + entry - 1, cursorColumn, tables.width, href, attributes});
+        links.push_back({cursorRow + entry - 1, cursorColumn, Menu.width, href, attributes});
     }
+    return links;
+}
+
+// The menu as the program shows it, each entry over its row of the box.
+std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
+    std::string headline = Menu.headline.Str();
+    std::vector<picture::HtmlCellLink> links = MenuLinks(site, index, screen);
     KeyLine keyLine;
     keyLine.Link("Esc", "Back", BackHref(site, site.pages[index]), "id=\"brevinor-back\"");
     keyLine.Put("\x18,\x19,Home,End", kKeyNameAttribute);
@@ -184,10 +207,7 @@ std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
     keyLine.Put(":Open", kKeyLineAttribute);
     picture::PictureOptions options;
     options.cursor = false;
-    std::string headline = tables.headline.Str();
-    std::string title;
-    for (char c : headline) title += Utf8OfByte(static_cast<uint8_t>(c));
-    return PageHtml(Trimmed(title), "brevinor-menu",
+    return PageHtml(Trimmed(TitleOf(headline)), "brevinor-menu",
                     picture::HtmlScreenFragment(screen, options, links) + "\n" + keyLine.Html());
 }
 
@@ -227,26 +247,77 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
                         "</pre>\n" + keyLine.Html());
 }
 
-// Runs the program to the page's screen and makes the page.
-std::string MakePage(Export& site, int index) {
-    pc::HeadlessBackend backend;
-    ProgramEnd end = RunOnHeadlessPc(site.settings, site.pages[index].keys, backend);
-    pc::TakeClosingRemarks();
-    const Page& page = site.pages[index];
-    if (backend.Pictures().size() <= page.keys.size()) {
-        std::string report = Trimmed(end.report);
-        if (report.empty()) report = "the program ended (exit " + std::to_string(end.exitCode) + ")";
-        site.failures.push_back(pc::Printable(page.dosName, false) +
-                                (page.openedBy.empty() ? "" : " (" + page.openedBy + ")") + ": " +
-                                report);
-        return ErrorPage(site, page, report);
+// Why a target is not the disk's own file, "" where it is: on a folder disk, a
+// name with a drive, one from the host's top or one that climbs above the disk's
+// folder, or one that leads out of it through a link. (The program opens such a
+// name as DOS would; the export publishes the disk alone.) A disk held in memory
+// has nothing outside it.
+std::string OutsideTheDisk(const pc::MachineSettings& settings, const std::string& dosName) {
+    if (settings.disk.memory) return "";
+    const std::string name(pc::NameUsed(String80(dosName)));
+    switch (pc::ReachOf(name)) {
+    case pc::NameReach::Inside: break;
+    case pc::NameReach::Drive: return "the name has a drive";
+    case pc::NameReach::Absolute: return "the name starts at the host's top";
+    case pc::NameReach::AboveCurrentDirectory: return "the name climbs above the disk's folder";
     }
-    pc::ScreenPicture screen = backend.Pictures()[page.keys.size()];
-    return page.kind == PageKind::Menu ? MenuPage(site, index, screen)
-                                       : TextPage(site, index, screen);
+    pc::SetCurrentDirectory(settings.currentDirectory);
+    char top[PATH_MAX], file[PATH_MAX];
+    if (!realpath(settings.currentDirectory.c_str(), top) ||
+        !realpath(pc::ResolveDosName(name).c_str(), file))
+        return "";  // nothing there: the program's own error
+    std::string folder(top), path(file);
+    if (folder == "/" || path.compare(0, folder.size() + 1, folder + "/") == 0) return "";
+    return "it leads out of the disk's folder";
+}
+
+// A page the export makes in place of the screen, and the line that lists it.
+std::string Refused(Export& site, const Page& page, const std::string& message,
+                    const std::string& report) {
+    site.failures.push_back(pc::Printable(page.dosName, false) +
+                            (page.openedBy.empty() ? "" : " (" + page.openedBy + ")") + ": " +
+                            report);
+    return ErrorPage(site, page, message, report);
+}
+
+// The program run to the page's screen: false where it ends before it, with
+// the report it ends with.
+bool RunToPage(Export& site, const Page& page, pc::ScreenPicture& screen, std::string& report) {
+    pc::HeadlessBackend backend;
+    ProgramEnd end = RunOnHeadlessPc(site.settings, page.keys, backend);
+    pc::TakeClosingRemarks();
+    if (backend.Pictures().size() <= page.keys.size()) {
+        report = Trimmed(end.report);
+        if (report.empty()) report = "the program ended (exit " + std::to_string(end.exitCode) + ")";
+        return false;
+    }
+    screen = backend.Pictures()[page.keys.size()];
+    return true;
 }
 
 }  // namespace
+
+std::string MakePage(Export& site, int index) {
+    const Page page = site.pages[index];
+    std::string outside = OutsideTheDisk(site.settings, page.dosName);
+    if (!outside.empty())
+        return Refused(site, page, "The export leaves " + page.dosName + " out.",
+                       "outside the disk, not exported: " + outside);
+    pc::ScreenPicture screen;
+    std::string report;
+    if (!RunToPage(site, page, screen, report))
+        return Refused(site, page, "brevinor ends here: " + page.dosName + " does not open.",
+                       report);
+    std::string html = page.kind == PageKind::Menu ? MenuPage(site, index, screen)
+                                                   : TextPage(site, index, screen);
+    if (html.size() > kMostPageBytes)
+        return Refused(site, page, "The export leaves " + page.dosName + " out.",
+                       "its page would weigh " + std::to_string(html.size()) +
+                           " bytes, more than the " + std::to_string(kMostPageBytes) +
+                           " a page may weigh");
+    return html;
+}
+
 
 std::string PageNameOf(const std::string& dosName, bool text) {
     std::string name = text ? "text-" : "menu-";
@@ -259,13 +330,17 @@ std::string PageNameOf(const std::string& dosName, bool text) {
     return name + ".html";
 }
 
-std::vector<std::string> MakeSite(Export& site) {
+void WalkSite(Export& site) {
     PageFor(site, PageKind::Text, kOpeningText, {}, -1, "");
     PageFor(site, PageKind::Menu, kMainMenu, {kEsc}, 0, "the opening text");
-    std::vector<std::string> pages;
-    for (size_t index = 0; index < site.pages.size(); ++index)
-        pages.push_back(MakePage(site, static_cast<int>(index)));
-    return pages;
+    for (size_t index = 0; index < site.pages.size(); ++index) {
+        const Page page = site.pages[index];
+        pc::ScreenPicture screen;
+        std::string report;
+        if (page.kind == PageKind::Menu && OutsideTheDisk(site.settings, page.dosName).empty() &&
+            RunToPage(site, page, screen, report))
+            MenuLinks(site, static_cast<int>(index), screen);
+    }
 }
 
 }  // namespace exporter

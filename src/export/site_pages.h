@@ -2,6 +2,7 @@
 // The pages of a disk's web site: the walk from the opening text and the main
 // menu through every target the program can reach, each screen drawn on the
 // headless PC and made a page of HTML.
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,10 +39,21 @@ std::string PageNameOf(const std::string& dosName, bool text);
 int PageFor(Export& site, PageKind kind, const std::string& dosName,
             std::vector<pc::KeyEvent> keys, int parent, const std::string& openedBy);
 
+// What one page may weigh. A text's page is at most 24 + 1023 rows of 80 cells,
+// a span a run of one look, and a text holds at most 24000 characters, markup
+// included: the heaviest page a disk can make weighs about 1 MB.
+constexpr size_t kMostPageBytes = 2 << 20;
+
 // Walks the disk of the settings from the opening text (index.html) and the main
-// menu, and makes every page the walk reaches: the pages' HTML in the order of
-// site.pages. A target that does not open gets a page with the run-time error
-// the program ends with, and a line in site.failures.
-std::vector<std::string> MakeSite(Export& site);
+// menu: every page the walk reaches into site.pages (each menu is run to its
+// screen for its entries; nothing else is kept).
+void WalkSite(Export& site);
+
+// The HTML of a page the walk reached, made when it is wanted so that no more
+// than one is held. A target that does not open gets a page with the run-time
+// error the program ends with, one outside the disk (a folder disk's name that
+// leaves its folder) or whose page would weigh more than kMostPageBytes a page
+// saying so: each of those a line in site.failures.
+std::string MakePage(Export& site, int index);
 
 }  // namespace exporter

@@ -3,7 +3,10 @@
 passes tidy and whose links reach the pages the program would open; bad disks
 (a missing target, a cycle, names apart only by case or full of characters a
 URL escapes, a text of markup and control characters) still give valid pages,
-exit 1 where a target is missing, and write nothing outside FOLDER.
+exit 1 where a target is missing, and write nothing outside FOLDER; a target
+outside a folder disk is never published; what FOLDER already holds (links,
+FIFOs, folders, files of the user's, a planted record) is left alone unless
+--force; a page's weight and the export's peak memory are bounded.
 
     test_export.py BREVINOR_EXPORT BREVINOR_SHOT SOURCE_DIR
 """
@@ -12,6 +15,7 @@ import html.parser
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -22,16 +26,25 @@ EXPORT, SHOT, SOURCE = sys.argv[1], sys.argv[2], sys.argv[3]
 DISK = os.path.join(SOURCE, "disk")
 
 
-def export(disk, folder, *arguments):
-    environment = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
+def export(disk, folder, *arguments, environment=None):
+    """The export run as a child, with a time limit where a fault would hang it."""
+    environment = environment or {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
     return subprocess.run([EXPORT, *arguments, disk, "-o", folder], capture_output=True,
-                          env=environment)
+                          env=environment, timeout=60)
 
 
 def tidy_errors(path):
     """tidy's errors (not its warnings) of a page."""
     run = subprocess.run(["tidy", "-q", "-e", "--gnu-emacs", "yes", path], capture_output=True)
     return [line for line in run.stderr.decode().splitlines() if "Error:" in line]
+
+
+def assert_utf8_without_controls(test, path):
+    """A page is UTF-8 with no control character but its line ends."""
+    with open(path, "rb") as file:
+        text = file.read().decode("utf-8")  # strict: raises on a stray byte
+    controls = {c for c in text if (ord(c) < 0x20 and c != "\n") or 0x7F <= ord(c) < 0xA0}
+    test.assertEqual(controls, set(), path)
 
 
 class Page(html.parser.HTMLParser):
@@ -76,6 +89,14 @@ def make_disk(folder, files):
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as file:
             file.write(data)
+
+
+def record_hash(data):
+    """The 64-bit FNV-1a the export's record keeps of each file it wrote."""
+    value = 14695981039346656037
+    for byte in data:
+        value = ((value ^ byte) * 1099511628211) % 2**64
+    return value
 
 
 def menu(*entries, headline="Bad input"):
@@ -138,13 +159,237 @@ class SampleDisk(unittest.TestCase):
         mine = os.path.join(other, "notes.txt")
         with open(mine, "w") as file:
             file.write("mine")
-        stale = os.path.join(other, "menu-brevinor.mnu.html")
-        with open(stale, "w") as file:
-            file.write("stale")
         self.assertEqual(export(DISK, other).returncode, 0)
         self.assertTrue(os.path.exists(mine))
-        with open(stale) as file:
+        with open(os.path.join(other, "menu-brevinor.mnu.html")) as file:
             self.assertIn("<!DOCTYPE html>", file.read())
+
+
+SMALL_DISK = {"!brevnor.1st": b"Opening text\r\n",
+              "brevinor.mnu": None, "!one.txt": b"one\r\n", "!two.txt": b"two\r\n"}
+
+
+class OutputFolder(unittest.TestCase):
+    """What FOLDER already holds: the export replaces or removes only regular
+    files it wrote and that are still as it wrote them; links, FIFOs, folders
+    and files of the user's make it refuse (73) unless --force, and then it
+    replaces the name and never writes through it."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.disk = os.path.join(self.work, "disk")
+        files = dict(SMALL_DISK, **{"brevinor.mnu": menu(("One", "!one.txt"), ("Two", "!two.txt"))})
+        make_disk(self.disk, files)
+        self.fewer = os.path.join(self.work, "fewer")
+        make_disk(self.fewer, dict(files, **{"brevinor.mnu": menu(("One", "!one.txt"))}))
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    @staticmethod
+    def outside(work):
+        """What lies beside FOLDER (its insides not), with the victim's bytes."""
+        names = sorted(os.listdir(work))
+        with open(os.path.join(work, "victim")) as file:
+            return names, file.read()
+
+    def test_an_export_cut_short_still_knows_what_it_wrote(self):
+        folder = os.path.join(self.work, "site")
+        self.assertEqual(export(self.disk, folder).returncode, 0)
+        with open(os.path.join(self.disk, "!one.txt"), "wb") as file:
+            file.write(b"one, changed\r\n")
+        # A folder where the last page goes stops the export there, the pages
+        # before it written anew.
+        os.remove(os.path.join(folder, "text-two.txt.html"))
+        os.makedirs(os.path.join(folder, "text-two.txt.html", "x"))
+        cut = export(self.disk, folder, "--force")
+        self.assertEqual(cut.returncode, 73, cut.stderr)
+        self.assertIn(b"text-two.txt.html", cut.stderr)
+        self.assertIn("changed", Page(os.path.join(folder, "text-one.txt.html")).text)
+        shutil.rmtree(os.path.join(folder, "text-two.txt.html"))
+        again = export(self.disk, folder)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual([n for n in os.listdir(folder) if n.endswith(".tmp")], [])
+
+    def test_what_the_folder_holds(self):
+        def exported_before(work, folder):
+            self.assertEqual(export(self.disk, folder).returncode, 0)
+        def planted_record(lines):
+            def plant(work, folder):
+                os.makedirs(os.path.join(folder, "sub"))
+                os.symlink("../victim", os.path.join(folder, "link"))
+                with open(os.path.join(folder, "notes.txt"), "w") as file:
+                    file.write("notes")
+                with open(os.path.join(folder, ".brevinor-export"), "w") as file:
+                    file.write("\n".join(lines) + "\n")
+            return plant
+        def changed_page(work, folder):
+            exported_before(work, folder)
+            with open(os.path.join(folder, "text-one.txt.html"), "w") as file:
+                file.write("edited by hand")
+        notes, victim = record_hash(b"notes"), record_hash(b"victim")
+        link = lambda name, to: lambda work, folder: os.symlink(to, os.path.join(folder, name))
+        def regular(name, data):
+            def plant(work, folder):
+                with open(os.path.join(folder, name), "w") as file:
+                    file.write(data)
+            return plant
+        # name, what is planted in FOLDER, the options, exit status, the names
+        # the refusal lists, and what FOLDER holds afterwards: name -> bytes,
+        # "->x" a link to x, "fifo", "dir", or None for nothing.
+        cases = [
+            ("a link to a victim as index.html", link("index.html", "../victim"), [], 73,
+             ["index.html"], {"index.html": "->../victim"}),
+            ("the same, forced", link("index.html", "../victim"), ["--force"], 0, [],
+             {"index.html": "page"}),
+            ("a dangling link as the style sheet", link("brevinor.css", "../made"), [], 73,
+             ["brevinor.css"], {"brevinor.css": "->../made"}),
+            ("the same, forced", link("brevinor.css", "../made"), ["--force"], 0, [],
+             {"brevinor.css": "css"}),
+            ("a link as the record", link(".brevinor-export", "../victim"), [], 73,
+             [".brevinor-export"], {".brevinor-export": "->../victim", "index.html": None}),
+            ("the same, forced", link(".brevinor-export", "../victim"), ["--force"], 0, [],
+             {".brevinor-export": "record"}),
+            ("a FIFO named like a page", lambda work, folder: os.mkfifo(os.path.join(folder, "index.html")),
+             [], 73, ["index.html"], {"index.html": "fifo"}),
+            ("the same, forced", lambda work, folder: os.mkfifo(os.path.join(folder, "index.html")),
+             ["--force"], 0, [], {"index.html": "page"}),
+            ("a folder named like a page, forced",
+             lambda work, folder: os.makedirs(os.path.join(folder, "text-one.txt.html", "x")),
+             ["--force"], 73, [], {"text-one.txt.html": "dir"}),
+            ("a web root's own index.html", regular("index.html", "my page"), [], 73,
+             ["index.html"], {"index.html": b"my page", "brevinor.css": None}),
+            ("the same, forced", regular("index.html", "my page"), ["--force"], 0, [],
+             {"index.html": "page"}),
+            ("a page changed since the export wrote it", changed_page, [], 73,
+             ["text-one.txt.html"], {"text-one.txt.html": b"edited by hand"}),
+            ("many files of the user's", lambda work, folder: [regular(n, "x")(work, folder) for n in
+             ["brevinor.css", "brevinor.js", "index.html", "menu-brevinor.mnu.html",
+              "text-one.txt.html", "text-two.txt.html"]], [], 73,
+             ["brevinor.css", "brevinor.js", "index.html", "menu-brevinor.mnu.html",
+              "text-one.txt.html", "and 1 more"], {"text-two.txt.html": b"x"}),
+            ("a record of the old kind, planted",
+             planted_record(["notes.txt", "sub", "link", "../victim"]), [], 0, [],
+             {"notes.txt": b"notes", "sub": "dir", "link": "->../victim", "index.html": "page"}),
+            ("a record of this kind, planted, its sizes and hashes not those of the files",
+             planted_record(["brevinor-export record 1", f"5 {notes ^ 1:016x} notes.txt",
+                             f"6 {victim:016x} link", f"0 {record_hash(b''):016x} sub",
+                             f"6 {victim:016x} ../victim"]), [], 0, [],
+             {"notes.txt": b"notes", "sub": "dir", "link": "->../victim"}),
+            ("a page of the last export the disk no longer has",
+             lambda work, folder: exported_before(work, folder), [], 0, [],
+             {"text-two.txt.html": None, "text-one.txt.html": "page"}),
+        ]
+        for name, plant, options, status, refused, after in cases:
+            with self.subTest(name):
+                # Each case in a folder of its own: FOLDER and a victim beside it.
+                work = tempfile.mkdtemp(dir=self.work)
+                with open(os.path.join(work, "victim"), "w") as file:
+                    file.write("victim")
+                folder = os.path.join(work, "site")
+                os.makedirs(folder)
+                plant(work, folder)
+                before = self.outside(work)
+                disk = self.fewer if name.startswith("a page of the last") else self.disk
+                run = export(disk, folder, *options)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(self.outside(work), before)
+                if status == 73:
+                    line = run.stderr.decode()
+                    self.assertTrue(line.startswith("brevinor-export: "), line)
+                    for refusedName in refused:
+                        self.assertIn(refusedName, line)
+                    if refused:
+                        self.assertIn("--force", line)
+                for entry, wanted in after.items():
+                    path = os.path.join(folder, entry)
+                    if wanted is None:
+                        self.assertFalse(os.path.lexists(path), entry)
+                    elif isinstance(wanted, bytes):
+                        with open(path, "rb") as file:
+                            self.assertEqual(file.read(), wanted, entry)
+                    elif wanted.startswith("->"):
+                        self.assertEqual(os.readlink(path), wanted[2:], entry)
+                    elif wanted == "fifo":
+                        self.assertTrue(stat.S_ISFIFO(os.lstat(path).st_mode), entry)
+                    elif wanted == "dir":
+                        self.assertTrue(stat.S_ISDIR(os.lstat(path).st_mode), entry)
+                    else:
+                        self.assertTrue(stat.S_ISREG(os.lstat(path).st_mode), entry)
+                        with open(path, "rb") as file:
+                            data = file.read()
+                        marks = {"page": b"<!DOCTYPE html>", "css": b"brevinor-screen",
+                                 "record": b"brevinor-export record"}
+                        self.assertIn(marks[wanted], data, entry)
+                # Never a temporary file left behind.
+                self.assertEqual([n for n in os.listdir(folder) if n.endswith(".tmp")], [])
+
+
+def heavy_text(lines=1021):
+    """A text as heavy on a page as a text can be: its every character changes
+    colour (blinking and not), on as many lines as a text holds."""
+    return (b"<&>&" * 5 + b"<&\r\n") * lines
+
+
+def heavy_disk(folder, texts):
+    """The opening text, a main menu of sub-menus of 20 texts each, every text heavy."""
+    files = {"!brevnor.1st": b"Opening text\r\n"}
+    count = (texts + 19) // 20
+    files["brevinor.mnu"] = menu(*[(f"Part {m}", f"m{m}.mnu") for m in range(count)])
+    for m in range(count):
+        numbers = range(m * 20, min(texts, m * 20 + 20))
+        files[f"m{m}.mnu"] = menu(*[(f"Text {n}", f"!t{n}.txt") for n in numbers])
+        for n in numbers:
+            files[f"!t{n}.txt"] = heavy_text(200)
+    make_disk(folder, files)
+
+
+class Bounds(unittest.TestCase):
+    """What one page may weigh, and the export's memory, whatever the number of pages."""
+
+    LIMIT = 2 << 20  # what the help and the README say a page may weigh
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def test_the_heaviest_text_is_a_page_within_the_limit(self):
+        disk, site = os.path.join(self.work, "disk"), os.path.join(self.work, "site")
+        make_disk(disk, {"!brevnor.1st": heavy_text(), "brevinor.mnu": menu(("Leave", ""))})
+        run = export(disk, site)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        size = os.path.getsize(os.path.join(site, "index.html"))
+        self.assertGreater(size, 800_000)
+        self.assertLessEqual(size, self.LIMIT)
+        self.assertIn("End of Text", Page(os.path.join(site, "index.html")).text)
+
+    def peak_kib(self, texts):
+        """The export's peak resident memory (its ru_maxrss by wait4) over a heavy disk."""
+        disk = os.path.join(self.work, f"disk{texts}")
+        heavy_disk(disk, texts)
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
+        # Under the address sanitizer freed memory waits in a quarantine before
+        # it is used again: no quarantine, so that the figure is the program's.
+        environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0"
+        child = subprocess.Popen([EXPORT, disk, "-o", os.path.join(self.work, f"site{texts}")],
+                                 env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            _, status, usage = os.wait4(child.pid, 0)
+        finally:
+            child.returncode = 0
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0, child.stderr.read())
+        child.stderr.close()
+        self.assertEqual(len(os.listdir(os.path.join(self.work, f"site{texts}"))),
+                         texts + (texts + 19) // 20 + 5)
+        return usage.ru_maxrss
+
+    def test_peak_memory_does_not_grow_with_the_pages(self):
+        few, many = self.peak_kib(10), self.peak_kib(200)
+        # Each page is written as it is made: 190 more pages of about 190 KB each
+        # (some 36 MB) must not raise the peak by a third of that.
+        self.assertLess(many, few + 12 * 1024, (few, many))
 
 
 class BadInput(unittest.TestCase):
@@ -165,6 +410,7 @@ class BadInput(unittest.TestCase):
         for name in os.listdir(site):
             if name.endswith(".html"):
                 self.assertEqual(tidy_errors(os.path.join(site, name)), [], name)
+                assert_utf8_without_controls(self, os.path.join(site, name))
         return run, site
 
     def test_bad_disks_give_valid_pages(self):
@@ -181,6 +427,8 @@ class BadInput(unittest.TestCase):
             ("names a URL escapes", {"!brevnor.1st": opening,
                                      "brevinor.mnu": menu(("Odd", "!a b#c%d?e&.txt"), ("Up", "..\\x.mnu")),
                                      "!a b#c%d?e&.txt": b"odd\r\n"}),
+            ("a missing target named with bytes of no UTF-8 and an escape",
+             {"!brevnor.1st": opening, "brevinor.mnu": menu(("Odd", "!\x82\x1b\x7f\x9b.txt"))}),
             ("a text of markup and controls", {"!brevnor.1st": bytes(range(1, 256)) + b"\r\n<&>\"'{[<\r\n",
                                                "brevinor.mnu": menu(("<b>&amp;", ""))}),
         ]
@@ -192,7 +440,12 @@ class BadInput(unittest.TestCase):
                 pages = [p for p in os.listdir(site) if p.endswith(".html")]
                 for page in pages:
                     self.assertRegex(page, r"^[a-z0-9._-]+$")
-                if name == "a missing target":
+                if name.startswith("a missing target named"):
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    error = [p for p in pages if p.startswith("text-")]
+                    self.assertEqual(len(error), 1, pages)
+                    self.assertIn("Runtime error 002", Page(os.path.join(site, error[0])).title)
+                elif name == "a missing target":
                     self.assertEqual(run.returncode, 1)
                     self.assertIn(b"!gone.txt", run.stderr)
                     self.assertIn(b"Runtime error 002", run.stderr)
@@ -214,6 +467,43 @@ class BadInput(unittest.TestCase):
                 if name == "a menu cycle":
                     self.assertEqual(sorted(pages), ["index.html", "menu-b.mnu.html",
                                                      "menu-brevinor.mnu.html"])
+
+    def test_targets_outside_the_disk_are_never_published(self):
+        """A target that climbs out of a folder disk, or leads out of it by a
+        link, gets a page saying it is not exported and a line; the host file's
+        bytes are on no page, whatever the disk's form."""
+        secret = "host file, not for the site"
+        for victim in ["victim.txt", "other.txt"]:
+            with open(os.path.join(self.work, victim), "w") as file:
+                file.write(secret + "\r\n")
+        with open(os.path.join(self.work, "outside.mnu"), "wb") as file:
+            file.write(menu(("Secret", "!victim.txt"), headline=secret))
+        disk = os.path.join(self.work, "disk")
+        make_disk(disk, {"!brevnor.1st": b"Opening text\r\n", "!here.txt": b"here\r\n",
+                         "brevinor.mnu": menu(("Up", "!/../../victim.txt"), ("Link", "!link.txt"),
+                                              ("Menu", "..\\outside.mnu"), ("Here", "!here.txt"))})
+        os.makedirs(os.path.join(disk, "!"))
+        os.symlink("../other.txt", os.path.join(disk, "!link.txt"))
+        archive = os.path.join(self.work, "disk.zip")
+        subprocess.run(["zip", "-q", "-r", "-y", archive, "."], cwd=disk, check=True)
+        for form, named in [("folder", disk), ("zip", archive)]:
+            with self.subTest(form):
+                site = os.path.join(self.work, "site-" + form)
+                run = export(named, site)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                for name in os.listdir(site):
+                    with open(os.path.join(site, name), encoding="utf-8") as file:
+                        self.assertNotIn(secret, file.read(), name)
+                    if name.endswith(".html"):
+                        self.assertEqual(tidy_errors(os.path.join(site, name)), [], name)
+                        assert_utf8_without_controls(self, os.path.join(site, name))
+                self.assertIn("here", Page(os.path.join(site, "text-here.txt.html")).text)
+                if form == "folder":
+                    for target in [b"!/../../victim.txt", b"!link.txt", b"..\\outside.mnu"]:
+                        line = [l for l in run.stderr.split(b"\n") if l.startswith(b"brevinor-export: " + target)]
+                        self.assertEqual(len(line), 1, run.stderr)
+                        self.assertIn(b"outside the disk", line[0])
+                    self.assertIn("outside the disk", Page(os.path.join(site, "text-link.txt.html")).text)
 
     def test_bad_command_lines(self):
         for arguments, status in [([EXPORT, DISK], 2), ([EXPORT, "-o", self.work], 2),

@@ -1,0 +1,72 @@
+#pragma once
+// The folder a site is written into, touched only where the export owns it: a
+// file is written whole into a new file of the folder and renamed over its name
+// (never opened, so never written through a link, a FIFO or a device), and the
+// record of what an export wrote (each file's name, size and hash) lets the next
+// one know its own files: only a regular file still as it was written is
+// replaced or removed without --force. The record is kept as the export goes,
+// each file's line before the file, so an export cut short leaves one that
+// still knows every file it wrote, old or new.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace exporter {
+
+// The export's own record in the folder.
+constexpr const char* kRecordName = ".brevinor-export";
+
+class SiteFolder {
+public:
+    SiteFolder() = default;
+    SiteFolder(const SiteFolder&) = delete;
+    SiteFolder& operator=(const SiteFolder&) = delete;
+    ~SiteFolder();
+
+    // Makes the folder if it is missing, opens it and reads the record of the
+    // last export into it. force: files the export did not write may be replaced.
+    bool Open(const std::string& path, bool force, std::string& problem);
+
+    // Whether the name holds something that the export did not write: anything
+    // but a regular file whose size and hash the record holds (the record
+    // itself, a regular file, is the export's own). False where nothing is there.
+    bool Foreign(const std::string& name) const;
+
+    // Writes the file, a plain name, whole; the record holds it. False, with
+    // the problem, where it cannot be written or (without force) its name holds
+    // a file the export did not write.
+    bool Write(const std::string& name, const std::string& bytes, std::string& problem);
+
+    // Removes the files of the last export that this one did not write, those
+    // still as they were written and nothing else, and writes the record of
+    // this export's files alone.
+    bool Finish(std::string& problem);
+
+private:
+    struct Written {
+        uint64_t size;
+        uint64_t hash;
+    };
+    bool StillAsWritten(const std::string& name, const Written& written) const;
+    // Writes the file whole by a new file renamed over the name; with keep, the
+    // new file stays open and its descriptor is the result (else 0), -1 on failure.
+    int WriteWhole(const std::string& name, const std::string& bytes, bool keep,
+                   std::string& problem);
+    bool Note(const std::string& name, const Written& written, std::string& problem);
+    std::string NotItsOwn(const std::string& name) const;
+
+    std::string path_;
+    int folder_ = -1;
+    int record_ = -1;  // the record being kept, open to add lines
+    bool force_ = false;
+    std::map<std::string, Written> last_;  // the last export's files still as it wrote them
+    std::map<std::string, Written> now_;   // this export's files
+    unsigned temporaries_ = 0;
+};
+
+// The hash the record keeps of a file's bytes (64-bit FNV-1a): to know a file
+// the export wrote from one changed since, not to stand up to a forger.
+uint64_t RecordHash(const std::string& bytes);
+
+}  // namespace exporter
