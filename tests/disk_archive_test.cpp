@@ -270,6 +270,12 @@ TEST(ArchiveReading, SymbolicLinksAreLeftOutAndAHardLinkIsTheMemberItNames) {
         EXPECT_EQ(FilesOf(outcome.disk), linked);
         EXPECT_EQ(outcome.disk.bytes, 18u);
     }
+    // A link whose member is gone from the archive is no file.
+    RunTool("cp " + folder.PathOf("LINKS.TAR") + " " + folder.PathOf("ORPHAN.TAR") +
+        " && tar --delete -f " + folder.PathOf("ORPHAN.TAR") + " REAL.TXT");
+    Outcome orphan = ReadLeavingNothing(folder.PathOf("ORPHAN.TAR"));
+    ASSERT_EQ(orphan.reading, DiskReading::Read) << orphan.problem;
+    EXPECT_EQ(FilesOf(orphan.disk), Files{});
     Outcome zip = ReadLeavingNothing(folder.PathOf("LINKS.ZIP"));
     ASSERT_EQ(zip.reading, DiskReading::Read) << zip.problem;
     EXPECT_EQ(FilesOf(zip.disk), (Files{{"REAL.TXT", "real\r\n"}}));

@@ -350,6 +350,12 @@ std::string LinkTarget(archive_entry* entry) {
 
 DiskReading AddFile(ArchiveReading& reading, archive_entry* entry, std::string&& path,
                     const std::string& linkTarget) {
+    // A link without bytes to no member read before is no file of the disk.
+    const bool bytesOfItsOwn = Library().archive_entry_size_is_set(entry) &&
+                               Library().archive_entry_size(entry) > 0;
+    if (!linkTarget.empty() && !bytesOfItsOwn && !KeptFile(reading, linkTarget) &&
+        !reading.linkGroups.count(linkTarget))
+        return DiskReading::Read;
     if (!AddFoldersAbove(reading, path)) return TooLarge(reading);
     if (!reading.fileIndex.count(path)) ++reading.unpacked.entries;
     reading.unpacked.nameBytes += path.size();
@@ -522,11 +528,14 @@ bool ArchiveEntryPath(std::string_view entryName, std::string& path) {
     std::replace(name.begin(), name.end(), '\\', '/');
     if (!name.empty() && name[0] == '/') return false;
     if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') return false;
-    std::vector<std::string> components;
+    // Views into the name, so that a path of thousands of folders costs no
+    // allocation a folder.
+    std::vector<std::string_view> components;
+    const std::string_view whole(name);
     size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = std::min(name.find('/', start), name.size());
-        std::string component = name.substr(start, end - start);
+    while (start <= whole.size()) {
+        size_t end = std::min(whole.find('/', start), whole.size());
+        std::string_view component = whole.substr(start, end - start);
         start = end + 1;
         if (component.empty() || component == ".") continue;
         if (component == "..") {
@@ -534,13 +543,15 @@ bool ArchiveEntryPath(std::string_view entryName, std::string& path) {
             components.pop_back();
             continue;
         }
-        components.push_back(std::move(component));
+        components.push_back(component);
     }
-    path.clear();
-    for (const std::string& component : components) {
-        if (!path.empty()) path += '/';
-        path += component;
+    std::string joined;
+    joined.reserve(whole.size());
+    for (std::string_view component : components) {
+        if (!joined.empty()) joined += '/';
+        joined += component;
     }
+    path = std::move(joined);
     return true;
 }
 

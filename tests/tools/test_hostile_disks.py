@@ -25,8 +25,11 @@ import unittest
 import zlib
 
 PROGRAMS = {}
-ASAN = False
-TIME_LIMIT = 30  # seconds: a fault that hangs a child ends the test, not the suite
+# Known when the test cases are defined: their skips depend on it.
+ASAN = len(sys.argv) == 6 and sys.argv[5] == "asan"
+# Seconds: a fault that hangs a child ends the test, not the suite (the
+# sanitizers' build reads the deepest archive several times slower).
+TIME_LIMIT = 90 if ASAN else 30
 
 MAIN_MENU = b'HEADLINE "Main"\r\nSELECTION "A" !A.TXT\r\nSELECTION "B" !B.TXT\r\n'
 OPENING = b"The opening text\r\n"
@@ -333,8 +336,6 @@ def main():
     for name, path in zip(("brevinor", "brevinor-check", "brevinor-shot", "brevinor-export"),
                           sys.argv[1:5]):
         PROGRAMS[name] = os.path.abspath(path)
-    global ASAN
-    ASAN = sys.argv[5] == "asan"
     unittest.main(argv=sys.argv[:1])
 
 
