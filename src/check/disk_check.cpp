@@ -81,7 +81,8 @@ int VisitFixedFile(DiskWalk& walk, FileKind kind, const char* name, bool printer
     if (index < 0) {
         if (errorNumber == kFileNotFound) walk.missing.push_back({walk.findings.size(), name});
         walk.findings.push_back({DiskFileOf(walk.disk, name), 0,
-                                 std::string(what) + ": " + OpenFailureText(walk.disk, name, errorNumber) + "; " +
+                                 std::string(what) + ": " +
+                                     OpenFailureText(walk.disk, name, errorNumber) + "; " +
                                      consequence});
     }
     return index;
