@@ -92,6 +92,21 @@ def write_disk(folder, files):
             f.write(data)
 
 
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write_file(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 def tool(*command, cwd=None, env=None):
     subprocess.run(command, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
@@ -141,14 +156,23 @@ def seven_zip_with_a_4_gib_dictionary(folder, path):
     told to use a dictionary of 4 GiB, with both CRCs of its header made right."""
     write_disk(folder, {"BIG.BIN": os.urandom(100000)})
     tool(seven_zip(), "a", "-bd", "-mhc=off", "-m0=lzma:d=1m", path, "BIG.BIN", cwd=folder)
-    data = bytearray(open(path, "rb").read())
+    data = bytearray(read_file(path))
     at = data.find(bytes([3, 1, 1, 5, 0x5D]))
     assert at > 0, "no LZMA coder in the 7z's header"
     data[at + 5:at + 9] = struct.pack("<I", 0xFFFFFFFF)
     offset, size = struct.unpack_from("<QQ", data, 12)
     struct.pack_into("<I", data, 28, zlib.crc32(data[32 + offset:32 + offset + size]))
     struct.pack_into("<I", data, 8, zlib.crc32(data[12:32]))
-    open(path, "wb").write(data)
+    write_file(path, data)
+
+
+def zip_with_a_name_no_locale_reads(path):
+    """A zip (Python's zipfile) whose UTF-8-flagged name is then made no UTF-8."""
+    import zipfile
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr("BREVINOR.MNU", MAIN_MENU)
+        archive.writestr("caf\u00e9.txt", "x")
+    write_file(path, read_file(path).replace("caf\u00e9".encode(), b"caf\xff\xfe"))
 
 
 def damaged_xar(path):
@@ -170,8 +194,7 @@ class HostileDisks(unittest.TestCase):
 
     def assert_one_line(self, result, program, words):
         lines = result.err_lines
-        self.assertEqual(len(lines), 1 if program != "brevinor-check" or result.status != 2 else 2,
-                         "%s: %r" % (program, lines))
+        self.assertEqual(len(lines), 1, "%s: %r" % (program, lines))
         self.assertIn(words, lines[0], program)
         self.assertTrue(lines[0].startswith(program + ": "), lines[0])
 
@@ -183,9 +206,8 @@ class HostileDisks(unittest.TestCase):
             "brevinor": run("brevinor", disk, memory_limit=memory_limit),
             "brevinor-check": run("brevinor-check", disk, memory_limit=memory_limit),
             "brevinor-shot": run("brevinor-shot", disk, "--keys", "Esc", "-o",
-                                          self.path("shot.txt"), memory_limit=memory_limit),
-            "brevinor-export": run("brevinor-export", disk, "-o", site,
-                                            memory_limit=memory_limit),
+                                 self.path("shot.txt"), memory_limit=memory_limit),
+            "brevinor-export": run("brevinor-export", disk, "-o", site, memory_limit=memory_limit),
         }
 
     # -------------------------------------------------------------- memory
@@ -197,7 +219,7 @@ class HostileDisks(unittest.TestCase):
         check = self.check_clean(image)
         shot = run("brevinor-shot", image, "--keys", "Esc", "-o", self.path("menu.txt"))
         self.assertEqual(shot.status, 0, shot.err)
-        self.assertIn("Main", open(self.path("menu.txt"), encoding="utf-8").read())
+        self.assertIn("Main", read_text(self.path("menu.txt")))
         for name, result in (("brevinor-check", check), ("brevinor-shot", shot)):
             print("%s on a 1 GiB FAT32 image: peak %d KiB" % (name, result.peak_kib),
                   file=sys.stderr)
@@ -209,10 +231,13 @@ class HostileDisks(unittest.TestCase):
         image = self.path("HUGE.IMG")
         huge_fat32_image(image)
         # Room for the mapped image: it opens in every program.
+        # brevinor gets as far as wanting a terminal, the check finds only the
+        # missing printer menu.
+        opened = {"brevinor": (1, ["brevinor: there is no terminal to show the screen on."]),
+                  "brevinor-check": (1, ["1 problem in 1 file"]),
+                  "brevinor-shot": (0, []), "brevinor-export": (0, [])}
         for program, result in self.open_with_every_program(image, 1536 << 20).items():
-            self.assertGreaterEqual(result.status, 0, "%s died: %r" % (program, result.err))
-            self.assertNotIn(b"out of memory", result.err, program)
-            self.assertNotIn(b"bad_alloc", result.err, program)
+            self.assertEqual((result.status, result.err_lines), opened[program], program)
         # No room for it: out of memory, never "not a disk image".
         expected = {"brevinor": 66, "brevinor-check": 3, "brevinor-shot": 66, "brevinor-export": 66}
         for program, result in self.open_with_every_program(image, 512 << 20).items():
@@ -254,7 +279,7 @@ class HostileDisks(unittest.TestCase):
                 shot = run("brevinor-shot", self.path(disk), "--keys", "Esc Down Enter",
                            "-o", self.path("b.txt"))
                 self.assertEqual(shot.status, 0, shot.err)
-                self.assertIn("The text", open(self.path("b.txt"), encoding="utf-8").read())
+                self.assertIn("The text", read_text(self.path("b.txt")))
 
     def test_names_outside_ascii_in_7z_zip_and_joliet_open_as_from_a_folder(self):
         source = self.path("src")
@@ -285,9 +310,10 @@ class HostileDisks(unittest.TestCase):
         write_disk(source, {"BREVINOR.MNU": MAIN_MENU, "!BREVNOR.1ST": OPENING, "!A.TXT": TEXT,
                             "BIG.BIN": os.urandom(200000)})
         tool(seven_zip(), "a", "-bd", self.path("whole.7z"), ".", cwd=source)
-        whole = open(self.path("whole.7z"), "rb").read()
-        open(self.path("CUT.7Z"), "wb").write(whole[:len(whole) * 3 // 4])
+        whole = read_file(self.path("whole.7z"))
+        write_file(self.path("CUT.7Z"), whole[:len(whole) * 3 // 4])
         damaged_xar(self.path("BAD.XAR"))
+        zip_with_a_name_no_locale_reads(self.path("BADNAME.ZIP"))
         # 10,000 folders deep, one file at the bottom: a path too long for
         # the host to name at once, so made a folder at a time.
         os.mkdir(self.path("deep"))
@@ -305,8 +331,10 @@ class HostileDisks(unittest.TestCase):
             ("CUT.7Z", "CUT.7Z: the 7z archive is truncated"),
             ("BAD.XAR", "BAD.XAR: the archive is damaged: XML Parsing error: expected '>'"),
             ("DEEP.TAR", "DEEP.TAR: the names of its files and folders come to more than 64 MiB"),
+            ("BADNAME.ZIP", "BADNAME.ZIP: the zip archive holds an entry whose name cannot be read"),
         ]
         for disk, words in cases:
+            # Each is one line naming the disk and what is wrong with it.
             with self.subTest(disk):
                 result = run("brevinor-check", self.path(disk))
                 self.assertEqual(result.status, 2)
