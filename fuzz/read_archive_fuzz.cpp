@@ -70,8 +70,10 @@ void CheckOutcome(pc::DiskReading reading, const pc::MemoryDisk& disk,
         FUZZ_CHECK(disk.files.empty() && disk.folders.empty() && disk.bytes == 0,
                    "a disk left filled after a failed reading");
     }
-    FUZZ_CHECK((reading == pc::DiskReading::Broken) == !problem.empty(),
-               "a problem said, or not said, wrongly: " + problem);
+    // Broken always says why; past the names' budget says so too.
+    if (reading != pc::DiskReading::TooLarge)
+        FUZZ_CHECK((reading == pc::DiskReading::Broken) == !problem.empty(),
+                   "a problem said, or not said, wrongly: " + problem);
 }
 
 }  // namespace

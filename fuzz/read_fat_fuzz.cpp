@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case pc::DiskReading::TooLarge:
             FUZZ_CHECK(problem.rfind("the FAT image", 0) == 0, "an unclear problem: " + problem);
             break;
+        case pc::DiskReading::OutOfMemory:
+            FUZZ_CHECK(problem.empty(), "out of memory, with a problem: " + problem);
+            break;
         default: FUZZ_CHECK(false, "an outcome of no kind");
     }
     FUZZ_CHECK(disk.files.empty() && disk.folders.empty() && disk.bytes == 0,

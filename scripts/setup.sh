@@ -7,7 +7,7 @@
 # "setup.sh bench" checks what `make bench` needs: the normal set and valgrind,
 # which counts the instructions of bench/terminal_bytes.
 set -eu
-# libarchive-dev reads archives as disks; zip, jlha-utils (LZH), 7zip and genisoimage
+# libarchive-dev reads archives as disks; zip, jlha-utils (LZH), 7zip, cpio and genisoimage
 # make the archives the tests read, dosfstools and mtools the FAT images.
 # mandoc lints the man pages, bash-completion says where completions go and
 # completes in the tests, dpkg-dev (dpkg-shlibdeps) works out the package's
@@ -15,7 +15,7 @@ set -eu
 # PNG pictures, whose font comes from console-setup-linux's VGA console fonts.
 # tidy checks the HTML of the pages brevinor-export writes, chromium shows them
 # to the tests headless.
-packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip genisoimage dosfstools mtools pkg-config mandoc bash-completion dpkg-dev lintian libpng-dev console-setup-linux tidy chromium"
+packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip cpio genisoimage dosfstools mtools pkg-config mandoc bash-completion dpkg-dev lintian libpng-dev console-setup-linux tidy chromium"
 # CUPS, for a test that prints through a print system of its own (a private
 # scheduler and a raw queue): without its recommends, which a test needs none of.
 lean="cups cups-client"

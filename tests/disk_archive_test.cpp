@@ -247,20 +247,57 @@ TEST(ArchiveReading, NamesThatReachOutsideTheDiskAreLeftOutOfRealArchives) {
     EXPECT_EQ(SortedFolders(zip.disk), Folders{});
 }
 
-TEST(ArchiveReading, SymbolicAndHardLinksAreLeftOut) {
+TEST(ArchiveReading, SymbolicLinksAreLeftOutAndAHardLinkIsTheMemberItNames) {
     DiskFolder folder;
     folder.Write("SRC/REAL.TXT", "real\r\n");
     RunTool("cd " + folder.PathOf("SRC") +
-        " && ln -s REAL.TXT LINK.TXT && ln -s /etc/passwd PASSWD && ln REAL.TXT HARD.TXT");
+        " && ln -s REAL.TXT LINK.TXT && ln -s /etc/passwd PASSWD && ln REAL.TXT HARD.TXT" +
+        " && ln REAL.TXT THIRD.TXT");
     RunTool("cd " + folder.PathOf("SRC") + " && tar cf " + folder.PathOf("LINKS.TAR") +
-        " REAL.TXT LINK.TXT PASSWD HARD.TXT");
+        " REAL.TXT LINK.TXT PASSWD HARD.TXT THIRD.TXT");
+    // cpio's newc keeps the bytes with the last link only; odc with every one.
+    for (const char* kind : {"odc", "newc"})
+        RunTool("cd " + folder.PathOf("SRC") +
+            " && printf 'REAL.TXT\\nLINK.TXT\\nPASSWD\\nHARD.TXT\\nTHIRD.TXT\\n' | cpio -o -H " +
+            kind + " > " + folder.PathOf(std::string("LINKS.") + kind) + " 2>/dev/null");
     RunTool("cd " + folder.PathOf("SRC") + " && zip -q -y " + folder.PathOf("LINKS.ZIP") +
         " REAL.TXT LINK.TXT PASSWD");
-    for (const char* archive : {"LINKS.TAR", "LINKS.ZIP"}) {
+    const Files linked{{"HARD.TXT", "real\r\n"}, {"REAL.TXT", "real\r\n"}, {"THIRD.TXT", "real\r\n"}};
+    for (const char* archive : {"LINKS.TAR", "LINKS.odc", "LINKS.newc"}) {
         SCOPED_TRACE(archive);
         Outcome outcome = ReadLeavingNothing(folder.PathOf(archive));
         ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
-        EXPECT_EQ(FilesOf(outcome.disk), (Files{{"REAL.TXT", "real\r\n"}}));
+        EXPECT_EQ(FilesOf(outcome.disk), linked);
+        EXPECT_EQ(outcome.disk.bytes, 18u);
+    }
+    // A link whose member is gone from the archive is no file.
+    RunTool("cp " + folder.PathOf("LINKS.TAR") + " " + folder.PathOf("ORPHAN.TAR") +
+        " && tar --delete -f " + folder.PathOf("ORPHAN.TAR") + " REAL.TXT");
+    Outcome orphan = ReadLeavingNothing(folder.PathOf("ORPHAN.TAR"));
+    ASSERT_EQ(orphan.reading, DiskReading::Read) << orphan.problem;
+    EXPECT_EQ(FilesOf(orphan.disk), Files{});
+    Outcome zip = ReadLeavingNothing(folder.PathOf("LINKS.ZIP"));
+    ASSERT_EQ(zip.reading, DiskReading::Read) << zip.problem;
+    EXPECT_EQ(FilesOf(zip.disk), (Files{{"REAL.TXT", "real\r\n"}}));
+}
+
+// Names that 7z and Joliet keep in UTF-16 and a zip flags as UTF-8 come out in
+// UTF-8 as a folder's names do on the host, in the C locale too.
+TEST(ArchiveReading, NamesOutsideAsciiComeOutInUtf8) {
+    DiskFolder folder;
+    folder.Write("SRC/!caf\xC3\xA9.txt", "caf\xC3\xA9\r\n");
+    folder.Write("SRC/plain.txt", "plain\r\n");
+    RunTool("cd " + folder.PathOf("SRC") + " && 7zz a -bd " + folder.PathOf("NAMES.7Z") + " .");
+    RunTool("genisoimage -quiet -J -o " + folder.PathOf("NAMES.ISO") + " " + folder.PathOf("SRC"));
+    RunPython("import zipfile\nwith zipfile.ZipFile('" + folder.PathOf("NAMES.ZIP") +
+              "', 'w') as z:\n    z.writestr('!caf\\u00e9.txt', 'caf\\u00e9\\r\\n')\n"
+              "    z.writestr('plain.txt', 'plain\\r\\n')\n");
+    for (const char* archive : {"NAMES.7Z", "NAMES.ISO", "NAMES.ZIP"}) {
+        SCOPED_TRACE(archive);
+        Outcome outcome = ReadLeavingNothing(folder.PathOf(archive));
+        ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
+        EXPECT_EQ(FilesOf(outcome.disk),
+                  (Files{{"!caf\xC3\xA9.txt", "caf\xC3\xA9\r\n"}, {"plain.txt", "plain\r\n"}}));
     }
 }
 

@@ -28,6 +28,7 @@ const char* NameOf(DiskReading reading) {
         case DiskReading::NotThisKind: return "NotThisKind";
         case DiskReading::Broken: return "Broken";
         case DiskReading::TooLarge: return "TooLarge";
+        case DiskReading::OutOfMemory: return "OutOfMemory";
     }
     return "?";
 }
@@ -340,7 +341,7 @@ const HostileCase kHostileCases[] = {
      DiskReading::Broken, {"folder SUB/INNER leads back to the root folder"}},
     {"two folders in the same clusters",
      [](Image& image) { MakeFolderEntry(image, "BIG     TXT", FirstCluster(image, "INNER      ")); },
-     DiskReading::Broken, {"the folder SUB/INNER shares its clusters with another folder"}},
+     DiskReading::Broken, {"the FAT image's folder SUB/INNER shares its clusters with another folder"}},
     {"a folder whose chain points past the last cluster",
      [](Image& image) {
          SetFatEntry(image, FirstCluster(image, "SUB        "), uint32_t(LayoutOf(image).clusterCount + 5));
@@ -350,10 +351,13 @@ const HostileCase kHostileCases[] = {
     // Names.
     {"a name with a slash",
      [](Image& image) { image.at(EntryAt(image, "FILE    TXT") + 1) = '/'; },
-     DiskReading::Broken, {"the folder SUB holds a name with a \"/\" in it"}},
+     DiskReading::Broken, {"the FAT image's folder SUB holds a name with a \"/\" in it"}},
     {"a blank name",
      [](Image& image) { std::memset(&image.at(EntryAt(image, "FILE    TXT")), ' ', 11); },
-     DiskReading::Broken, {"the folder SUB holds an entry with a blank name"}},
+     DiskReading::Broken, {"the FAT image's folder SUB holds an entry with a blank name"}},
+    {"a blank name in the root folder",
+     [](Image& image) { std::memset(&image.at(EntryAt(image, "BIG     TXT")), ' ', 11); },
+     DiskReading::Broken, {"the FAT image's root folder holds an entry with a blank name"}},
 
     // Boot sectors.
     {"zero bytes per sector", [](Image& image) { SetLe(image, 0x0B, 2, 0); },

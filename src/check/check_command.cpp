@@ -95,7 +95,12 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     std::string problem;
     std::string name = folders.empty() ? "" : WithoutEndSlashes(folders.front());
     if (!folders.empty() && name.empty()) return UsageError(err, "the disk's name is empty");
-    if (!pc::OpenDisk(name, disk, problem)) return UsageError(err, Printable(problem, false));
+    bool outOfMemory = false;
+    if (!pc::OpenDisk(name, disk, problem, &outOfMemory)) {
+        if (!outOfMemory) return UsageError(err, Printable(problem, false));
+        err << "brevinor-check: " << Printable(problem, false) << "\n";
+        return kCheckFailed;
+    }
     if (codePage == pc::kCodePageNoNumber)
         return UsageError(err, "BREVINOR_CODEPAGE takes the number of a code page, such as 850");
     if (!pc::LoadCodePage(codePage, problem)) return UsageError(err, Printable(problem, false));

@@ -88,6 +88,14 @@ std::string RunTimeErrorText(int errorNumber) {
     return *name ? text + ": " + name : text;
 }
 
+std::string OpenFailureText(const pc::MachineSettings& disk, std::string_view dosName,
+                            int errorNumber) {
+    std::string text = RunTimeErrorText(errorNumber);
+    const pc::MemoryFile* file = MemoryFileOf(disk, dosName);
+    if (file && !file->unreadable.empty()) text += " (" + file->unreadable + ")";
+    return text;
+}
+
 void ReadFileLines(const std::string& name, const std::function<void(const FileLine&)>& visit) {
     ReadFileLines(name, kLineStartKept, visit);
 }

@@ -29,6 +29,12 @@ int RunReader(const pc::MachineSettings& disk, const std::function<void()>& read
 // "Runtime error 002: file not found".
 std::string RunTimeErrorText(int errorNumber);
 
+// The same for a file of the disk that did not open, with why the disk holds
+// no bytes for it where it is such a file of an archive ("Runtime error 005:
+// access denied (encrypted, which this program cannot unpack)").
+std::string OpenFailureText(const pc::MachineSettings& disk, std::string_view dosName,
+                            int errorNumber);
+
 // The first characters of a line that the checks look at: as many as a menu
 // line holds, the longest line the program reads.
 constexpr int kLineStartKept = String255::kMax;

@@ -81,7 +81,8 @@ int VisitFixedFile(DiskWalk& walk, FileKind kind, const char* name, bool printer
     if (index < 0) {
         if (errorNumber == kFileNotFound) walk.missing.push_back({walk.findings.size(), name});
         walk.findings.push_back({DiskFileOf(walk.disk, name), 0,
-                                 std::string(what) + ": " + RunTimeErrorText(errorNumber) + "; " +
+                                 std::string(what) + ": " +
+                                     OpenFailureText(walk.disk, name, errorNumber) + "; " +
                                      consequence});
     }
     return index;
@@ -136,7 +137,8 @@ void Follow(DiskWalk& walk, int index) {
             if (errorNumber == kFileNotFound)
                 walk.missing.push_back({walk.findings.size(), target.target});
             walk.findings.push_back({walk.files[index].file, target.line,
-                                     EntryOpens(target) + ": " + RunTimeErrorText(errorNumber)});
+                                     EntryOpens(target) + ": " +
+                                         OpenFailureText(walk.disk, target.target, errorNumber)});
         }
     }
 }

@@ -14,11 +14,13 @@ namespace pc {
 #define BREVINOR_ARCHIVE_CALLS(F) \
     F(archive_entry_filetype) \
     F(archive_entry_hardlink) \
+    F(archive_entry_hardlink_utf8) \
     F(archive_entry_is_data_encrypted) \
     F(archive_entry_pathname) \
     F(archive_entry_pathname_utf8) \
     F(archive_entry_size) \
     F(archive_entry_size_is_set) \
+    F(archive_errno) \
     F(archive_error_string) \
     F(archive_filter_code) \
     F(archive_filter_count) \

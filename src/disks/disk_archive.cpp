@@ -1,6 +1,7 @@
 #include "disks/disk_archive.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,8 @@
 #include <memory>
 #include <new>
 #include <regex>
-#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -94,9 +95,25 @@ Reader NewReader() {
     return reader;
 }
 
+// The library's words, without the line end some of its readers give them.
 std::string ErrorText(archive* reader) {
-    const char* text = Library().archive_error_string(reader);
-    return text && *text ? text : "an error of the archive library";
+    const char* said = Library().archive_error_string(reader);
+    std::string text = said ? said : "";
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text.empty() ? "an error of the archive library" : text;
+}
+
+// Whether the library gave up for want of memory (a 7z that asks for a
+// dictionary of gigabytes), which says nothing of the archive.
+bool RanOutOfMemory(archive* reader) {
+    if (Library().archive_errno(reader) == ENOMEM) return true;
+    std::string text = ErrorText(reader);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return text.find("cannot allocate memory") != std::string::npos ||
+           text.find("can't allocate") != std::string::npos ||
+           text.find("couldn't allocate") != std::string::npos ||
+           text.find("out of memory") != std::string::npos;
 }
 
 // "the zip archive", or where the library gave up before it knew the kind,
@@ -120,10 +137,45 @@ bool SaysTheInputEnded(std::string text) {
            text.find("decompression failed (-5)") != std::string::npos;
 }
 
+// The archive's bytes, for what the library does not say of them.
+struct ArchiveSource {
+    const uint8_t* bytes = nullptr;  // in memory, or else
+    int fd = -1;                     // a host file
+    uint64_t size = 0;
+    bool ReadAt(uint64_t offset, uint8_t* out, size_t count) const {
+        if (offset > size || size - offset < count) return false;
+        if (bytes) {
+            std::memcpy(out, bytes + offset, count);
+            return true;
+        }
+        return pread(fd, out, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+    }
+};
+const ArchiveSource* source = nullptr;  // set with the library
+
+uint64_t LittleEndian(const uint8_t* bytes, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = width; i-- > 0;) value = value << 8 | bytes[i];
+    return value;
+}
+
+// A 7z keeps its header at its end, and its first 32 bytes say where: the
+// library gives up there without a word when the file ends before it.
+bool EndsBeforeItsHeader(archive* reader) {
+    if ((Library().archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP)
+        return false;
+    uint8_t start[32];
+    if (!source || !source->ReadAt(0, start, sizeof start)) return false;
+    const uint64_t offset = LittleEndian(start + 12, 8), length = LittleEndian(start + 20, 8);
+    const uint64_t past = source->size - sizeof start;
+    return offset > past || length > past - offset;
+}
+
 // Why an archive cannot be read as a whole, for a person.
 std::string BrokenProblem(archive* reader) {
     std::string text = ErrorText(reader);
-    if (SaysTheInputEnded(text)) return ArchiveWords(reader) + " is truncated";
+    if (SaysTheInputEnded(text) || EndsBeforeItsHeader(reader))
+        return ArchiveWords(reader) + " is truncated";
     return ArchiveWords(reader) + " is damaged: " + text;
 }
 
@@ -165,10 +217,22 @@ struct ArchiveReading {
     MemoryDisk& disk;
     std::string& problem;
     Unpacked unpacked;
-    std::set<std::string> folders;
+    std::unordered_set<std::string> folders;
     std::unordered_map<std::string, size_t> fileIndex;  // path -> position in disk.files
+    // the first member a hard link named -> the paths of that file, it first
+    std::unordered_map<std::string, std::vector<std::string>> linkGroups;
     std::vector<uint8_t> chunk;  // what the library unpacks goes here first
 };
+
+// Past a limit: the names' budget is said by name, the others are the disk's
+// limits that every kind of disk has.
+DiskReading TooLarge(ArchiveReading& reading) {
+    if (reading.unpacked.nameBytes > kDiskMostBytes)
+        reading.problem = "the names of its files and folders come to more than " +
+                          std::to_string(kDiskMostBytes >> 20) +
+                          " MiB (each path counted whole, its folders' names too)";
+    return DiskReading::TooLarge;
+}
 
 // Adds a folder not yet known, counting it; false once past the limits.
 bool AddFolder(ArchiveReading& reading, const std::string& path) {
@@ -178,10 +242,17 @@ bool AddFolder(ArchiveReading& reading, const std::string& path) {
     return !reading.unpacked.Past();
 }
 
+// Every folder above a known one is known: the search goes up from the nearest
+// and stops there, so that an archive of deep paths costs as its names do.
 bool AddFoldersAbove(ArchiveReading& reading, const std::string& path) {
-    for (size_t slash = path.find('/'); slash != std::string::npos;
-         slash = path.find('/', slash + 1))
-        if (!AddFolder(reading, path.substr(0, slash))) return false;
+    std::vector<size_t> unknown;  // the slashes after the folders not yet known, nearest first
+    for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+        if (reading.folders.count(path.substr(0, slash))) break;
+        unknown.push_back(slash);
+    }
+    for (auto slash = unknown.rbegin(); slash != unknown.rend(); ++slash)
+        if (!AddFolder(reading, path.substr(0, *slash))) return false;
     return true;
 }
 
@@ -196,6 +267,7 @@ DiskReading UnpackBytes(ArchiveReading& reading, archive_entry* entry, MemoryFil
     for (;;) {
         la_ssize_t count = Library().archive_read_data(reading.reader, chunk.data(), chunk.size());
         if (count == 0) break;
+        if (count < 0 && RanOutOfMemory(reading.reader)) return DiskReading::OutOfMemory;
         if (count == ARCHIVE_FAILED) {
             file.bytes = {};
             file.unreadable = UnpackProblem(reading.reader);
@@ -206,7 +278,7 @@ DiskReading UnpackBytes(ArchiveReading& reading, archive_entry* entry, MemoryFil
             return DiskReading::Broken;
         }
         reading.unpacked.bytes += static_cast<size_t>(count);
-        if (reading.unpacked.Past()) return DiskReading::TooLarge;
+        if (reading.unpacked.Past()) return TooLarge(reading);
         file.bytes.insert(file.bytes.end(), chunk.begin(), chunk.begin() + count);
     }
     if (file.bytes.capacity() > file.bytes.size()) file.bytes.shrink_to_fit();
@@ -226,11 +298,68 @@ void KeepFile(ArchiveReading& reading, MemoryFile&& file) {
     disk.files[place->second] = std::move(file);
 }
 
-DiskReading AddFile(ArchiveReading& reading, archive_entry* entry, std::string&& path) {
-    if (!AddFoldersAbove(reading, path)) return DiskReading::TooLarge;
+// The file of that path read so far, or null.
+MemoryFile* KeptFile(ArchiveReading& reading, const std::string& path) {
+    auto place = reading.fileIndex.find(path);
+    return place == reading.fileIndex.end() ? nullptr : &reading.disk.files[place->second];
+}
+
+// Gives `to` the bytes of `from`, counted as bytes unpacked: a linked file is
+// held twice.
+DiskReading CopyBytes(ArchiveReading& reading, const MemoryFile& from, MemoryFile& to) {
+    reading.unpacked.bytes += from.bytes.size();
+    if (reading.unpacked.Past()) return TooLarge(reading);
+    to.bytes = from.bytes;
+    to.unreadable = from.unreadable;
+    return DiskReading::Read;
+}
+
+// A hard link and the member it names are one file. tar stores the link with
+// no bytes of its own: it is the named member's. cpio (newc) stores the bytes
+// with the last link of a file, the earlier ones empty: every link read before
+// whose file had no bytes takes them too.
+DiskReading Link(ArchiveReading& reading, const std::string& target, MemoryFile& file) {
+    std::vector<std::string>& group = reading.linkGroups[target];
+    if (group.empty()) group.push_back(target);
+    if (file.bytes.empty() && file.unreadable.empty()) {
+        for (const std::string& linked : group)
+            if (const MemoryFile* member = KeptFile(reading, linked))
+                if (!member->bytes.empty() || !member->unreadable.empty())
+                    return CopyBytes(reading, *member, file);
+        return DiskReading::Read;
+    }
+    for (const std::string& linked : group) {
+        MemoryFile* member = KeptFile(reading, linked);
+        if (member && member->bytes.empty() && member->unreadable.empty()) {
+            DiskReading copying = CopyBytes(reading, file, *member);
+            if (copying != DiskReading::Read) return copying;
+            reading.disk.bytes += member->bytes.size();
+        }
+    }
+    return DiskReading::Read;
+}
+
+// The path a hard link entry names, or "" for none the disk holds.
+std::string LinkTarget(archive_entry* entry) {
+    const char* name = Library().archive_entry_hardlink(entry);
+    if (!name) name = Library().archive_entry_hardlink_utf8(entry);
+    std::string target;
+    if (!name || !ArchiveEntryPath(name, target)) return "";
+    return target;
+}
+
+DiskReading AddFile(ArchiveReading& reading, archive_entry* entry, std::string&& path,
+                    const std::string& linkTarget) {
+    // A link without bytes to no member read before is no file of the disk.
+    const bool bytesOfItsOwn = Library().archive_entry_size_is_set(entry) &&
+                               Library().archive_entry_size(entry) > 0;
+    if (!linkTarget.empty() && !bytesOfItsOwn && !KeptFile(reading, linkTarget) &&
+        !reading.linkGroups.count(linkTarget))
+        return DiskReading::Read;
+    if (!AddFoldersAbove(reading, path)) return TooLarge(reading);
     if (!reading.fileIndex.count(path)) ++reading.unpacked.entries;
     reading.unpacked.nameBytes += path.size();
-    if (reading.unpacked.Past()) return DiskReading::TooLarge;
+    if (reading.unpacked.Past()) return TooLarge(reading);
     MemoryFile file{std::move(path), {}, ""};
     if (Library().archive_entry_is_data_encrypted(entry)) {
         file.unreadable = "encrypted, which this program cannot unpack";
@@ -238,28 +367,50 @@ DiskReading AddFile(ArchiveReading& reading, archive_entry* entry, std::string&&
         DiskReading unpacking = UnpackBytes(reading, entry, file);
         if (unpacking != DiskReading::Read) return unpacking;
     }
+    if (!linkTarget.empty()) {
+        DiskReading linking = Link(reading, linkTarget, file);
+        if (linking != DiskReading::Read) return linking;
+        reading.linkGroups[linkTarget].push_back(file.path);
+    }
     KeepFile(reading, std::move(file));
     return DiskReading::Read;
 }
 
+// The entry's name: as the archive stores its bytes, or where it stores
+// Unicode (7z, a Joliet ISO, a zip entry with the UTF-8 flag), in UTF-8, which
+// the reading's locale lets the library convert to.
 const char* EntryName(archive_entry* entry) {
     const char* name = Library().archive_entry_pathname(entry);
     return name ? name : Library().archive_entry_pathname_utf8(entry);
 }
 
-// Takes one entry into the disk, or leaves it out.
-DiskReading TakeEntry(ArchiveReading& reading, archive_entry* entry) {
+// Takes one entry into the disk, or leaves it out. An entry whose name the
+// library cannot give at all stops the reading: a file left out in silence
+// would be "not found" on a disk that holds it.
+DiskReading TakeEntry(ArchiveReading& reading, archive_entry* entry, bool nameWarned) {
     const char* name = EntryName(entry);
     std::string path;
-    if (!name || Library().archive_entry_hardlink(entry) || !ArchiveEntryPath(name, path))
-        return DiskReading::Read;
-    switch (Library().archive_entry_filetype(entry)) {
+    if (!name) {
+        reading.problem = ArchiveWords(reading.reader) + " holds an entry whose name cannot be read";
+        if (nameWarned) reading.problem += " (" + ErrorText(reading.reader) + ")";
+        return DiskReading::Broken;
+    }
+    if (!ArchiveEntryPath(name, path)) return DiskReading::Read;
+    const std::string linkTarget = LinkTarget(entry);
+    const bool hardLink = Library().archive_entry_hardlink(entry) ||
+                          Library().archive_entry_hardlink_utf8(entry);
+    if (hardLink && linkTarget.empty()) return DiskReading::Read;  // to a name the disk cannot hold
+    // tar gives a hard link no file type of its own.
+    const unsigned type = Library().archive_entry_filetype(entry);
+    if (hardLink && (type == 0 || type == AE_IFREG))
+        return path.empty() ? DiskReading::Read : AddFile(reading, entry, std::move(path), linkTarget);
+    switch (type) {
         case AE_IFREG:
             if (path.empty()) return DiskReading::Read;
-            return AddFile(reading, entry, std::move(path));
+            return AddFile(reading, entry, std::move(path), "");
         case AE_IFDIR:
             if (!AddFoldersAbove(reading, path) || !AddFolder(reading, path))
-                return DiskReading::TooLarge;
+                return TooLarge(reading);
             return DiskReading::Read;
         default:  // symbolic links, devices, FIFOs, sockets
             return DiskReading::Read;
@@ -277,12 +428,14 @@ void DropFilesNamedLikeFolders(ArchiveReading& reading) {
     disk.files.erase(std::remove_if(disk.files.begin(), disk.files.end(), named),
                      disk.files.end());
     disk.folders.assign(reading.folders.begin(), reading.folders.end());
+    std::sort(disk.folders.begin(), disk.folders.end());
 }
 
 // Where the library gives up: at the start (the archive is opened, and its
 // first header read) that can be no archive it knows; later it is a broken one.
 DiskReading CannotGoOn(archive* reader, bool atTheStart, std::string& problem) {
     if (atTheStart && NoFormatTookIt(reader)) return DiskReading::NotThisKind;
+    if (RanOutOfMemory(reader)) return DiskReading::OutOfMemory;
     problem = BrokenProblem(reader);
     return DiskReading::Broken;
 }
@@ -294,7 +447,7 @@ DiskReading ReadEntries(ArchiveReading& reading) {
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             return CannotGoOn(reading.reader, first, reading.problem);
-        DiskReading taking = TakeEntry(reading, entry);
+        DiskReading taking = TakeEntry(reading, entry, status == ARCHIVE_WARN);
         if (taking != DiskReading::Read) return taking;
     }
     DropFilesNamedLikeFolders(reading);
@@ -302,8 +455,8 @@ DiskReading ReadEntries(ArchiveReading& reading) {
 }
 
 DiskReading OutOfMemory(std::string& problem) {
-    problem = "there is not enough memory to read the archive";
-    return DiskReading::Broken;
+    problem.clear();
+    return DiskReading::OutOfMemory;
 }
 
 // Reads the entries of an archive the reader has opened, or reports why it
@@ -326,6 +479,40 @@ DiskReading ReadOpenedArchive(archive* reader, int openStatus, MemoryDisk& disk,
     return result;
 }
 
+// The library converts the names of archives that store them in Unicode (7z,
+// a Joliet ISO, a zip entry with the UTF-8 flag) to the locale's character set,
+// which in the C locale holds no letter outside ASCII, and then gives no name.
+// An archive is read in a UTF-8 locale of its own, for this thread only, so
+// that such names come out in UTF-8, as a folder disk's names are on the host;
+// names stored as bytes keep their bytes. Where the system has no UTF-8
+// locale, the locale is left as it is.
+class Utf8Names {
+public:
+    Utf8Names() {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+            if ((own_ = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0)))) break;
+        if (own_) before_ = uselocale(own_);
+    }
+    ~Utf8Names() {
+        if (!own_) return;
+        uselocale(before_);
+        freelocale(own_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t own_ = static_cast<locale_t>(0);
+    locale_t before_ = static_cast<locale_t>(0);
+};
+
+// What the reading is given: the library and the archive's bytes.
+struct Reading {
+    explicit Reading(const ArchiveSource& bytes) { source = &bytes; }
+    ~Reading() { source = nullptr; }
+    Utf8Names names;
+};
+
 // A host descriptor closed when it goes.
 struct HostFile {
     int fd;
@@ -341,11 +528,14 @@ bool ArchiveEntryPath(std::string_view entryName, std::string& path) {
     std::replace(name.begin(), name.end(), '\\', '/');
     if (!name.empty() && name[0] == '/') return false;
     if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') return false;
-    std::vector<std::string> components;
+    // Views into the name, so that a path of thousands of folders costs no
+    // allocation a folder.
+    std::vector<std::string_view> components;
+    const std::string_view whole(name);
     size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = std::min(name.find('/', start), name.size());
-        std::string component = name.substr(start, end - start);
+    while (start <= whole.size()) {
+        size_t end = std::min(whole.find('/', start), whole.size());
+        std::string_view component = whole.substr(start, end - start);
         start = end + 1;
         if (component.empty() || component == ".") continue;
         if (component == "..") {
@@ -353,13 +543,15 @@ bool ArchiveEntryPath(std::string_view entryName, std::string& path) {
             components.pop_back();
             continue;
         }
-        components.push_back(std::move(component));
+        components.push_back(component);
     }
-    path.clear();
-    for (const std::string& component : components) {
-        if (!path.empty()) path += '/';
-        path += component;
+    std::string joined;
+    joined.reserve(whole.size());
+    for (std::string_view component : components) {
+        if (!joined.empty()) joined += '/';
+        joined += component;
     }
+    path = std::move(joined);
     return true;
 }
 
@@ -368,6 +560,8 @@ DiskReading ReadArchiveBytes(const uint8_t* bytes, size_t size, MemoryDisk& disk
     disk = MemoryDisk{};
     if (size == 0) return DiskReading::NotThisKind;
     if (!(library = LoadArchiveLibrary(problem))) return DiskReading::Broken;
+    const ArchiveSource inMemory{bytes, -1, size};
+    Reading reading(inMemory);
     Reader reader = NewReader();
     if (!reader) return OutOfMemory(problem);
     int status = Library().archive_read_open_memory(reader.get(), bytes, size);
@@ -386,6 +580,8 @@ DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::stri
     if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
         return DiskReading::NotThisKind;
     if (!(library = LoadArchiveLibrary(problem))) return DiskReading::Broken;
+    const ArchiveSource onHost{nullptr, file.fd, static_cast<uint64_t>(status.st_size)};
+    Reading reading(onHost);
     Reader reader = NewReader();
     if (!reader) return OutOfMemory(problem);
     int opening = Library().archive_read_open_fd(reader.get(), file.fd, kChunkBytes);

@@ -17,16 +17,22 @@ namespace pc {
 // whatever else libarchive reads) from the host file into the disk.
 //
 // Regular files go into the disk's files, folders (and the folders above every
-// file) into its folders. Left out: entries whose names the disk cannot hold
-// (see ArchiveEntryPath), symbolic and hard links, devices and the like. An
-// entry the library cannot unpack (an old zip method, an encrypted entry) is
-// kept with no bytes and `unreadable` saying why. A name given twice: the later
-// entry wins; a name that is a folder of the disk is never also a file.
-// Files and folders together count against kDiskMostFiles; the bytes the library
-// unpacks against kDiskMostBytes (and the names kept against as much again), as
-// they come and whatever the headers say: reading stops as soon as one is passed.
-// Anything but Read leaves the disk empty. Nothing is kept open; no host program
-// is started (compressions the library would hand to one are not taken).
+// file) into its folders. A hard link (tar, cpio) is a file with the bytes of
+// the member it names; one that names no member read before is left out. Left
+// out too: entries whose names the disk cannot hold (see ArchiveEntryPath),
+// symbolic links, devices and the like. Names the archive keeps in Unicode come
+// out in UTF-8, in any locale; an entry the library can give no name at all is
+// Broken, with the problem. An entry the library cannot unpack (an old zip
+// method, an encrypted entry) is kept with no bytes and `unreadable` saying why.
+// A name given twice: the later entry wins; a name that is a folder of the disk
+// is never also a file. Files and folders together count against
+// kDiskMostFiles; the bytes the library unpacks (a linked file's as often as it
+// is held) against kDiskMostBytes, and the names kept against as much again
+// (TooLarge, with the problem saying so), as they come and whatever the headers
+// say: reading stops as soon as one is passed. OutOfMemory where the memory the
+// library or the reading needs cannot be had. Anything but Read leaves the disk
+// empty. Nothing is kept open; no host program is started (compressions the
+// library would hand to one are not taken).
 DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::string& problem);
 
 // The same for an archive already in memory; the bytes are read, never kept.

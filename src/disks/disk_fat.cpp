@@ -1,7 +1,9 @@
 #include "disks/disk_fat.h"
 
 #include <algorithm>
+#include <new>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -287,9 +289,10 @@ struct Ancestor {
 
 class FatReader {
 public:
+    // Nothing is kept per cluster of the volume, only per cluster followed: a
+    // FAT of a gigabyte costs what the files and folders read from it hold.
     FatReader(const uint8_t* image, size_t size, const Volume& volume, MemoryDisk& disk)
-        : image_(image), size_(size), volume_(volume), disk_(disk),
-          chainOf_(volume.clusterEnd, 0), folderCluster_(volume.clusterEnd, false) {}
+        : image_(image), size_(size), volume_(volume), disk_(disk) {}
 
     DiskReading Read(std::string& problem) {
         if (!ReadRootFolder()) {
@@ -339,12 +342,11 @@ private:
     bool FollowChain(uint32_t first, uint64_t most, const std::string& owner,
                      std::vector<uint32_t>& chain) {
         chain.clear();
-        const uint32_t mark = ++chainCount_;
+        inChain_.clear();
         uint32_t cluster = first;
         while (chain.size() < most) {
             if (!CheckLink(cluster, chain.empty(), owner)) return false;
-            if (chainOf_[cluster] == mark) return ChainFault(owner, "loops");
-            chainOf_[cluster] = mark;
+            if (!inChain_.insert(cluster).second) return ChainFault(owner, "loops");
             chain.push_back(cluster);
             cluster = FatEntry(cluster);
             if (cluster > volume_.badCluster) break;
@@ -405,15 +407,22 @@ private:
 
     // The pieces of a folder kept in a cluster chain; each cluster may be read
     // as a folder once, so that no folder is read twice, however it is reached.
+    // The folders' clusters have a budget of their own, as large as the files'.
     bool FolderPieces(uint32_t first, const std::string& owner, std::vector<FolderPiece>& pieces) {
         std::vector<uint32_t> chain;
-        if (!FollowChain(first, UINT64_MAX, owner, chain)) return false;
+        const uint64_t clusterBytes = volume_.clusterBytes;
+        const uint64_t most = (kDiskMostBytes - folderBytes_) / clusterBytes + 1;
+        if (!FollowChain(first, most, owner, chain)) return false;
+        folderBytes_ += chain.size() * clusterBytes;
+        if (folderBytes_ > kDiskMostBytes)
+            return Fail(DiskReading::TooLarge, "the FAT image's folders hold more than " +
+                                                   std::to_string(kDiskMostBytes >> 20) +
+                                                   " MiB of entries");
         pieces.clear();
         for (uint32_t cluster : chain) {
-            if (folderCluster_[cluster])
-                return Fail(DiskReading::Broken, "the FAT image's " + owner +
+            if (!folderClusters_.insert(cluster).second)
+                return Fail(DiskReading::Broken, OwnersWords(owner) +
                                                      " shares its clusters with another folder");
-            folderCluster_[cluster] = true;
             const uint8_t* bytes = nullptr;
             if (!ClusterBytes(cluster, volume_.clusterBytes, owner, bytes)) return false;
             pieces.push_back({bytes, volume_.clusterBytes});
@@ -452,12 +461,16 @@ private:
         return true;
     }
 
+    // "the FAT image's root folder", "the FAT image's folder SUB".
+    static std::string OwnersWords(const std::string& owner) {
+        return "the FAT image's " + owner.substr(owner.rfind("the ", 0) == 0 ? 4 : 0);
+    }
+
     bool CheckName(const std::string& name, const std::string& folder) {
-        const std::string where = folder.empty() ? "the root folder" : "the folder " + folder;
-        if (name.empty())
-            return Fail(DiskReading::Broken, "the FAT image's " + where + " holds an entry with a blank name");
+        const std::string where = OwnersWords(folder.empty() ? "the root folder" : "the folder " + folder);
+        if (name.empty()) return Fail(DiskReading::Broken, where + " holds an entry with a blank name");
         if (name.find('/') != std::string::npos)
-            return Fail(DiskReading::Broken, "the FAT image's " + where + " holds a name with a \"/\" in it");
+            return Fail(DiskReading::Broken, where + " holds a name with a \"/\" in it");
         return true;
     }
 
@@ -495,9 +508,9 @@ private:
     size_t size_;
     const Volume& volume_;
     MemoryDisk& disk_;
-    std::vector<uint32_t> chainOf_;     // per cluster, the number of the last chain through it
-    std::vector<bool> folderCluster_;   // per cluster, whether a folder has been read from it
-    uint32_t chainCount_ = 0;
+    std::unordered_set<uint32_t> inChain_;         // the clusters of the chain being followed
+    std::unordered_set<uint32_t> folderClusters_;  // the clusters read as folders
+    uint64_t folderBytes_ = 0;                     // of the folders' clusters read
     std::vector<uint32_t> chain_;
     std::vector<Ancestor> ancestors_;
     DiskReading outcome_ = DiskReading::Read;
@@ -532,7 +545,14 @@ DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk, st
         problem = LayOutVolume(boot, size, volume);
         if (!problem.empty()) reading = DiskReading::Broken;
     }
-    if (reading == DiskReading::Read) reading = FatReader(image, size, volume, disk).Read(problem);
+    if (reading == DiskReading::Read) {
+        try {
+            reading = FatReader(image, size, volume, disk).Read(problem);
+        } catch (const std::bad_alloc&) {
+            reading = DiskReading::OutOfMemory;
+            problem.clear();
+        }
+    }
     if (reading != DiskReading::Read) disk = MemoryDisk{};
     return reading;
 }

@@ -27,7 +27,11 @@ namespace pc {
 //
 // Names are the 8.3 names as stored ("NAME.EXT", "NAME"), bytes of the code
 // page kept; long names, deleted entries, volume labels, "." and ".." are left
-// out. On anything but Read the disk is left empty.
+// out. What the reading holds grows with the files and folders read, never with
+// the size of the FAT: the folders' clusters count against kDiskMostBytes as
+// the files' bytes do (TooLarge, with the problem, past either limit);
+// OutOfMemory where the host's memory runs out. On anything but Read the disk
+// is left empty.
 DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk,
                          std::string& problem);
 

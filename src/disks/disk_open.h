@@ -15,7 +15,9 @@ namespace pc {
 // one folder that holds brevinor.mnu where the top holds none; an archive that
 // holds no menu and one FAT image is that image). False, with one line naming
 // the disk and the reason ("old.zip: not a folder, an archive or a FAT disk
-// image"), when it cannot be opened.
-bool OpenDisk(const std::string& name, MachineSettings& settings, std::string& problem);
+// image"), when it cannot be opened; where the host's memory ran out while the
+// disk was read, the reason is "out of memory" and *outOfMemory is set.
+bool OpenDisk(const std::string& name, MachineSettings& settings, std::string& problem,
+              bool* outOfMemory = nullptr);
 
 }  // namespace pc

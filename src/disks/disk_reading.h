@@ -17,7 +17,8 @@ enum class DiskReading {
     Read,         // the disk is filled
     NotThisKind,  // the bytes are no disk of this kind: another kind may take them
     Broken,       // a disk of this kind that cannot be read; the problem says why
-    TooLarge,     // past kDiskMostBytes or kDiskMostFiles
+    TooLarge,     // past kDiskMostBytes or kDiskMostFiles; the problem may say which
+    OutOfMemory,  // the host had not the memory the reading needed
 };
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "charset/code_page.h"
@@ -68,6 +69,9 @@ int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
         RunEnding ending = RunToItsEnd(program);
         exitCode = ending.exitCode;
         report = ending.report;
+    } catch (const std::bad_alloc&) {
+        exitCode = kInternalFaultExitCode;
+        fault = "out of memory";
     } catch (const std::exception& error) {
         exitCode = kInternalFaultExitCode;
         fault = error.what();
