@@ -43,8 +43,9 @@ std::string HelpText() {
            "A target that does not open, one outside the disk or one whose page would\n"
            "weigh more than 2 MB gets a page saying why; the export then lists them on\n"
            "standard error and exits 1. Bad input exits 2 (command line), 66 (a DISK\n"
-           "that does not open) or 73 (FOLDER not written, or holding files the export\n"
-           "did not write under the site's names, without --force).\n";
+           "that does not open, for want of memory too) or 73 (FOLDER not written, or\n"
+           "holding files the export did not write under the site's names, without\n"
+           "--force); memory that runs out later exits 70.\n";
 }
 
 }  // namespace

@@ -247,7 +247,8 @@ std::string ShotHelpText() {
            "Where the program ends (Esc on the main menu, a run-time error, Ctrl-C) the\n"
            "last screen is written all the same, the report is on standard output and\n"
            "the exit status is the program's. Bad input exits 2 (command line, key or\n"
-           "format), 66 (a DISK that does not open) or 73 (a picture not written).\n";
+           "format), 66 (a DISK that does not open, for want of memory too) or 73 (a\n"
+           "picture not written); memory that runs out later exits 70.\n";
 }
 
 int RunShotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
