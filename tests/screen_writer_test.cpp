@@ -608,6 +608,15 @@ TEST(ScreenWriter, ViewerLineScrollCostsALineAndTheMarks) {
     }
 }
 
+TEST(ScreenWriter, BlanksAreErasedOnTerminalsWithBce) {
+    // The viewer's first screen on xterm: cleared in its blue, the blanks of
+    // the text's lines erased or skipped, never written one by one.
+    Rig rig("xterm-256color");
+    ASSERT_TRUE(rig.caps.bce);
+    // About 1,100 bytes; writing its 1,500 blanks would take over 2,600.
+    EXPECT_LT(rig.Update(ViewerScreen(0), false, 25, 0), 1500u);
+}
+
 TEST(ScreenWriter, GlyphsNeverControlTheTerminal) {
     for (const char* locale : {"C.UTF-8", "C"}) {
         Locale inUse(locale);
