@@ -550,7 +550,6 @@ TEST(ScreenWriter, RepaintsEverythingAfterItForgets) {
 }
 
 TEST(ScreenWriter, RandomChangesShowVideoMemory) {
-    Locale inUse("C.UTF-8");
     struct Case {
         const char* type;
         int rows, columns;
@@ -562,37 +561,43 @@ TEST(ScreenWriter, RandomChangesShowVideoMemory) {
                           {"cons25", 25, 80},         {"sun", 25, 80}};
     const uint8_t palette[] = {0x17, 0x1F, 0x70, 0x07, 0x4E, 0x8F, 0x11, 0x30, 0x0F, 0x01, 0x00, 0x13};
     const uint8_t characters[] = {' ', ' ', ' ', 'a', 'Q', 0xC4, 0xB3, 0xB1, 0xDB, 0x03, 0x00, 0xE9};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.type << " " << c.columns << "x" << c.rows);
-        std::mt19937 random(1234);
-        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-        Rig rig(c.type, c.rows, c.columns);
-        Memory memory = ViewerScreen(0);
-        bool monochrome = false;
-        for (int step = 0; step < 300; ++step) {
-            SCOPED_TRACE(testing::Message() << "step " << step);
-            int kind = pick(10);
-            if (kind < 4) {
-                for (int n = pick(12); n >= 0; --n)
-                    memory.Set(pick(25), pick(80), characters[pick(12)], palette[pick(12)]);
-            } else if (kind < 7) {
-                int top = pick(24), bottom = top + 1 + pick(24 - top);
-                int lines = 1 + pick(std::min(3, bottom - top));
-                memory.Shift(top, bottom, pick(2) ? lines : -lines);
-                int row = pick(2) ? top : bottom;
-                for (int col = 0; col < 80; ++col)
-                    memory.Set(row, col, col < pick(80) ? 'a' + col % 26 : ' ', palette[pick(3)]);
-            } else if (kind < 9) {
-                int row = pick(25), from = pick(80), to = from + pick(80 - from);
-                uint8_t attribute = palette[pick(12)];
-                for (int col = from; col <= to; ++col) memory.Set(row, col, ' ', attribute);
-            } else if (pick(4) == 0) {
-                monochrome = !monochrome;
-            } else {
-                memory = ViewerScreen(pick(50));
+    // Without UTF-8 the boxes are the terminal's line drawing, which a pen
+    // reset may leave (xterm's sgr0 holds its rmacs).
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        for (const Case& c : cases) {
+            Locale inUse(locale);
+            SCOPED_TRACE(testing::Message() << c.type << " " << c.columns << "x" << c.rows << " in "
+                                            << locale);
+            std::mt19937 random(1234);
+            auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+            Rig rig(c.type, c.rows, c.columns);
+            Memory memory = ViewerScreen(0);
+            bool monochrome = false;
+            for (int step = 0; step < 300; ++step) {
+                SCOPED_TRACE(testing::Message() << "step " << step);
+                int kind = pick(10);
+                if (kind < 4) {
+                    for (int n = pick(12); n >= 0; --n)
+                        memory.Set(pick(25), pick(80), characters[pick(12)], palette[pick(12)]);
+                } else if (kind < 7) {
+                    int top = pick(24), bottom = top + 1 + pick(24 - top);
+                    int lines = 1 + pick(std::min(3, bottom - top));
+                    memory.Shift(top, bottom, pick(2) ? lines : -lines);
+                    int row = pick(2) ? top : bottom;
+                    for (int col = 0; col < 80; ++col)
+                        memory.Set(row, col, col < pick(80) ? 'a' + col % 26 : ' ', palette[pick(3)]);
+                } else if (kind < 9) {
+                    int row = pick(25), from = pick(80), to = from + pick(80 - from);
+                    uint8_t attribute = palette[pick(12)];
+                    for (int col = from; col <= to; ++col) memory.Set(row, col, ' ', attribute);
+                } else if (pick(4) == 0) {
+                    monochrome = !monochrome;
+                } else {
+                    memory = ViewerScreen(pick(50));
+                }
+                rig.Update(memory, monochrome, pick(3) ? pick(25) : 25, pick(80));
+                if (testing::Test::HasFatalFailure()) return;
             }
-            rig.Update(memory, monochrome, pick(3) ? pick(25) : 25, pick(80));
-            if (testing::Test::HasFatalFailure()) return;
         }
     }
 }
