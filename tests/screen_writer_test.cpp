@@ -622,6 +622,28 @@ TEST(ScreenWriter, BlanksAreErasedOnTerminalsWithBce) {
     EXPECT_LT(rig.Update(ViewerScreen(0), false, 25, 0), 1500u);
 }
 
+TEST(ScreenWriter, LeavesTheCursorShownAtTheBottomLeft) {
+    // Where there is no alternate screen to leave (linux, vt100), the shell's
+    // prompt comes where the cursor is left: below the program's rows.
+    const struct {
+        const char* type;
+        int rows;
+    } cases[] = {{"linux", 25}, {"vt100", 25}, {"linux", 30}, {"xterm-256color", 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " with " << c.rows << " rows");
+        Rig rig(c.type, c.rows);
+        rig.Update(ViewerScreen(0), false, 12, 40);
+        rig.Update(ViewerScreen(0), false, 25, 0);
+        std::string out;
+        rig.writer.Leave(out);
+        rig.model.Play(out);
+        EXPECT_EQ(rig.model.fault, "");
+        EXPECT_EQ(rig.model.row(), c.rows - 1);
+        EXPECT_EQ(rig.model.column(), 0);
+        EXPECT_TRUE(rig.model.cursorVisible());
+    }
+}
+
 TEST(ScreenWriter, GlyphsNeverControlTheTerminal) {
     for (const char* locale : {"C.UTF-8", "C"}) {
         Locale inUse(locale);
