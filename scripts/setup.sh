@@ -14,8 +14,9 @@ set -eu
 # dependencies and lintian checks the package. libpng-dev writes brevinor-shot's
 # PNG pictures, whose font comes from console-setup-linux's VGA console fonts.
 # tidy checks the HTML of the pages brevinor-export writes, chromium shows them
-# to the tests headless.
-packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip cpio genisoimage dosfstools mtools pkg-config mandoc bash-completion dpkg-dev lintian libpng-dev console-setup-linux tidy chromium"
+# to the tests headless. ncurses-term holds the terminfo entries beyond the few
+# ncurses-base has (vt220-nam, vt320-nam) that the screen writer is tested on.
+packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip cpio genisoimage dosfstools mtools pkg-config mandoc bash-completion dpkg-dev lintian libpng-dev console-setup-linux tidy chromium ncurses-term"
 # CUPS, for a test that prints through a print system of its own (a private
 # scheduler and a raw queue): without its recommends, which a test needs none of.
 lean="cups cups-client"

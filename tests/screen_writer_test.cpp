@@ -35,11 +35,14 @@ struct ModelCell {
 // A terminal of the VT100 family as xterm, tmux, screen and the Linux console
 // behave for the sequences terminfo gives them. A line feed also returns the
 // carriage, as a tty with ONLCR makes it, so output that counts on it keeping
-// the column fails here.
+// the column fails here. At the last column it does what the entry's flags
+// say: wraps at the next character (am and xenl), wraps at once, scrolling at
+// the bottom-right cell (am alone), or stays there (no am).
 class ModelTerminal {
 public:
-    ModelTerminal(int rows, int columns, bool bce)
-        : rows_(rows), columns_(columns), bce_(bce), cells_(rows * columns), bottom_(rows - 1) {}
+    ModelTerminal(int rows, int columns, bool bce, bool am = true, bool xenl = true)
+        : rows_(rows), columns_(columns), bce_(bce), am_(am), xenl_(xenl), cells_(rows * columns),
+          bottom_(rows - 1) {}
 
     // The screen as the user's shell left it, for a start or a resume.
     void Scribble() {
@@ -93,10 +96,14 @@ private:
             LineFeed();
         }
         Cell(row_, column_) = ModelCell{text, lineDrawing_, pen_};
-        if (column_ == columns_ - 1)
-            wrapPending_ = true;
-        else
+        if (column_ < columns_ - 1) {
             ++column_;
+        } else if (am_ && xenl_) {
+            wrapPending_ = true;
+        } else if (am_) {
+            column_ = 0;
+            LineFeed();
+        }
     }
     void Goto(int row, int column) {
         row_ = std::max(0, std::min(rows_ - 1, row));
@@ -138,7 +145,8 @@ private:
         case 'B': Goto(row_ + arg(0, 1), column_); break;
         case 'C': Goto(row_, column_ + arg(0, 1)); break;
         case 'D': Goto(row_, column_ - arg(0, 1)); break;
-        case 'G': Goto(row_, arg(0, 1) - 1); break;
+        case 'G':
+        case '`': Goto(row_, arg(0, 1) - 1); break;
         case 'd': Goto(arg(0, 1) - 1, column_); break;
         case 'K':
             if (arg(0, 0) != 0) Fail("EL other than to the end");
@@ -163,6 +171,11 @@ private:
             top_ = arg(0, 1) - 1;
             bottom_ = arg(1, rows_) - 1;
             Goto(0, 0);
+            break;
+        case '@':
+            for (int c = columns_ - 1; c >= column_; --c)
+                Cell(row_, c) = c - arg(0, 1) >= column_ ? Cell(row_, c - arg(0, 1)) : Blank();
+            wrapPending_ = false;
             break;
         case 'L':
         case 'M':
@@ -192,7 +205,7 @@ private:
             char next = b[i + 1];
             if (next == '[') {
                 size_t j = i + 2;
-                bool privateMode = j < b.size() && b[j] == '?';
+                bool privateMode = j < b.size() && (b[j] == '?' || b[j] == '=');
                 if (privateMode) ++j;
                 std::vector<int> p;
                 int value = 0;
@@ -240,6 +253,10 @@ private:
         case '\r': column_ = 0; wrapPending_ = false; return i + 1;
         case '\n': column_ = 0; LineFeed(); return i + 1;
         case '\b': Goto(row_, column_ - 1); return i + 1;
+        case '\f':  // the Sun console's clear
+            for (ModelCell& cell : cells_) cell = Blank();
+            Goto(0, 0);
+            return i + 1;
         case 0x0E: lineDrawing_ = true; return i + 1;
         case 0x0F: lineDrawing_ = false; return i + 1;
         case 0x07: return i + 1;
@@ -255,7 +272,7 @@ private:
     }
 
     int rows_, columns_;
-    bool bce_;
+    bool bce_, am_, xenl_;
     std::vector<ModelCell> cells_;
     int row_ = 0, column_ = 0;
     int top_ = 0, bottom_;
@@ -276,14 +293,16 @@ TerminalCapabilities CapabilitiesOf(const char* type) {
     return caps;
 }
 
-// The pen the writer must leave a cell in, straight from the attribute mapping.
-Pen ExpectedPen(uint8_t attribute, bool monochrome, TerminalColours colours) {
+// The pen the writer must leave a cell in, straight from the attribute mapping,
+// less what the terminal cannot show (the Sun console has no bold).
+Pen ExpectedPen(uint8_t attribute, bool monochrome, const TerminalCapabilities& caps,
+                TerminalColours colours) {
     pc::CellLook look = pc::LookOfAttribute(attribute, monochrome, colours);
     Pen pen;
-    pen.bold = look.bold;
-    pen.blink = look.blink;
-    pen.reverse = look.reverse;
-    pen.underline = look.underline;
+    pen.bold = look.bold && !caps.bold.empty();
+    pen.blink = look.blink && !caps.blink.empty();
+    pen.reverse = look.reverse && !caps.rev.empty();
+    pen.underline = look.underline && !caps.smul.empty();
     if (colours != TerminalColours::None) {
         pen.foreground = static_cast<int8_t>(look.foreground < 0 ? 7 : look.foreground);
         pen.background = static_cast<int8_t>(look.foreground < 0 ? 0 : look.background);
@@ -324,7 +343,7 @@ struct Memory {
 struct Rig {
     Rig(const char* type, int rows = pc::kScreenRows, int columns = pc::kScreenColumns)
         : caps(CapabilitiesOf(type)), colours(pc::ColoursOf(caps)), writer(caps, colours),
-          model(rows, columns, caps.bce), rows(rows), columns(columns) {
+          model(rows, columns, caps.bce, caps.am, caps.xenl), rows(rows), columns(columns) {
         writer.Resize(rows, columns);
         model.Scribble();
     }
@@ -356,7 +375,7 @@ struct Rig {
                 uint8_t attribute = memory.cells[(row * pc::kScreenColumns + column) * 2 + 1];
                 pc::CellLook look = pc::LookOfAttribute(attribute, monochrome, colours);
                 const pc::Glyph& glyph = writer.GlyphOf(look.blank ? ' ' : c);
-                Pen pen = ExpectedPen(attribute, monochrome, colours);
+                Pen pen = ExpectedPen(attribute, monochrome, caps, colours);
                 bool space = !glyph.lineDrawing && glyph.length == 1 && glyph.bytes[0] == ' ';
                 bool same = shown.text == std::string(glyph.bytes, glyph.length) &&
                             shown.lineDrawing == glyph.lineDrawing &&
@@ -397,7 +416,10 @@ private:
     std::string before_;
 };
 
-const char* const kTypes[] = {"xterm-256color", "screen", "tmux-256color", "linux", "vt100"};
+// Beside the usual ones, terminals whose last column does not wrap (xenl
+// without am) and ones where it wraps at once (am without xenl).
+const char* const kTypes[] = {"xterm-256color", "screen", "tmux-256color", "linux",  "vt100",
+                              "vt220-nam",      "vt320-nam", "ansi",       "cons25", "sun"};
 
 // A screen like the program's: a title bar, a framed window of text on blue,
 // a status line.
@@ -528,47 +550,54 @@ TEST(ScreenWriter, RepaintsEverythingAfterItForgets) {
 }
 
 TEST(ScreenWriter, RandomChangesShowVideoMemory) {
-    Locale inUse("C.UTF-8");
     struct Case {
         const char* type;
         int rows, columns;
     };
     // A terminal larger than the PC's screen must keep its blank margin.
     const Case cases[] = {{"xterm-256color", 25, 80}, {"xterm-256color", 30, 90}, {"screen", 25, 80},
-                          {"tmux-256color", 25, 80},  {"linux", 27, 80},          {"vt100", 25, 80}};
+                          {"tmux-256color", 25, 80},  {"linux", 27, 80},          {"vt100", 25, 80},
+                          {"vt220-nam", 25, 80},      {"vt320-nam", 25, 80},      {"ansi", 25, 80},
+                          {"cons25", 25, 80},         {"sun", 25, 80}};
     const uint8_t palette[] = {0x17, 0x1F, 0x70, 0x07, 0x4E, 0x8F, 0x11, 0x30, 0x0F, 0x01, 0x00, 0x13};
     const uint8_t characters[] = {' ', ' ', ' ', 'a', 'Q', 0xC4, 0xB3, 0xB1, 0xDB, 0x03, 0x00, 0xE9};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.type << " " << c.columns << "x" << c.rows);
-        std::mt19937 random(1234);
-        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-        Rig rig(c.type, c.rows, c.columns);
-        Memory memory = ViewerScreen(0);
-        bool monochrome = false;
-        for (int step = 0; step < 300; ++step) {
-            SCOPED_TRACE(testing::Message() << "step " << step);
-            int kind = pick(10);
-            if (kind < 4) {
-                for (int n = pick(12); n >= 0; --n)
-                    memory.Set(pick(25), pick(80), characters[pick(12)], palette[pick(12)]);
-            } else if (kind < 7) {
-                int top = pick(24), bottom = top + 1 + pick(24 - top);
-                int lines = 1 + pick(std::min(3, bottom - top));
-                memory.Shift(top, bottom, pick(2) ? lines : -lines);
-                int row = pick(2) ? top : bottom;
-                for (int col = 0; col < 80; ++col)
-                    memory.Set(row, col, col < pick(80) ? 'a' + col % 26 : ' ', palette[pick(3)]);
-            } else if (kind < 9) {
-                int row = pick(25), from = pick(80), to = from + pick(80 - from);
-                uint8_t attribute = palette[pick(12)];
-                for (int col = from; col <= to; ++col) memory.Set(row, col, ' ', attribute);
-            } else if (pick(4) == 0) {
-                monochrome = !monochrome;
-            } else {
-                memory = ViewerScreen(pick(50));
+    // Without UTF-8 the boxes are the terminal's line drawing, which a pen
+    // reset may leave (xterm's sgr0 holds its rmacs).
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        for (const Case& c : cases) {
+            Locale inUse(locale);
+            SCOPED_TRACE(testing::Message() << c.type << " " << c.columns << "x" << c.rows << " in "
+                                            << locale);
+            std::mt19937 random(1234);
+            auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+            Rig rig(c.type, c.rows, c.columns);
+            Memory memory = ViewerScreen(0);
+            bool monochrome = false;
+            for (int step = 0; step < 300; ++step) {
+                SCOPED_TRACE(testing::Message() << "step " << step);
+                int kind = pick(10);
+                if (kind < 4) {
+                    for (int n = pick(12); n >= 0; --n)
+                        memory.Set(pick(25), pick(80), characters[pick(12)], palette[pick(12)]);
+                } else if (kind < 7) {
+                    int top = pick(24), bottom = top + 1 + pick(24 - top);
+                    int lines = 1 + pick(std::min(3, bottom - top));
+                    memory.Shift(top, bottom, pick(2) ? lines : -lines);
+                    int row = pick(2) ? top : bottom;
+                    for (int col = 0; col < 80; ++col)
+                        memory.Set(row, col, col < pick(80) ? 'a' + col % 26 : ' ', palette[pick(3)]);
+                } else if (kind < 9) {
+                    int row = pick(25), from = pick(80), to = from + pick(80 - from);
+                    uint8_t attribute = palette[pick(12)];
+                    for (int col = from; col <= to; ++col) memory.Set(row, col, ' ', attribute);
+                } else if (pick(4) == 0) {
+                    monochrome = !monochrome;
+                } else {
+                    memory = ViewerScreen(pick(50));
+                }
+                rig.Update(memory, monochrome, pick(3) ? pick(25) : 25, pick(80));
+                if (testing::Test::HasFatalFailure()) return;
             }
-            rig.Update(memory, monochrome, pick(3) ? pick(25) : 25, pick(80));
-            if (testing::Test::HasFatalFailure()) return;
         }
     }
 }
@@ -581,6 +610,37 @@ TEST(ScreenWriter, ViewerLineScrollCostsALineAndTheMarks) {
         rig.Update(ViewerScreen(0), false, 25, 0);
         size_t bytes = rig.Update(ViewerScreen(1), false, 25, 0);
         EXPECT_LT(bytes, 200u);
+    }
+}
+
+TEST(ScreenWriter, BlanksAreErasedOnTerminalsWithBce) {
+    // The viewer's first screen on xterm: cleared in its blue, the blanks of
+    // the text's lines erased or skipped, never written one by one.
+    Rig rig("xterm-256color");
+    ASSERT_TRUE(rig.caps.bce);
+    // About 1,100 bytes; writing its 1,500 blanks would take over 2,600.
+    EXPECT_LT(rig.Update(ViewerScreen(0), false, 25, 0), 1500u);
+}
+
+TEST(ScreenWriter, LeavesTheCursorShownAtTheBottomLeft) {
+    // Where there is no alternate screen to leave (linux, vt100), the shell's
+    // prompt comes where the cursor is left: below the program's rows.
+    const struct {
+        const char* type;
+        int rows;
+    } cases[] = {{"linux", 25}, {"vt100", 25}, {"linux", 30}, {"xterm-256color", 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " with " << c.rows << " rows");
+        Rig rig(c.type, c.rows);
+        rig.Update(ViewerScreen(0), false, 12, 40);
+        rig.Update(ViewerScreen(0), false, 25, 0);
+        std::string out;
+        rig.writer.Leave(out);
+        rig.model.Play(out);
+        EXPECT_EQ(rig.model.fault, "");
+        EXPECT_EQ(rig.model.row(), c.rows - 1);
+        EXPECT_EQ(rig.model.column(), 0);
+        EXPECT_TRUE(rig.model.cursorVisible());
     }
 }
 

@@ -281,13 +281,14 @@ void ScreenWriter::Along(int row, int from, int to, const uint8_t* memory, bool 
     if (!caps_.hpa.empty()) Keep(best, have, Expanded(caps_.hpa, to));
 }
 
-// The cheapest way from the start of the cursor's row (after a CR).
+// The cheapest way from the start of the cursor's row (after a CR), where
+// there is one: a terminal without cuf or hpa has none to a far column.
 void ScreenWriter::FromRowStart(int row, int to, const uint8_t* memory, bool monochrome,
                                 const std::string& prefix, std::string& best, bool& have) const {
     std::string along;
     bool haveAlong = false;
     Along(row, 0, to, memory, monochrome, along, haveAlong);
-    Keep(best, have, prefix + along);
+    if (haveAlong) Keep(best, have, prefix + along);
 }
 
 void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monochrome,
@@ -480,6 +481,11 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
                 continue;
             }
         }
+        if (caps_.am && !caps_.xenl && run.row == rows_ - 1 && column == columns_ - 1) {
+            WriteLastCell(memory, monochrome, out);
+            ++column;
+            continue;
+        }
         MoveTo(run.row, column, memory, monochrome, true, out);
         // Even a blank is written in its own pen: the terminal keeps a
         // blank's foreground and bold, and a capture of the screen shows them.
@@ -494,6 +500,26 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
             if (!caps_.xenl) cursorRow_ = -1;
             wrapPending_ = caps_.am && caps_.xenl && cursorRow_ >= 0;
         }
+    }
+}
+
+// The bottom-right cell of a terminal that wraps as soon as its last column is
+// written (am without xenl): written there, a character would scroll the whole
+// screen up. It is written one cell to the left instead and pushed into place
+// by inserting the character before it; a terminal that cannot insert keeps
+// what the cell showed.
+void ScreenWriter::WriteLastCell(const uint8_t* memory, bool monochrome, std::string& out) {
+    if (caps_.ich1.empty() && caps_.ich.empty()) return;
+    const int row = rows_ - 1, last = columns_ - 1;
+    for (int column : {last, last - 1}) {
+        const uint8_t* cell = memory + (row * kScreenColumns + column) * 2;
+        const Glyph& glyph = glyphs_[blank_[monochrome][cell[1]] ? ' ' : cell[0]];
+        MoveTo(row, last - 1, memory, monochrome, column == last, out);
+        if (column == last - 1) out += caps_.ich1.empty() ? Expanded(caps_.ich, 1) : caps_.ich1;
+        SetPen(pens_[monochrome][cell[1]], out);
+        SetLineDrawing(glyph.lineDrawing, out);
+        out.append(glyph.bytes, glyph.length);
+        cursorColumn_ = last;
     }
 }
 

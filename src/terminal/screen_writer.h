@@ -18,7 +18,7 @@ namespace pc {
 struct TerminalCapabilities {
     std::string cup, csr, ind, ri, indn, rin, il1, dl1, il, dl;
     std::string cr, cuf1, cuf, cub1, cub, cuu1, cuu, cud1, cud, hpa, vpa;
-    std::string el, ech, clear;
+    std::string el, ech, clear, ich1, ich;
     std::string sgr0, setaf, setab, bold, blink, rev, smul, smacs, rmacs, acsc;
     std::string civis, cnorm;
     bool bce = false;   // erases fill with the current background
@@ -93,6 +93,7 @@ private:
     void SetPen(const Pen& pen, std::string& out);
     void SetLineDrawing(bool on, std::string& out);
     void WriteRun(const uint8_t* memory, bool monochrome, const CellRun& run, std::string& out);
+    void WriteLastCell(const uint8_t* memory, bool monochrome, std::string& out);
     bool ErasesIn(const Pen& pen) const;
     bool GapJoins(const uint8_t* memory, bool monochrome, int row, int from, int to) const;
     void ShowCursor(int row, int column, const uint8_t* memory, bool monochrome, std::string& out);

@@ -56,6 +56,7 @@ constexpr StringField kStrings[] = {
     {"cud", &TerminalCapabilities::cud},     {"hpa", &TerminalCapabilities::hpa},
     {"vpa", &TerminalCapabilities::vpa},     {"el", &TerminalCapabilities::el},
     {"ech", &TerminalCapabilities::ech},     {"clear", &TerminalCapabilities::clear},
+    {"ich1", &TerminalCapabilities::ich1},   {"ich", &TerminalCapabilities::ich},
     {"sgr0", &TerminalCapabilities::sgr0},   {"setaf", &TerminalCapabilities::setaf},
     {"setab", &TerminalCapabilities::setab}, {"bold", &TerminalCapabilities::bold},
     {"blink", &TerminalCapabilities::blink}, {"rev", &TerminalCapabilities::rev},

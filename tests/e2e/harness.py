@@ -19,6 +19,7 @@ import atexit
 import json
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -209,6 +210,18 @@ class TerminalAssertions:
         self.assertEqual([row.rstrip() for row in rows[:len(expected)]], expected, term.dump())
 
 
+# The processes of one test run carry its mark in their environment (the
+# tmux server, the wrapper, the program and whatever it starts inherit it from
+# here), so that the check at the run's end (leftovers.py) finds what this run
+# left behind, and nothing of another run on the same machine.
+RUN_MARK = "BREVINOR_E2E_RUN"
+if RUN_MARK not in os.environ and os.environ.get(RUN_MARK + "_FILE"):
+    try:
+        with open(os.environ[RUN_MARK + "_FILE"]) as f:
+            os.environ[RUN_MARK] = f.read().strip()
+    except OSError:
+        pass
+
 _session_counter = 0
 _open_sessions = set()
 
@@ -284,7 +297,8 @@ class Session:
         self.close()
         return False
 
-    def start(self):
+    def start(self, run=True):
+        """Starts the pane and, unless run is False, the program in it."""
         wrapper = " ".join(shlex.quote(part) for part in
                            [sys.executable, os.path.abspath(__file__), "--wrapper", self.control])
         self._tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
@@ -294,6 +308,8 @@ class Session:
         self._tmux("set-option", "-g", "status", "off")
         _open_sessions.add(self)
         self._wait_for_file("ready", "the wrapper to show the user's screen")
+        if not run:
+            return
         if self.output_file:
             self._tmux("pipe-pane", "-o", "cat >> " + shlex.quote(self.output_file))
         open(os.path.join(self.control, "go"), "w").close()
@@ -481,10 +497,14 @@ class Session:
 def _wrapper_main(control):
     with open(os.path.join(control, "config.json")) as f:
         config = json.load(f)
-    # Ctrl-C and Ctrl-\ reach the whole foreground group, and the terminal's
-    # closing sends SIGHUP: the program acts on them, the wrapper must live on
-    # to report.
-    for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP, signal.SIGHUP):
+    # Ctrl-C and Ctrl-\ reach the whole foreground group: the program acts on
+    # them, the wrapper must live on to report. The terminal's closing sends
+    # SIGHUP, which is noted rather than ignored: a signal ignored is lost, so a
+    # pane closed before the program starts, or in the moment after it ends,
+    # would leave the wrapper waiting for ever on a terminal that is gone.
+    hung_up = []
+    signal.signal(signal.SIGHUP, lambda number, frame: hung_up.append(number))
+    for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
         signal.signal(number, signal.SIG_IGN)
     for line in config["user_screen"]:
         print(line)
@@ -492,6 +512,8 @@ def _wrapper_main(control):
     _touch(os.path.join(control, "ready"))
     go = os.path.join(control, "go")
     while not os.path.exists(go):
+        if hung_up or not os.path.isdir(control):
+            return  # the test gave up before the program was started
         time.sleep(POLL)
 
     def child_setup():
@@ -511,11 +533,13 @@ def _wrapper_main(control):
     _write(os.path.join(control, "stty"), stty.stdout)
     status = {"code": code if code >= 0 else None, "signal": -code if code < 0 else None}
     _write(os.path.join(control, "status"), json.dumps(status))
-    if stty.returncode != 0:
-        return  # the terminal is gone: nothing left to show
-    signal.signal(signal.SIGHUP, signal.SIG_DFL)
-    while True:
-        time.sleep(3600)
+    # The pane stays open, its last screen to be read, until the terminal
+    # closes: by the signal, or by the hangup that poll sees on the tty.
+    tty = select.poll()
+    tty.register(0, 0)
+    while not hung_up and stty.returncode == 0:
+        if tty.poll(1000):
+            return
 
 
 def _touch(path):

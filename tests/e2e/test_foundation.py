@@ -1,7 +1,7 @@
 """The program in a real terminal: the title screen under the main menu, every
 way out giving the terminal back, Ctrl-C, signals, a terminal too small, the
 monochrome display, eight colours, line drawing without UTF-8, and what goes
-out on the wire for one key.
+out on the wire for one key; and that the harness leaves no wrapper behind.
 
 Run as: python3 test_foundation.py path/to/brevinor
 """
@@ -9,6 +9,7 @@ Run as: python3 test_foundation.py path/to/brevinor
 import os
 import signal
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -223,6 +224,34 @@ class Foundation(harness.TerminalAssertions, unittest.TestCase):
             self.assertLess(one_key, 300)
             self.assertGreater(whole_screen, 2000)
             self.assertEqual(leave_main_menu(term).code, 0)
+
+
+class Harness(unittest.TestCase):
+    """The harness itself: a pane closed leaves no wrapper behind."""
+
+    def test_a_pane_closed_before_the_program_starts_takes_its_wrapper(self):
+        # A test that gives up early (a failed start, a timeout) closes the
+        # pane while the wrapper still waits to start the program.
+        term = Session(PROGRAM, files=DISK)
+        try:
+            term.start(run=False)
+            wrapper = int(term.pane("pane_pid"))
+        finally:
+            term.close()
+        deadline = time.monotonic() + 10
+        while alive(wrapper) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if alive(wrapper):
+            os.kill(wrapper, signal.SIGKILL)
+            self.fail("the wrapper lived on after its pane was closed")
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
 
 
 if __name__ == "__main__":

@@ -3,7 +3,9 @@ TERM is tmux-256color, screen, screen-256color or linux (8 colours; no bce but
 on linux; linux has no alternate screen; other line drawing and erases), and for the same keys every
 cell of the screen (character, colours as PC colours, reverse, underline,
 blink) is the one the viewer's and menu's screen must show, checked against
-the rows the viewer must show and against the run on tmux-256color.
+the rows the viewer must show and against the run on tmux-256color. Where
+there is no alternate screen (linux, vt100) the cursor is left on the bottom
+row, below the program's rows.
 
 Run as: python3 test_terminal_types.py path/to/brevinor
 """
@@ -102,6 +104,22 @@ class TerminalTypes(harness.TerminalAssertions, unittest.TestCase):
                     status = term.wait_exit()
                     self.assertEqual(status.code, 0)
                     self.assertTerminalGivenBack(term, status)
+
+    def test_without_an_alternate_screen_the_cursor_ends_below_the_program(self):
+        # The shell's prompt comes where the cursor is left: on the bottom row,
+        # at its start, overwriting none of the program's rows above.
+        for term_type in ("linux", "vt100"):
+            with self.subTest(term=term_type), \
+                    Session(PROGRAM, files=test_viewer.DISK, term=term_type) as term:
+                term.wait_for(lambda t: t.row(25).startswith(test_viewer.KEY_HELP), "the opening text")
+                term.send("Escape")
+                term.wait_for(lambda t: "Main menu" in t.row(6), "the main menu")
+                term.send("Escape")
+                status = term.wait_exit()
+                self.assertEqual(status.code, 0)
+                self.assertEqual(term.pane("alternate_on"), "0")
+                self.assertEqual(term.cursor(), (1, 25))
+                self.assertEqual(term.pane("cursor_flag"), "1")
 
 
 if __name__ == "__main__":

@@ -201,7 +201,10 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
                 self.assertEqual(status.code, 128 + signal.SIGHUP)
 
     def test_ending_signal_ends_the_wait_for_a_printer_command(self):
-        with Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "|sleep 1000"}) as term:
+        # A command that takes its time, and ends once brevinor is gone (a
+        # print handed over goes on after it, so nothing else ends it).
+        command = "|while kill -0 $PPID 2>/dev/null; do sleep 0.1; done"
+        with Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": command}) as term:
             reach_opening_text(term)
             open_printer_menu(term)
             term.send("Enter")
