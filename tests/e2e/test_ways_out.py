@@ -1,9 +1,11 @@
 """Every way out of the real program stays open in a real terminal: ending
-signals while a huge file is read, while a printer write waits and while a
-printer command is waited for; Ctrl-C during a print, and at a printer that
-takes nothing; the printer command cut off from the terminal; the screen while
-a print runs; the other signals that end a program, a crash, Ctrl-\\ and
-Ctrl-Z; a terminal that cannot address its cursor.
+signals while a huge file is read, while a printer write waits, while a
+printer command is waited for and while a terminal write is stuck; Ctrl-C
+during a print, and at a printer that takes nothing; a printer that closes
+mid-print; a terminal that closes with no SIGHUP sent; the printer command
+cut off from the terminal; the screen while a print runs; the other signals
+that end a program, a crash, Ctrl-\\ and Ctrl-Z; a terminal that cannot
+address its cursor.
 
 Run as: python3 test_ways_out.py path/to/brevinor
 """
@@ -12,10 +14,16 @@ import contextlib
 import fcntl
 import json
 import os
+import select
+import shlex
+import shutil
 import signal
 import struct
+import subprocess
 import sys
+import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -138,6 +146,164 @@ def process_state(pid):
         return f.read().rsplit(")", 1)[1].split()[0]
 
 
+# The leader of the program's session on a pty of the test's own: it ignores
+# SIGHUP and stays until the program has ended, as a login shell that
+# outlives a hangup does, so that a closing terminal reaches the program only
+# as a terminal gone, never as a signal. It writes the program's pid and then
+# how it ended into the control folder.
+SESSION_LEADER = r"""
+import json, os, signal, subprocess, sys
+signal.signal(signal.SIGHUP, signal.SIG_IGN)
+control = sys.argv[1]
+def write(name, text):
+    with open(os.path.join(control, name + ".part"), "w") as f:
+        f.write(text)
+    os.rename(os.path.join(control, name + ".part"), os.path.join(control, name))
+child = subprocess.Popen(sys.argv[2:],
+                         preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_DFL))
+write("pid", str(child.pid))
+code = child.wait()
+write("status", json.dumps({"code": code if code >= 0 else None,
+                            "signal": -code if code < 0 else None}))
+"""
+
+PAGE_DOWN, PAGE_UP, F1 = b"\x1b[6~", b"\x1b[5~", b"\x1bOP"  # xterm's, in keypad mode
+
+
+class OwnTerminal:
+    """The program on a pty of the test's own, 80 x 25, with no tmux between:
+    the test chooses whether the terminal is read (read=True: all the output
+    is taken and kept) and when it closes. The pty's slave stays open here, so
+    that its tty mode can be read after the program has ended."""
+
+    def __init__(self, program, files, env=None, read=True):
+        self.base = tempfile.mkdtemp(prefix="brevinor-pty-")
+        self.disk = os.path.join(self.base, "disk")
+        self.control = os.path.join(self.base, "control")
+        os.mkdir(self.disk)
+        os.mkdir(self.control)
+        for name, content in files.items():
+            with open(os.path.join(self.disk, name), "wb") as f:
+                f.write(content.encode("cp437"))
+        self.env = {k: v for k, v in os.environ.items() if k not in harness._CLEARED_VARIABLES}
+        self.env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        self.env.update(env or {})
+        self.program, self.read = os.path.abspath(program), read
+        self.master = self.slave = None
+        self.leader, self.pid = None, None
+        self.output = bytearray()
+        self._reading = False
+        self._reader = None
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def start(self):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.mode_before = termios.tcgetattr(self.slave)
+
+        def lead_a_session():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.leader = subprocess.Popen(
+            [sys.executable, "-c", SESSION_LEADER, self.control, self.program],
+            stdin=self.slave, stdout=self.slave, stderr=self.slave, cwd=self.disk, env=self.env,
+            preexec_fn=lead_a_session)
+        if self.read:
+            self._reading = True
+            self._reader = threading.Thread(target=self._take_output, daemon=True)
+            self._reader.start()
+        pid_file = os.path.join(self.control, "pid")
+        wait_until(lambda: os.path.exists(pid_file), "the program to start")
+        with open(pid_file) as f:
+            self.pid = int(f.read())
+
+    def _take_output(self):
+        # Never blocked in a read: a read under way would keep the master open.
+        while self._reading:
+            ready, _, _ = select.select([self.master], [], [], 0.05)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            self.output += chunk
+
+    def shows(self, text):
+        return text.encode() in self.output
+
+    def send(self, keys):
+        os.write(self.master, keys)
+
+    def close_terminal(self):
+        """Closes the pty's master, as a closed terminal window does."""
+        self._stop_reading()
+        os.close(self.master)
+        self.master = None
+
+    def _stop_reading(self):
+        self._reading = False
+        if self._reader:
+            self._reader.join()
+            self._reader = None
+
+    def running(self):
+        try:
+            return process_state(self.pid) != "Z"
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            return False
+
+    def wait_exit(self, timeout=harness.DEFAULT_TIMEOUT):
+        """How the program ended: {"code": ..., "signal": ...}."""
+        status_file = os.path.join(self.control, "status")
+        wait_until(lambda: os.path.exists(status_file), "the program to end", timeout)
+        with open(status_file) as f:
+            return json.load(f)
+
+    def tty_mode(self):
+        return termios.tcgetattr(self.slave)
+
+    def close(self):
+        self._stop_reading()
+        if self.pid and self.running():
+            os.kill(self.pid, signal.SIGKILL)
+        if self.leader:
+            try:
+                self.leader.wait(timeout=harness.DEFAULT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.leader.kill()
+                self.leader.wait()
+        for fd in (self.master, self.slave):
+            if fd is not None:
+                os.close(fd)
+        self.master = self.slave = None
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+def blocked_in_a_write(pid):
+    """Whether the process sleeps in write(2) on a terminal that takes nothing."""
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            wchan = f.read()
+    except OSError:
+        return False
+    return process_state(pid) == "S" and ("tty_write" in wchan or "wait_woken" in wchan)
+
+
 class WaysOut(harness.TerminalAssertions, unittest.TestCase):
 
     def assertEndedBySignal(self, term, number):
@@ -200,6 +366,73 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
                 status = term.wait_exit(screen=False)
                 self.assertEqual(status.code, 128 + signal.SIGHUP)
 
+    def test_a_terminal_that_closes_without_sighup_ends_a_printer_wait_at_once(self):
+        # The session's leader ignores SIGHUP and stays, so no signal comes:
+        # the closing is seen by the wait itself, long before the printer's
+        # patience (the default minute) is out.
+        term = OwnTerminal(PROGRAM, DISK, env={"BREVINOR_LPT1": "printer.fifo"})
+        fifo = os.path.join(term.disk, "printer.fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            fcntl.fcntl(reader, F_SETPIPE_SZ, FIFO_BYTES)
+            with term:
+                wait_until(lambda: term.shows("line 1 of the opening text"), "the opening text")
+                term.send(F1)
+                wait_until(lambda: term.shows("Print on"), "the printer menu")
+                term.send(b"\r")
+                wait_until(lambda: unread_bytes(reader) >= FIFO_BYTES, "the FIFO to fill")
+                time.sleep(0.2)
+                self.assertTrue(term.running())
+                closed = time.monotonic()
+                term.close_terminal()
+                status = term.wait_exit()
+                self.assertLess(time.monotonic() - closed, 2.0, "ended too late")
+                self.assertEqual(status, {"code": 128 + signal.SIGHUP, "signal": None})
+        finally:
+            os.close(reader)
+
+    def test_an_ending_signal_ends_a_terminal_write_that_is_stuck(self):
+        # The terminal takes nothing (a frozen window): the pages that the
+        # keys ask for fill the pty until the program's write blocks.
+        with OwnTerminal(PROGRAM, DISK, read=False) as term:
+            for keys in [PAGE_DOWN, PAGE_UP] * 200:
+                if blocked_in_a_write(term.pid):
+                    break
+                term.send(keys)
+                time.sleep(0.02)
+            wait_until(lambda: blocked_in_a_write(term.pid), "a terminal write to block")
+            time.sleep(0.2)
+            self.assertTrue(blocked_in_a_write(term.pid), "the write went on")
+            sent = time.monotonic()
+            os.kill(term.pid, signal.SIGTERM)
+            status = term.wait_exit()
+            self.assertLess(time.monotonic() - sent, 1.5, "ended too late")
+            self.assertEqual(status, {"code": 128 + signal.SIGTERM, "signal": None})
+            self.assertEqual(term.tty_mode(), term.mode_before, "tty mode not given back")
+
+    def test_a_printer_that_closes_mid_print_is_a_write_fault(self):
+        # The FIFO's reader takes the first page of the text and goes: the
+        # pipe has room, so the next write is made and meets a pipe without a
+        # reader, which is a printer fault and never the end of the program
+        # by SIGPIPE.
+        with printing_to_a_stalled_fifo() as (term, reader):
+            print_until_stalled(term, reader)
+            self.assertEqual(os.read(reader, FIFO_BYTES), PRINTED[:FIFO_BYTES])
+            # The FIFO's only reader closed; its number, now /dev/null's, is
+            # left for the fixture to close.
+            null = os.open(os.devnull, os.O_RDONLY)
+            os.dup2(null, reader)
+            os.close(null)
+            status = term.wait_exit()
+            self.assertEqual((status.code, status.signal), (160, None), term.dump())
+            self.assertTerminalGivenBack(term, status)
+            rows = [row.rstrip() for row in term.text_rows()]
+            self.assertTrue([row for row in rows if row.startswith("Runtime error 160 at ")],
+                            term.dump())
+            self.assertIn("brevinor: LPT1 (BREVINOR_LPT1=printer.fifo): device write fault", rows,
+                          term.dump())
+
     def test_ending_signal_ends_the_wait_for_a_printer_command(self):
         with Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "|sleep 1000"}) as term:
             reach_opening_text(term)
@@ -236,10 +469,19 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
         command = ("|python3 report.py; cat > printed.out; "
                    "printf '\\033]2;OWNED\\007' > /dev/tty || true")
         files = dict(DISK, **{"report.py": COMMAND_REPORT})
-        with Session(PROGRAM, files=files, env={"BREVINOR_LPT1": command}) as term:
+        # Started with a descriptor 3 that is not close-on-exec, as a careless
+        # parent may leave it: the command gets none the less.
+        folder = tempfile.mkdtemp(prefix="brevinor-launcher-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        launcher = os.path.join(folder, "launch")
+        with open(launcher, "w") as f:
+            f.write('#!/bin/sh\nexec 3<"$0"\nexec %s "$@"\n' % shlex.quote(os.path.abspath(PROGRAM)))
+        os.chmod(launcher, 0o755)
+        with Session(launcher, files=files, env={"BREVINOR_LPT1": command}) as term:
             term._tmux("set-option", "-g", "set-titles", "on")
             title = term.pane("pane_title")
             reach_opening_text(term)
+            self.assertEqual(os.readlink("/proc/%d/fd/3" % term._pid), launcher)
             open_printer_menu(term)
             term.send("Enter")
             term.wait_for(lambda t: "Print on" not in "\n".join(t.text_rows()), "the print")
@@ -279,7 +521,10 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
                           "file not found", rows, term.dump())
 
     def test_other_ending_signals_give_the_terminal_back(self):
-        for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT, signal.SIGUSR2):
+        # The real-time ones too, from the first the C library leaves to
+        # programs to the last.
+        for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT, signal.SIGUSR2,
+                       signal.SIGRTMIN, signal.SIGRTMAX):
             with self.subTest(signal=number.name), Session(PROGRAM, files=DISK) as term:
                 reach_opening_text(term)
                 term.kill(number)
