@@ -475,7 +475,8 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         launcher = os.path.join(folder, "launch")
         with open(launcher, "w") as f:
-            f.write('#!/bin/sh\nexec 3<"$0"\nexec %s "$@"\n' % shlex.quote(os.path.abspath(PROGRAM)))
+            f.write('#!/bin/sh\nexec 3<"$0"\nexec %s "$@"\n'
+                    % shlex.quote(os.path.abspath(PROGRAM)))
         os.chmod(launcher, 0o755)
         with Session(launcher, files=files, env={"BREVINOR_LPT1": command}) as term:
             term._tmux("set-option", "-g", "set-titles", "on")
