@@ -1,9 +1,11 @@
 // Printer destinations that take their time or never take anything: a write
 // never waits unwatched. A command that has quit is a write fault at the next
-// write, whatever room its pipe has left; a printer that takes nothing for the
-// printer's patience is a write fault; a command that goes on taking the text
-// slowly is waited for. Each case runs in a child process with a time limit,
-// so that a fault would fail the test instead of hanging it.
+// write, whatever room its pipe has left, and at once when it quits while a
+// write waits for room; a printer that takes nothing for the printer's
+// patience is a write fault; a command that goes on taking the text slowly is
+// waited for. Each case runs in a child process with a time limit, so that a
+// fault would fail the test instead of hanging it. The default patience is
+// the minute that the README and brevinor(1) tell the user.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -11,13 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "pc/printer_ports.h"
+#include "pc/settings.h"
 #include "support/disk_folder.h"
 
 namespace {
@@ -25,6 +32,7 @@ namespace {
 constexpr int kTimeLimitSeconds = 30;  // only a hang comes near it
 constexpr int kSmallPipeBytes = 4096;  // the least a pipe can be made
 constexpr int kShortPatience = 200;    // milliseconds
+constexpr int kLongPatience = 20000;   // milliseconds: far longer than a prompt fault takes
 
 // Runs the body in a child process that SIGALRM ends after the time limit.
 // Returns the body's result, or 1000 + the signal that ended the child.
@@ -53,13 +61,13 @@ std::set<std::string> PipeDescriptors() {
     return pipes;
 }
 
-// Opens LPT1 on the destination with a short patience; for a command, its
+// Opens LPT1 on the destination with the patience given; for a command, its
 // pipe is made as small as a pipe can be (as it is for a user past the
 // kernel's soft limit of pipe pages).
-int OpenSmallPrinter(const std::string& destination) {
+int OpenSmallPrinter(const std::string& destination, int patience = kShortPatience) {
     pc::MachineSettings settings;
     settings.printerDestinations = {destination, "", ""};
-    settings.printerPatienceMilliseconds = kShortPatience;
+    settings.printerPatienceMilliseconds = patience;
     pc::ResetMachine(settings);
     std::set<std::string> before = PipeDescriptors();
     int handle = -1;
@@ -80,19 +88,24 @@ DosError WriteBytes(int handle, int count, int& written) {
 }
 
 TEST(PrinterWaits, ACommandThatQuitsIsAWriteFaultWhateverItsPipeHolds) {
+    // With a long patience: the fault comes from the command's end, within
+    // two seconds, never from the printer's patience.
     struct QuitCase { const char* name; const char* command; int bytes; };
     const QuitCase cases[] = {
         {"more than the small pipe holds", "|true", 5 * kSmallPipeBytes},
         {"a failing command", "|exit 3", 5 * kSmallPipeBytes},
+        {"quits while a write waits on its full pipe", "|exec sleep 0.5", 5 * kSmallPipeBytes},
     };
     for (const QuitCase& c : cases) {
         SCOPED_TRACE(c.name);
+        auto started = std::chrono::steady_clock::now();
         int result = InChild([&] {
-            int handle = OpenSmallPrinter(c.command);
+            int handle = OpenSmallPrinter(c.command, kLongPatience);
             int written = 0;
             return static_cast<int>(WriteBytes(handle, c.bytes, written));
         });
         EXPECT_EQ(result, 160);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     }
     // With room left in the pipe: a write soon after the command has ended
     // fails, long before the pipe would be full.
@@ -153,6 +166,25 @@ TEST(PrinterWaits, ACommandThatGoesOnTakingTheTextIsWaitedFor) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(printers.Read("out"), text);
+}
+
+// Every "takes nothing for N seconds" and "the printer's N seconds" of the
+// README and the man page names the patience that the program's settings have.
+TEST(PrinterWaits, TheDefaultPatienceIsTheMinuteTheManualsState) {
+    const int patience = pc::SettingsFromEnvironment().printerPatienceMilliseconds;
+    EXPECT_EQ(patience, 60 * 1000);
+    const std::regex stated(R"((takes nothing for|the printer's)\s+(\d+)\s+seconds)");
+    for (const char* document : {"/README.md", "/docs/man/brevinor.1.in"}) {
+        SCOPED_TRACE(document);
+        std::ifstream file(std::string(BREVINOR_SOURCE_DIR) + document);
+        ASSERT_TRUE(file);
+        const std::string text((std::istreambuf_iterator<char>(file)), {});
+        int statements = 0;
+        for (std::sregex_iterator match(text.begin(), text.end(), stated), end; match != end;
+             ++match, ++statements)
+            EXPECT_EQ(std::stoi((*match)[2]) * 1000, patience) << match->str();
+        EXPECT_GE(statements, 2);
+    }
 }
 
 }  // namespace

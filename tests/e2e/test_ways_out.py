@@ -1,9 +1,11 @@
 """Every way out of the real program stays open in a real terminal: ending
-signals while a huge file is read, while a printer write waits and while a
-printer command is waited for; Ctrl-C during a print, and at a printer that
-takes nothing; the printer command cut off from the terminal; the screen while
-a print runs; the other signals that end a program, a crash, Ctrl-\\ and
-Ctrl-Z; a terminal that cannot address its cursor.
+signals while a huge file is read, while a printer write waits, while a
+printer command is waited for and while a terminal write is stuck; Ctrl-C
+during a print, and at a printer that takes nothing; a printer that closes
+mid-print; a terminal that closes with no SIGHUP sent; the printer command
+cut off from the terminal; the screen while a print runs; the other signals
+that end a program, a crash, Ctrl-\\ and Ctrl-Z; a terminal that cannot
+address its cursor.
 
 Run as: python3 test_ways_out.py path/to/brevinor
 """
@@ -12,9 +14,12 @@ import contextlib
 import fcntl
 import json
 import os
+import shlex
+import shutil
 import signal
 import struct
 import sys
+import tempfile
 import termios
 import time
 import unittest
@@ -22,6 +27,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Session  # noqa: E402
 import harness  # noqa: E402
+from pty_terminal import F1, PAGE_DOWN, PAGE_UP, OwnTerminal, blocked_in_a_write  # noqa: E402
 
 PROGRAM = None
 
@@ -200,6 +206,73 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
                 status = term.wait_exit(screen=False)
                 self.assertEqual(status.code, 128 + signal.SIGHUP)
 
+    def test_a_terminal_that_closes_without_sighup_ends_a_printer_wait_at_once(self):
+        # The session's leader ignores SIGHUP and stays, so no signal comes:
+        # the closing is seen by the wait itself, long before the printer's
+        # patience (the default minute) is out.
+        term = OwnTerminal(PROGRAM, DISK, env={"BREVINOR_LPT1": "printer.fifo"})
+        fifo = os.path.join(term.disk, "printer.fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            fcntl.fcntl(reader, F_SETPIPE_SZ, FIFO_BYTES)
+            with term:
+                wait_until(lambda: term.shows("line 1 of the opening text"), "the opening text")
+                term.send(F1)
+                wait_until(lambda: term.shows("Print on"), "the printer menu")
+                term.send(b"\r")
+                wait_until(lambda: unread_bytes(reader) >= FIFO_BYTES, "the FIFO to fill")
+                time.sleep(0.2)
+                self.assertTrue(term.running())
+                closed = time.monotonic()
+                term.close_terminal()
+                status = term.wait_exit()
+                self.assertLess(time.monotonic() - closed, 2.0, "ended too late")
+                self.assertEqual(status, {"code": 128 + signal.SIGHUP, "signal": None})
+        finally:
+            os.close(reader)
+
+    def test_an_ending_signal_ends_a_terminal_write_that_is_stuck(self):
+        # The terminal takes nothing (a frozen window): the pages that the
+        # keys ask for fill the pty until the program's write blocks.
+        with OwnTerminal(PROGRAM, DISK, read=False) as term:
+            for keys in [PAGE_DOWN, PAGE_UP] * 200:
+                if blocked_in_a_write(term.pid):
+                    break
+                term.send(keys)
+                time.sleep(0.02)
+            wait_until(lambda: blocked_in_a_write(term.pid), "a terminal write to block")
+            time.sleep(0.2)
+            self.assertTrue(blocked_in_a_write(term.pid), "the write went on")
+            sent = time.monotonic()
+            os.kill(term.pid, signal.SIGTERM)
+            status = term.wait_exit()
+            self.assertLess(time.monotonic() - sent, 1.5, "ended too late")
+            self.assertEqual(status, {"code": 128 + signal.SIGTERM, "signal": None})
+            self.assertEqual(term.tty_mode(), term.mode_before, "tty mode not given back")
+
+    def test_a_printer_that_closes_mid_print_is_a_write_fault(self):
+        # The FIFO's reader takes the first page of the text and goes: the
+        # pipe has room, so the next write is made and meets a pipe without a
+        # reader, which is a printer fault and never the end of the program
+        # by SIGPIPE.
+        with printing_to_a_stalled_fifo() as (term, reader):
+            print_until_stalled(term, reader)
+            self.assertEqual(os.read(reader, FIFO_BYTES), PRINTED[:FIFO_BYTES])
+            # The FIFO's only reader closed; its number, now /dev/null's, is
+            # left for the fixture to close.
+            null = os.open(os.devnull, os.O_RDONLY)
+            os.dup2(null, reader)
+            os.close(null)
+            status = term.wait_exit()
+            self.assertEqual((status.code, status.signal), (160, None), term.dump())
+            self.assertTerminalGivenBack(term, status)
+            rows = [row.rstrip() for row in term.text_rows()]
+            self.assertTrue([row for row in rows if row.startswith("Runtime error 160 at ")],
+                            term.dump())
+            self.assertIn("brevinor: LPT1 (BREVINOR_LPT1=printer.fifo): device write fault", rows,
+                          term.dump())
+
     def test_ending_signal_ends_the_wait_for_a_printer_command(self):
         # A command that takes its time, and ends once brevinor is gone (a
         # print handed over goes on after it, so nothing else ends it).
@@ -239,10 +312,20 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
         command = ("|python3 report.py; cat > printed.out; "
                    "printf '\\033]2;OWNED\\007' > /dev/tty || true")
         files = dict(DISK, **{"report.py": COMMAND_REPORT})
-        with Session(PROGRAM, files=files, env={"BREVINOR_LPT1": command}) as term:
+        # Started with a descriptor 3 that is not close-on-exec, as a careless
+        # parent may leave it: the command gets none the less.
+        folder = tempfile.mkdtemp(prefix="brevinor-launcher-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        launcher = os.path.join(folder, "launch")
+        with open(launcher, "w") as f:
+            f.write('#!/bin/sh\nexec 3<"$0"\nexec %s "$@"\n'
+                    % shlex.quote(os.path.abspath(PROGRAM)))
+        os.chmod(launcher, 0o755)
+        with Session(launcher, files=files, env={"BREVINOR_LPT1": command}) as term:
             term._tmux("set-option", "-g", "set-titles", "on")
             title = term.pane("pane_title")
             reach_opening_text(term)
+            self.assertEqual(os.readlink("/proc/%d/fd/3" % term._pid), launcher)
             open_printer_menu(term)
             term.send("Enter")
             term.wait_for(lambda t: "Print on" not in "\n".join(t.text_rows()), "the print")
@@ -282,7 +365,10 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
                           "file not found", rows, term.dump())
 
     def test_other_ending_signals_give_the_terminal_back(self):
-        for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT, signal.SIGUSR2):
+        # The real-time ones too, from the first the C library leaves to
+        # programs to the last.
+        for number in (signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT, signal.SIGUSR2,
+                       signal.SIGRTMIN, signal.SIGRTMAX):
             with self.subTest(signal=number.name), Session(PROGRAM, files=DISK) as term:
                 reach_opening_text(term)
                 term.kill(number)
