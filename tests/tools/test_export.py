@@ -272,6 +272,11 @@ class OutputFolder(unittest.TestCase):
             def plant(work, folder):
                 os.makedirs(os.path.join(folder, "sub"))
                 os.symlink("../victim", os.path.join(folder, "link"))
+                # Files of the victim's bytes in a folder and hidden: no name of
+                # the record reaches them.
+                for name in ("sub/x", ".hidden"):
+                    with open(os.path.join(folder, name), "w") as file:
+                        file.write("victim")
                 with open(os.path.join(folder, "notes.txt"), "w") as file:
                     file.write("notes")
                 with open(os.path.join(folder, ".brevinor-export"), "w") as file:
@@ -325,11 +330,14 @@ class OutputFolder(unittest.TestCase):
             ("a record of the old kind, planted",
              planted_record(["notes.txt", "sub", "link", "../victim"]), [], 0, [],
              {"notes.txt": b"notes", "sub": "dir", "link": "->../victim", "index.html": "page"}),
-            ("a record of this kind, planted, its sizes and hashes not those of the files",
+            ("a record of this kind, planted: sizes and hashes not those of the files, "
+             "names in a folder, hidden or above",
              planted_record(["brevinor-export record 1", f"5 {notes ^ 1:016x} notes.txt",
                              f"6 {victim:016x} link", f"0 {record_hash(b''):016x} sub",
-                             f"6 {victim:016x} ../victim"]), [], 0, [],
-             {"notes.txt": b"notes", "sub": "dir", "link": "->../victim"}),
+                             f"6 {victim:016x} ../victim", f"6 {victim:016x} sub/x",
+                             f"6 {victim:016x} .hidden"]), [], 0, [],
+             {"notes.txt": b"notes", "sub": "dir", "link": "->../victim", "sub/x": b"victim",
+              ".hidden": b"victim"}),
             ("a page of the last export the disk no longer has",
              lambda work, folder: exported_before(work, folder), [], 0, [],
              {"text-two.txt.html": None, "text-one.txt.html": "page"}),
