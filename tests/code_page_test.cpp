@@ -43,6 +43,8 @@ TEST(CodePage, BytesShowTheGlyphsOfTheirCodePage) {
         {852, 0xA5, U'ą'}, {855, 0x80, U'ђ'}, {857, 0x8D, U'ı'}, {860, 0x84, U'ã'},
         {861, 0x8B, U'Ð'}, {862, 0x80, U'א'}, {863, 0x84, U'Â'}, {865, 0x9B, U'ø'},
         {866, 0x80, U'А'}, {866, 0xE0, U'р'}, {866, 0xB3, U'│'}, {869, 0xA4, U'Α'},
+        // The no-break space, the first character past the C1 controls.
+        {850, 0xFF, U'\u00A0'}, {866, 0xFF, U'\u00A0'},
         // Bytes the code page has no character for.
         {857, 0xD5, U'\uFFFD'}, {869, 0x80, U'\uFFFD'},
     };

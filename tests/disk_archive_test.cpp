@@ -396,6 +396,11 @@ const BadCase kBadCases[] = {
      "the zip archive is truncated"},
     {"a tar.gz cut in half", "head -c $(($(stat -c %s GOOD.TGZ) / 2)) GOOD.TGZ > BAD",
      DiskReading::Broken, " archive is truncated"},
+    {"a tar cut in half", "head -c $(($(stat -c %s GOOD.TAR) / 2)) GOOD.TAR > BAD",
+     DiskReading::Broken, "the tar archive is truncated"},
+    // A 7z keeps its header at its end: cut, it ends before the header.
+    {"a 7z cut in half", "head -c $(($(stat -c %s GOOD.7Z) / 2)) GOOD.7Z > BAD",
+     DiskReading::Broken, "the 7z archive is truncated"},
     // Four bytes of the first entry's deflated data overwritten.
     {"a zip with damaged data",
      "cp GOOD.ZIP BAD && printf 'XXXX' | dd of=BAD bs=1 seek=1000 conv=notrunc 2>/dev/null",
@@ -408,6 +413,8 @@ TEST(ArchiveReading, BadInputEndsAsItsKindWithAnEmptyDisk) {
     folder.Write("SRC/MORE.TXT", NumberedLines(2000, 20));
     RunTool("cd " + folder.PathOf("SRC") + " && zip -q ../GOOD.ZIP README.TXT MORE.TXT");
     RunTool("cd " + folder.PathOf("SRC") + " && tar czf ../GOOD.TGZ README.TXT MORE.TXT");
+    RunTool("cd " + folder.PathOf("SRC") + " && tar cf ../GOOD.TAR README.TXT MORE.TXT");
+    RunTool("cd " + folder.PathOf("SRC") + " && 7zz a -bso0 -bsp0 ../GOOD.7Z README.TXT MORE.TXT");
     for (const BadCase& c : kBadCases) {
         SCOPED_TRACE(c.name);
         RunTool("cd " + folder.Path() + " && rm -rf BAD && " + c.command);
@@ -485,12 +492,16 @@ TEST(ArchiveReading, UnpackedBytesCountAgainstTheLimitAcrossEntries) {
     }
 }
 
-// Files and folders count together, the folders that hold the files too. SUB
-// holds 16,384 empty files, MORE another 3,616.
+// Files and folders count together, the folders that hold the files too; a
+// name the archive holds twice counts once. SUB holds 16,384 empty files, MORE
+// another 3,616.
 const LimitCase kEntryLimitCases[] = {
     {"16,384 files", "tar cf ../ARC.TAR -C SUB .", DiskReading::Read},
     {"16,383 files in a folder", "tar cf ../ARC.TAR -T ../IN_A_FOLDER", DiskReading::Read},
     {"16,384 files in a folder", "tar cf ../ARC.TAR SUB", DiskReading::TooLarge},
+    // A name given again (an update appended) is still one file of the disk.
+    {"16,384 files, one of them twice",
+     "tar cf ../ARC.TAR -C SUB . && tar rf ../ARC.TAR -C SUB ./F08000", DiskReading::Read},
     {"20,000 files", "tar cf ../ARC.TAR -C SUB . -C ../MORE .", DiskReading::TooLarge},
 };
 

@@ -624,16 +624,32 @@ TEST(CheckCommand, ShowsUtf8InTheCodePageChosen) {
 }
 
 TEST(CheckCommand, RefusesBadArguments) {
-    DiskFolder disk;
+    DiskFolder disk, other;
+    for (const Change& change : kCleanDisk) {
+        Apply(disk, change);
+        Apply(other, change);
+    }
     disk.Write("plain.txt", "");
-    const std::vector<std::string> bad[] = {
-        {"one", "two"}, {disk.PathOf("plain.txt")}, {disk.PathOf("nothing")}, {"-x"}, {""}};
-    for (const std::vector<std::string>& arguments : bad) {
-        SCOPED_TRACE(arguments.front());
-        CommandRun run = RunCommand(arguments);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;  // the line before the usage
+    } cases[] = {
+        // Two disks that would each open: the second is not left out in silence.
+        {{disk.Path(), other.Path()}, "one disk at most"},
+        {{disk.PathOf("plain.txt")}, disk.PathOf("plain.txt") +
+                                         ": not a folder, an archive or a FAT disk image"},
+        {{disk.PathOf("nothing")}, disk.PathOf("nothing") + ": No such file or directory"},
+        {{"-x"}, "unknown option -x"},
+        {{""}, "the disk's name is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        CommandRun run = RunCommand(c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("usage: brevinor-check [OPTION]... [DISK]"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, "brevinor-check: " + c.problem +
+                               "\nusage: brevinor-check [OPTION]... [DISK]  (a folder, an archive "
+                               "or a FAT disk image; default: the current folder)\n");
     }
 }
 

@@ -531,6 +531,46 @@ Image PartitionedDisk(const Image& volume) {
     return disk;
 }
 
+// A FAT's entries are 12 bits wide on a volume of fewer than 4085 clusters and
+// 16 bits wide from 4085 on, whatever the boot sector's type field says: each
+// side of the line read as the other finds the file's chain in the wrong bits.
+// mkfs.fat makes FAT12 up to 4084 clusters, and FAT16 from 4087 on only: the
+// volume of 4085 is its smallest FAT16 volume with the last two sectors cut off.
+TEST(FatImage, TellsFat12FromFat16ByTheCountOfClusters) {
+    const struct {
+        const char* name;
+        int kibibytes;
+        std::vector<std::string> mkfsOptions;
+        size_t sectorsCut;
+        size_t clusters;
+        const char* typeField;
+    } cases[] = {
+        {"4084 clusters: FAT12", 2071, {"-F", "12", "-s", "1", "-a", "-R", "2"}, 0, 4084, "FAT12   "},
+        {"4085 clusters: FAT16", 2076, {"-F", "16", "-s", "1", "-a"}, 2, 4085, "FAT16   "},
+    };
+    const std::string bytes = PatternBytes(5000, 9);  // a chain of ten clusters
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FatImage made(c.kibibytes, c.mkfsOptions);
+        made.Put("BREVINOR.MNU", SampleFiles().at("BREVINOR.MNU"));
+        made.Put("CHAIN.TXT", bytes);
+        Image image = made.Bytes();
+        if (c.sectorsCut) {
+            const uint32_t total = Le(image, 0x13, 2);
+            SetLe(image, 0x13, 2, total - uint32_t(c.sectorsCut));
+            image.resize(image.size() - c.sectorsCut * 512);
+        }
+        ASSERT_EQ(LayoutOf(image).clusterCount, c.clusters);
+        ASSERT_EQ(std::string(image.begin() + 0x36, image.begin() + 0x3E), c.typeField);
+
+        const Outcome outcome = ReadImage(image);
+        ASSERT_EQ(NameOf(outcome.reading), std::string("Read")) << outcome.problem;
+        EXPECT_TRUE(FilesOf(outcome.disk) ==
+                    (std::map<std::string, std::string>{
+                        {"BREVINOR.MNU", SampleFiles().at("BREVINOR.MNU")}, {"CHAIN.TXT", bytes}}));
+    }
+}
+
 TEST(FatImage, TellsOtherBytesFromAFatImage) {
     const Image floppy = FatImage(1440).Bytes();
     Image tar(1024, 0);

@@ -84,6 +84,8 @@ TEST(DiskOpening, TheDiskIsWhereTheMainMenuIs) {
     EXPECT_EQ(MenuHeadline(asFolder.settings), "The disk's menu");
 }
 
+// An archive whose top holds no menu opens the one FAT image it holds; with two
+// images, or a menu of its own, it is the disk itself.
 TEST(DiskOpening, AFloppyImageAndAnArchiveOfOneImageOpenThatImage) {
     FatImage image(1440, {"-F", "12"});
     image.Put("BREVINOR.MNU", kMenu);
@@ -91,14 +93,38 @@ TEST(DiskOpening, AFloppyImageAndAnArchiveOfOneImageOpenThatImage) {
     ASSERT_TRUE(opened.ok) << opened.problem;
     EXPECT_EQ(MenuHeadline(opened.settings), "The disk's menu");
 
+    FatImage second(1440, {"-F", "12"});
+    second.Put("BREVINOR.MNU", "HEADLINE \"The second image's menu\"\r\nSELECTION \"Leave\"\r\n");
     DiskFolder folder;
-    std::string copy = "cp '" + image.Path() + "' '" + folder.PathOf("DISK1.IMA") + "'";
+    std::string copy = "cp '" + image.Path() + "' '" + folder.PathOf("DISK1.IMA") + "' && cp '" +
+                       second.Path() + "' '" + folder.PathOf("DISK2.IMA") + "'";
     ASSERT_EQ(std::system(copy.c_str()), 0);
     folder.Write("README.TXT", "the disk is in the image\r\n");
+    folder.MakeFolder("OWN");
+    folder.Write("OWN/BREVINOR.MNU", "HEADLINE \"The archive's menu\"\r\nSELECTION \"Leave\"\r\n");
     Zip(folder, "floppy.zip", "DISK1.IMA README.TXT");
-    opened = Open(folder.PathOf("floppy.zip"));
-    ASSERT_TRUE(opened.ok) << opened.problem;
-    EXPECT_EQ(MenuHeadline(opened.settings), "The disk's menu");
+    Zip(folder, "floppies.zip", "DISK1.IMA DISK2.IMA README.TXT");
+    ASSERT_EQ(std::system(("cd '" + folder.PathOf("OWN") + "' && cp ../DISK1.IMA . && " +
+                           "zip -q -X ../own.zip BREVINOR.MNU DISK1.IMA").c_str()), 0);
+    const struct {
+        const char* archive;
+        const char* headline;  // of the main menu opened, or the start of the error
+        size_t files;          // the disk's files
+    } cases[] = {
+        {"floppy.zip", "The disk's menu", 1},
+        {"floppies.zip", "Runtime error 002", 3},  // neither image: the archive, with no menu
+        {"own.zip", "The archive's menu", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        opened = Open(folder.PathOf(c.archive));
+        ASSERT_TRUE(opened.ok) << opened.problem;
+        ASSERT_NE(opened.settings.disk.memory, nullptr);
+        EXPECT_EQ(opened.settings.disk.memory->files.size(), c.files);
+        EXPECT_EQ(opened.settings.disk.top, "");
+        EXPECT_TRUE(MenuHeadline(opened.settings).starts_with(c.headline))
+            << MenuHeadline(opened.settings);
+    }
 }
 
 TEST(DiskOpening, ADiskThatCannotBeOpenedIsNamedWithItsReason) {

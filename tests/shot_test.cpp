@@ -1,5 +1,6 @@
 // brevinor-shot's pictures of a screen: the PNG pixel by pixel against the font
-// and the VGA palette, and the text against the headless PC's own reading.
+// and the VGA palette, the HTML's cursor, and the text against the headless
+// PC's own reading.
 #include <png.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "charset/code_page.h"
 #include "charset/cp437.h"
 #include "picture/screen_font.h"
+#include "picture/screen_markup.h"
 #include "picture/screen_png.h"
 #include "picture/screen_text.h"
 #include "support/headless_pc.h"
@@ -132,6 +134,37 @@ TEST(ScreenPng, BlinkBrightMonochromeAndTheCursor) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(raster.At(2 * 8 + x, picture::kUnderlineLine), 7);
     ExpectCell(raster, 0, 3, 'n', 0, 0);
     ExpectCell(raster, 0, 4, 'c', 15, 0);
+}
+
+// The cursor's cell is a span of its own, in a run of one look as well as at
+// the start of one: the cells on both sides of it are runs apart.
+TEST(ScreenHtml, TheCursorIsASpanOfItsOneCell) {
+    pc::ScreenPicture picture = BlankPicture();
+    const std::string letters = "abcdefg";
+    for (size_t i = 0; i < letters.size(); ++i) SetCell(picture, 3, 2 + int(i), letters[i], 0x07);
+    const std::string grey = " style=\"color:#AAAAAA;background:#000000\">";
+    const struct {
+        int column;
+        std::string row;
+    } cases[] = {
+        {5, "<span" + grey + "  abc</span><span class=\"brevinor-cursor\"" + grey +
+                "d</span><span" + grey + "efg" + std::string(71, ' ') + "</span>"},
+        {0, "<span class=\"brevinor-cursor\"" + grey + " </span><span" + grey + " abcdefg" +
+                std::string(71, ' ') + "</span>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        picture.cursorDx = uint16_t(3 << 8 | c.column);
+        const std::string html = picture::HtmlScreenFragment(picture, {});
+        std::vector<std::string> rows;
+        for (size_t start = 0, end; start <= html.size(); start = end + 1) {
+            end = std::min(html.find('\n', start), html.size());
+            rows.push_back(html.substr(start, end - start));
+        }
+        ASSERT_EQ(rows.size(), 25u);
+        EXPECT_EQ(rows[3], c.row);
+        EXPECT_EQ(rows[4], "<span" + grey + std::string(80, ' ') + "</span>");
+    }
 }
 
 TEST(ScreenPng, EncodesTheRasterWithTheVgaPalette) {

@@ -84,6 +84,39 @@ class Page(html.parser.HTMLParser):
             self.text += data
 
 
+class LinkedCells(html.parser.HTMLParser):
+    """Each screen's rows of text, and each link over them: its screen, row,
+    first column, text and attributes."""
+
+    def __init__(self, path):
+        super().__init__()
+        self.screens, self.links, self.link = [], [], None
+        with open(path, encoding="utf-8") as page:
+            self.feed(page.read())
+
+    def handle_starttag(self, tag, attributes):
+        if tag == "pre":
+            self.screens.append([""])
+        if tag == "a" and self.screens:
+            rows = self.screens[-1]
+            self.link = [len(self.screens) - 1, len(rows) - 1, len(rows[-1]), "", dict(attributes)]
+
+    def handle_endtag(self, tag):
+        if tag == "a" and self.link:
+            self.links.append(tuple(self.link[:4]) + (self.link[4],))
+            self.link = None
+
+    def handle_data(self, data):
+        if not self.screens:
+            return
+        rows = self.screens[-1]
+        lines = data.split("\n")
+        rows[-1] += lines[0]
+        rows.extend(lines[1:])
+        if self.link:
+            self.link[3] += data
+
+
 def make_disk(folder, files):
     os.makedirs(folder)
     for name, data in files.items():
@@ -146,6 +179,27 @@ class SampleDisk(unittest.TestCase):
         guide = Page(os.path.join(self.site, "text-guide.txt.html"))
         self.assertIn("End of Text", guide.text)
         self.assertGreater(guide.text.count("\n"), 100)
+
+    def test_a_link_covers_exactly_its_cells(self):
+        # Each entry's link is its row of the box, from frame to frame; the key
+        # line's links are their key and its word.
+        main = LinkedCells(os.path.join(self.site, "menu-brevinor.mnu.html"))
+        entries = [link for link in main.links if "brevinor-entry" in link[4].get("class", "")]
+        self.assertEqual(len(entries), 6)  # the seventh leaves: no link
+        for number, (screen, row, column, text, _) in enumerate(entries):
+            with self.subTest(text):
+                self.assertEqual((screen, row), (0, entries[0][1] + number))
+                line = main.screens[0][row]
+                self.assertEqual(len(line), 80)
+                self.assertEqual((line[column - 1], line[column + len(text)]), ("\u2551", "\u2551"))
+        keys = {link[4].get("id"): link[3] for link in main.links if link[0] == 1}
+        self.assertEqual(keys, {"brevinor-back": "Esc:Back"})
+        text = LinkedCells(os.path.join(self.site, "text-welcome.txt.html"))
+        keys = {link[4].get("id"): (link[1], link[2], link[3]) for link in text.links}
+        self.assertEqual(keys, {"brevinor-back": (0, 0, "Esc:Back"),
+                                "brevinor-home": (0, 10, "Home:Top")})
+        opening = LinkedCells(os.path.join(self.site, "index.html"))
+        self.assertEqual([link[3] for link in opening.links], ["Esc:Main menu", "Home:Top"])
 
     def test_the_menu_page_is_the_program_screen(self):
         shown = subprocess.run([SHOT, "--keys", "Esc", "--format", "txt", "-o", "-", DISK],
@@ -218,6 +272,11 @@ class OutputFolder(unittest.TestCase):
             def plant(work, folder):
                 os.makedirs(os.path.join(folder, "sub"))
                 os.symlink("../victim", os.path.join(folder, "link"))
+                # Files of the victim's bytes in a folder and hidden: no name of
+                # the record reaches them.
+                for name in ("sub/x", ".hidden"):
+                    with open(os.path.join(folder, name), "w") as file:
+                        file.write("victim")
                 with open(os.path.join(folder, "notes.txt"), "w") as file:
                     file.write("notes")
                 with open(os.path.join(folder, ".brevinor-export"), "w") as file:
@@ -271,11 +330,14 @@ class OutputFolder(unittest.TestCase):
             ("a record of the old kind, planted",
              planted_record(["notes.txt", "sub", "link", "../victim"]), [], 0, [],
              {"notes.txt": b"notes", "sub": "dir", "link": "->../victim", "index.html": "page"}),
-            ("a record of this kind, planted, its sizes and hashes not those of the files",
+            ("a record of this kind, planted: sizes and hashes not those of the files, "
+             "names in a folder, hidden or above",
              planted_record(["brevinor-export record 1", f"5 {notes ^ 1:016x} notes.txt",
                              f"6 {victim:016x} link", f"0 {record_hash(b''):016x} sub",
-                             f"6 {victim:016x} ../victim"]), [], 0, [],
-             {"notes.txt": b"notes", "sub": "dir", "link": "->../victim"}),
+                             f"6 {victim:016x} ../victim", f"6 {victim:016x} sub/x",
+                             f"6 {victim:016x} .hidden"]), [], 0, [],
+             {"notes.txt": b"notes", "sub": "dir", "link": "->../victim", "sub/x": b"victim",
+              ".hidden": b"victim"}),
             ("a page of the last export the disk no longer has",
              lambda work, folder: exported_before(work, folder), [], 0, [],
              {"text-two.txt.html": None, "text-one.txt.html": "page"}),

@@ -7,6 +7,7 @@ bad input a clear error with a non-zero exit.
 """
 import html.parser
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -133,6 +134,61 @@ class Formats(unittest.TestCase):
         ansi = main_menu("ans")
         self.assertTrue(ansi.startswith("\x1b[0;97;44m brevinor"))
         self.assertEqual(ansi.count("\x1b[0m\n"), 25)
+
+
+class CellsInMarkup(unittest.TestCase):
+    """What the screen holds reaches the SVG and the HTML as text: the markup
+    characters escaped, and the cursor a span of its one cell."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.disk = tempfile.mkdtemp()
+        write_disk(cls.disk, {
+            "brevinor.mnu": b'HEADLINE "Main"\r\nSELECTION "a <&> b" !a.txt\r\nSELECTION Leave\r\n',
+            "!brevnor.1st": b"Welcome.\r\n", "!a.txt": b"A text.\r\n"})
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.disk)
+
+    def picture(self, form):
+        run = shot("--keys", "Esc", "--format", form, "-o", "-", self.disk)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return run.stdout.decode("utf-8")
+
+    def test_markup_characters_on_the_screen_are_escaped(self):
+        svg = self.picture("svg")
+        self.assertIn("&lt;&amp;&gt;", svg)
+        root = ElementTree.fromstring(svg.encode("utf-8"))  # raises where it is no XML
+        rows = ["".join(span.text or "" for span in row) for row in root.findall(f"{SVG}g/{SVG}text")]
+        self.assertTrue(any("a <&> b" in row for row in rows), rows)
+        page = self.picture("html")
+        self.assertIn("&lt;&amp;&gt;", page)
+        parser = ScreenSpans()
+        parser.feed(page[page.index("<pre"):page.index("</pre>") + 6])
+        self.assertTrue(any("a <&> b" in "".join(text for text, _ in row) for row in parser.rows))
+
+    def test_the_cursor_is_a_span_of_its_one_cell(self):
+        # Where the SVG draws the cursor: its row and column.
+        root = ElementTree.fromstring(self.picture("svg").encode("utf-8"))
+        cursors = [r for r in root.findall(f"{SVG}rect") if r.get("class") == "cursor"]
+        self.assertEqual(len(cursors), 1)
+        row, column = int(cursors[0].get("y")) // 16, int(cursors[0].get("x")) // 8
+        page = self.picture("html")
+        parser = ScreenSpans()
+        parser.feed(page[page.index("<pre"):page.index("</pre>") + 6])
+        found = []
+        for number, spans in enumerate(parser.rows):
+            at = 0
+            for text, style in spans:
+                if "brevinor-cursor" in style.get("class", ""):
+                    found.append((number, at, text))
+                at += len(text)
+        self.assertEqual(len(found), 1, found)
+        self.assertEqual(found[0][:2], (row, column))
+        self.assertEqual(len(found[0][2]), 1, found)
+        # The rest of its row is all there, around it.
+        self.assertEqual(sum(len(text) for text, _ in parser.rows[row]), 80)
 
 
 class Runs(unittest.TestCase):
