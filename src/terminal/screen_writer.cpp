@@ -369,8 +369,9 @@ void ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
         return numbered;
     };
     // The lines a scroll brings in are erased: beyond the PC's columns they must
-    // be in the terminal's own colours.
-    if (caps_.bce && columns_ > kScreenColumns) SetPen(Pen{}, out);
+    // be in the terminal's own colours. Some terminals (tmux) fill them with the
+    // current background whatever their entry says about bce.
+    if (columns_ > kScreenColumns) SetPen(Pen{}, out);
     std::string region;  // the cursor ends at the top-left
     const std::string& index = up ? caps_.ind : caps_.ri;
     const std::string& indexMany = up ? caps_.indn : caps_.rin;

@@ -174,6 +174,58 @@ def parse_coloured_capture(text, width, height):
     return rows
 
 
+class AttachedClient:
+    """A tmux client attached to a Session, running in a pane of a tmux server
+    of its own: what a user's terminal attached to the session shows. tmux's
+    capture of the session's own pane leaves out blanks past the last cell
+    written, even where a scroll or an erase gave them a colour; the client
+    draws them, and the outer pane's capture shows them.
+
+        with AttachedClient(term) as client:
+            rows = client.cells()
+    """
+
+    def __init__(self, session):
+        self.session = session
+        self.socket = session.socket + "-client"
+
+    def _command(self, *arguments):
+        return ["tmux", "-u", "-L", self.socket, "-f", "/dev/null"] + list(arguments)
+
+    def __enter__(self):
+        attach = self.session._tmux_command("attach-session", "-t", "brevinor")
+        inner = " ".join(shlex.quote(part) for part in attach)
+        subprocess.run(self._command("new-session", "-d", "-x", str(self.session.width), "-y",
+                                     str(self.session.height), inner), check=True, timeout=10)
+        subprocess.run(self._command("set-option", "-g", "status", "off"), check=True, timeout=10)
+        self._socket_path = subprocess.run(self._command("display-message", "-p", "#{socket_path}"),
+                                           capture_output=True, text=True,
+                                           timeout=10).stdout.strip()
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(self._command("kill-server"), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=10)
+        try:
+            os.unlink(self._socket_path)
+        except OSError:
+            pass
+        return False
+
+    def cells(self, timeout=DEFAULT_TIMEOUT):
+        """The client's screen once it shows the text of the session's pane."""
+        deadline = time.monotonic() + timeout
+        while True:
+            out = subprocess.run(self._command("capture-pane", "-p", "-e", "-N"),
+                                 capture_output=True, text=True, timeout=10).stdout
+            rows = parse_coloured_capture(out, self.session.width, self.session.height)
+            if ["".join(c.char for c in row) for row in rows] == self.session.text_rows():
+                return rows
+            if time.monotonic() > deadline:
+                raise TestFailure("the attached client never showed the pane's text")
+            time.sleep(POLL)
+
+
 class ExitStatus:
     def __init__(self, code, signal_number, stty):
         self.code = code  # None when ended by a signal

@@ -24,6 +24,16 @@ PROGRAM = None
 KEYS = [("Down", 2), ("Down", 3), ("Up", 2), ("PgDn", 26), ("End", 77), ("PgUp", 53),
         ("Up", 52), ("Home", 1), ("Down", 2)]
 
+# Lines long enough that the viewer's keys move the rows on the terminal by
+# scrolling rather than writing them again.
+def wide_line(number):
+    return "%03d %s" % (number, " ".join("word%d" % (number * 7 + n) for n in range(9)))
+
+
+WIDE_DISK = dict(test_viewer.DISK)
+WIDE_DISK["!brevnor.1st"] = "".join(wide_line(n) + "\r\n" for n in range(1, 99))
+WIDE_KEYS = [("Down", 2), ("Down", 3), ("Up", 2), ("PgDn", 26), ("PgUp", 2)]
+
 
 def look(cell):
     """What a cell shows: a blank shows no foreground, bold or blink."""
@@ -120,6 +130,43 @@ class TerminalTypes(harness.TerminalAssertions, unittest.TestCase):
                 self.assertEqual(term.pane("alternate_on"), "0")
                 self.assertEqual(term.cursor(), (1, 25))
                 self.assertEqual(term.pane("cursor_flag"), "1")
+
+    def test_past_the_eightieth_column_the_terminal_keeps_its_own_colours(self):
+        # tmux fills the rows a scroll brings in with the current background,
+        # whatever its entry says about bce: the columns beyond the program's
+        # 80 must stay blank in the terminal's own colours after every key, as
+        # a client attached to the session draws them.
+        for width in (81, 100):
+            with self.subTest(width=width), \
+                    Session(PROGRAM, files=WIDE_DISK, size=(width, 25)) as term, \
+                    harness.AttachedClient(term) as client:
+                term.wait_for(lambda t: t.row(25).startswith(test_viewer.KEY_HELP),
+                              "the opening text")
+
+                def assertStripPlain(after):
+                    term.settle()
+                    for number, row in enumerate(client.cells(), 1):
+                        for column, cell in enumerate(row[80:], 81):
+                            self.assertEqual((cell.char, cell.bg, cell.reverse), (" ", None, False),
+                                             "after %s, row %d column %d" % (after, number, column))
+
+                assertStripPlain("start")
+                for key, top in WIDE_KEYS:
+                    term.send(key)
+                    term.wait_for(lambda t: t.row(1).startswith(wide_line(top)), "line %d" % top)
+                    assertStripPlain(key)
+                term.send("Escape")
+                term.wait_for(lambda t: "Main menu" in t.row(6), "the main menu")
+                term.send("Enter")
+                term.wait_for(lambda t: t.row(25).startswith(test_viewer.KEY_HELP), "the text")
+                assertStripPlain("Enter")
+                term.send("Down")
+                term.wait_for(lambda t: t.row(1).startswith(wide_line(2)), "line 2")
+                assertStripPlain("Down in the text opened from the menu")
+                term.send("Escape")
+                term.wait_for(lambda t: "Main menu" in t.row(6), "the main menu")
+                term.send("Escape")
+                self.assertEqual(term.wait_exit().code, 0)
 
 
 if __name__ == "__main__":
