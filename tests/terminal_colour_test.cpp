@@ -313,6 +313,21 @@ TEST(ShownCells, BandsThatMovedAreFoundAndOnlyTheRestIsHandedOver) {
     }
 }
 
+TEST(ShownCells, RowsLookedAtForAMoveAreNotTakenForAnotherScreensRows) {
+    // The hashes of the screen a move was looked for in go with that screen
+    // only: handed over next, another screen keeps its own, and the move after
+    // it is found from those.
+    Screen looked = ViewerLike(2, {1}), handed = ViewerLike(5, {2}), next = ViewerLike(6, {2});
+    pc::ShownCells shown;
+    Changes(shown, ViewerLike(1, {0}), false);
+    EXPECT_EQ(shown.FindShift(looked.data(), false), (pc::RowShift{0, 23, 1}));
+    Changes(shown, handed, false);
+    std::optional<pc::RowShift> shift = shown.FindShift(next.data(), false);
+    EXPECT_EQ(shift, (pc::RowShift{0, 23, 1}));
+    if (shift) shown.Shift(*shift);
+    EXPECT_LE(CellsIn(Changes(shown, next, false)), 80 + 3);
+}
+
 TEST(ShownCells, NoBandIsLookedForWithoutAKnownScreen) {
     Screen before = ViewerLike(1), after = ViewerLike(2);
     {

@@ -41,10 +41,11 @@ int RowDistance(const uint8_t* a, const uint8_t* b) {
 
 }  // namespace
 
-std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monochrome) const {
+std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monochrome) {
+    hashedMemory_ = nullptr;
     if (monochrome != monochrome_) return std::nullopt;
     const uint8_t* shown = cells_.data();
-    std::array<uint64_t, kScreenRows> hashes;
+    std::array<uint64_t, kScreenRows>& hashes = memoryHashes_;
     std::array<bool, kScreenRows> changed;
     int first = -1, last = -1;
     for (int row = 0; row < kScreenRows; ++row) {
@@ -55,6 +56,7 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
         if (first < 0) first = row;
         last = row;
     }
+    hashedMemory_ = memory;
     if (first < 0 || last - first < 2) return std::nullopt;
 
     // The move that brings the most changed rows back unchanged; the fewest
@@ -78,15 +80,17 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
     if (bestMoved < 2) return std::nullopt;
 
     // Worth it only if the cells left to send, with the rows that come in sent
-    // whole, are fewer by a row at least.
+    // whole, are fewer by a row at least. Rows whose hashes match count as the
+    // same without comparing their words.
     auto distance = [&](int row, int shownRow) {
         if (!rowKnown_[shownRow]) return kRowWords;
+        if (hashes[row] == rowHashes_[shownRow]) return 0;
         return RowDistance(RowOf(memory, row), RowOf(shown, shownRow));
     };
     int count = bestLines > 0 ? bestLines : -bestLines;
     int staying = 0, moving = count * kRowWords;
     for (int row = first; row <= last; ++row) {
-        staying += distance(row, row);
+        if (changed[row]) staying += distance(row, row);
         int from = row + bestLines;
         if (from >= first && from <= last) moving += distance(row, from);
     }
@@ -95,6 +99,7 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
 }
 
 void ShownCells::Fill(uint8_t character, uint8_t attribute, bool monochrome) {
+    hashedMemory_ = nullptr;
     for (size_t cell = 0; cell < cells_.size(); cell += 2) {
         cells_[cell] = character;
         cells_[cell + 1] = attribute;
@@ -106,6 +111,7 @@ void ShownCells::Fill(uint8_t character, uint8_t attribute, bool monochrome) {
 }
 
 void ShownCells::Shift(const RowShift& shift) {
+    // What the terminal shows moves; memory and its hashes stay as they are.
     int count = shift.lines > 0 ? shift.lines : -shift.lines;
     int rows = shift.bottom - shift.top + 1 - count;  // the rows that move
     if (count == 0 || rows <= 0) return;
@@ -153,7 +159,11 @@ std::span<const CellRun> ShownCells::TakeChanges(const uint8_t* memory, bool mon
         }
     }
     std::copy(memory, memory + cells_.size(), cells_.begin());
-    for (int row = 0; row < kScreenRows; ++row) rowHashes_[row] = RowHash(RowOf(memory, row));
+    if (hashedMemory_ == memory)
+        rowHashes_ = memoryHashes_;
+    else
+        for (int row = 0; row < kScreenRows; ++row) rowHashes_[row] = RowHash(RowOf(memory, row));
+    hashedMemory_ = nullptr;
     rowKnown_.fill(true);
     monochrome_ = monochrome;
     return {runs_.data(), static_cast<size_t>(count)};

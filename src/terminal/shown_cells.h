@@ -43,8 +43,9 @@ public:
     // last handed over moved up or down as a block, so that scrolling that band
     // on the terminal first leaves at least a row's worth of cells fewer to
     // send. The band runs from the first changed row to the last; at least two
-    // of its rows must have moved unchanged.
-    std::optional<RowShift> FindShift(const uint8_t* memory, bool monochrome) const;
+    // of its rows must have moved unchanged. The hashes of memory's rows are
+    // kept for a TakeChanges of the same, unchanged memory that follows.
+    std::optional<RowShift> FindShift(const uint8_t* memory, bool monochrome);
     // The terminal has been told to scroll the band: what it was handed moves
     // with it, and the rows that came in are known no more, so all their cells
     // go with the next changes.
@@ -58,6 +59,8 @@ public:
 private:
     std::array<uint8_t, kScreenColumns * kScreenRows * 2> cells_{};
     std::array<uint64_t, kScreenRows> rowHashes_{};  // of the rows of cells_
+    std::array<uint64_t, kScreenRows> memoryHashes_{};  // of the rows FindShift saw
+    const uint8_t* hashedMemory_ = nullptr;             // ... in this memory
     std::array<bool, kScreenRows> rowKnown_{};
     bool monochrome_ = false;
     std::array<CellRun, kMostRuns> runs_{};
