@@ -102,14 +102,6 @@ bool IsSpace(const Glyph& glyph) {
     return !glyph.lineDrawing && glyph.length == 1 && glyph.bytes[0] == ' ';
 }
 
-// Keeps the shorter of a candidate and the best so far.
-void Keep(std::string& best, bool& have, const std::string& candidate) {
-    if (!have || candidate.size() < best.size()) {
-        best = candidate;
-        have = true;
-    }
-}
-
 }  // namespace
 
 void AppendExpanded(const std::string& capability, int first, int second, std::string& out) {
@@ -238,57 +230,118 @@ void ScreenWriter::SetLineDrawing(bool on, std::string& out) {
 }
 
 // The bytes that rewrite cells [from, to) of a row as they are, to step over
-// them: only where they are drawn in the pen and character set in use now.
-bool ScreenWriter::AppendRewrite(int row, int from, int to, const uint8_t* memory, bool monochrome,
-                                 std::string& out) const {
-    if (!penKnown_ || lineDrawing_ < 0 || to - from > 8) return false;
+// them, or -1: only where they are drawn in the pen and character set in use now.
+int ScreenWriter::RewriteCost(int row, int from, int to, const uint8_t* memory,
+                              bool monochrome) const {
+    if (!penKnown_ || lineDrawing_ < 0 || to - from > 8) return -1;
     const uint8_t* cell = memory + (row * kScreenColumns + from) * 2;
+    int cost = 0;
     for (int column = from; column < to; ++column, cell += 2) {
         const Pen& pen = pens_[monochrome][cell[1]];
         const Glyph& glyph = glyphs_[blank_[monochrome][cell[1]] ? ' ' : cell[0]];
-        if (!(pen == pen_) || glyph.lineDrawing != (lineDrawing_ == 1)) return false;
+        if (!(pen == pen_) || glyph.lineDrawing != (lineDrawing_ == 1)) return -1;
+        cost += glyph.length;
+    }
+    return cost;
+}
+
+bool ScreenWriter::AppendRewrite(int row, int from, int to, const uint8_t* memory, bool monochrome,
+                                 std::string& out) const {
+    if (RewriteCost(row, from, to, memory, monochrome) < 0) return false;
+    const uint8_t* cell = memory + (row * kScreenColumns + from) * 2;
+    for (int column = from; column < to; ++column, cell += 2) {
+        const Glyph& glyph = glyphs_[blank_[monochrome][cell[1]] ? ' ' : cell[0]];
         out.append(glyph.bytes, glyph.length);
     }
     return true;
 }
 
-// The cheapest way along the cursor's row from a known column.
-void ScreenWriter::Along(int row, int from, int to, const uint8_t* memory, bool monochrome,
-                         std::string& best, bool& have) const {
-    std::string candidate;
+ScreenWriter::MovePiece ScreenWriter::Repeated(const std::string& text, int times) const {
+    MovePiece piece;
+    piece.text = &text;
+    piece.number = times;
+    piece.cost = static_cast<int>(text.size()) * times;
+    return piece;
+}
+
+const std::string& ScreenWriter::NumberedText(Numbered capability) const {
+    switch (capability) {
+        case kCuf: return caps_.cuf;
+        case kCub: return caps_.cub;
+        case kCuu: return caps_.cuu;
+        case kCud: return caps_.cud;
+        case kHpa: return caps_.hpa;
+        default: return caps_.vpa;
+    }
+}
+
+// Counted once for each number and kept: a move weighs many of them.
+ScreenWriter::MovePiece ScreenWriter::NumberedPiece(Numbered capability, int number) const {
+    MovePiece piece;
+    piece.kind = MovePiece::Kind::Numbered;
+    piece.capability = capability;
+    piece.number = number;
+    bool kept = number >= 0 && number <= kScreenColumns;
+    if (kept && numberedLengths_[capability][number]) {
+        piece.cost = numberedLengths_[capability][number] - 1;
+        return piece;
+    }
+    piece.cost = static_cast<int>(Expanded(NumberedText(capability), number).size());
+    if (kept && piece.cost < UINT8_MAX)
+        numberedLengths_[capability][number] = static_cast<uint8_t>(piece.cost + 1);
+    return piece;
+}
+
+void ScreenWriter::AppendPiece(const MovePiece& piece, const uint8_t* memory, bool monochrome,
+                               std::string& out) const {
+    switch (piece.kind) {
+        case MovePiece::Kind::Repeated: AppendRepeated(*piece.text, piece.number, out); break;
+        case MovePiece::Kind::Numbered:
+            AppendExpanded(NumberedText(piece.capability), piece.number, 0, out);
+            break;
+        case MovePiece::Kind::Rewrite:
+            AppendRewrite(piece.number, piece.from, piece.to, memory, monochrome, out);
+            break;
+    }
+}
+
+// The cheapest way along the cursor's row from a known column; false where
+// there is none (a terminal without cuf or hpa has none to a far column).
+bool ScreenWriter::Along(int row, int from, int to, const uint8_t* memory, bool monochrome,
+                         MovePiece& best) const {
+    bool have = false;
+    auto keep = [&](const MovePiece& candidate) {
+        if (!have || candidate.cost < best.cost) {
+            best = candidate;
+            have = true;
+        }
+    };
     if (from == to) {
-        Keep(best, have, candidate);
-        return;
+        keep(Repeated(caps_.cr, 0));
+        return true;
     }
     int steps = to > from ? to - from : from - to;
     if (to > from) {
-        if (!caps_.cuf1.empty() && steps <= 4) {
-            AppendRepeated(caps_.cuf1, steps, candidate);
-            Keep(best, have, candidate);
+        if (!caps_.cuf1.empty() && steps <= 4) keep(Repeated(caps_.cuf1, steps));
+        if (!caps_.cuf.empty()) keep(NumberedPiece(kCuf, steps));
+        if (memory) {
+            int cost = RewriteCost(row, from, to, memory, monochrome);
+            if (cost >= 0) {
+                MovePiece rewrite;
+                rewrite.kind = MovePiece::Kind::Rewrite;
+                rewrite.number = row;
+                rewrite.from = from;
+                rewrite.to = to;
+                rewrite.cost = cost;
+                keep(rewrite);
+            }
         }
-        if (!caps_.cuf.empty()) Keep(best, have, Expanded(caps_.cuf, steps));
-        candidate.clear();
-        if (memory && AppendRewrite(row, from, to, memory, monochrome, candidate))
-            Keep(best, have, candidate);
     } else {
-        if (!caps_.cub1.empty() && steps <= 4) {
-            candidate.clear();
-            AppendRepeated(caps_.cub1, steps, candidate);
-            Keep(best, have, candidate);
-        }
-        if (!caps_.cub.empty()) Keep(best, have, Expanded(caps_.cub, steps));
+        if (!caps_.cub1.empty() && steps <= 4) keep(Repeated(caps_.cub1, steps));
+        if (!caps_.cub.empty()) keep(NumberedPiece(kCub, steps));
     }
-    if (!caps_.hpa.empty()) Keep(best, have, Expanded(caps_.hpa, to));
-}
-
-// The cheapest way from the start of the cursor's row (after a CR), where
-// there is one: a terminal without cuf or hpa has none to a far column.
-void ScreenWriter::FromRowStart(int row, int to, const uint8_t* memory, bool monochrome,
-                                const std::string& prefix, std::string& best, bool& have) const {
-    std::string along;
-    bool haveAlong = false;
-    Along(row, 0, to, memory, monochrome, along, haveAlong);
-    if (haveAlong) Keep(best, have, prefix + along);
+    if (!caps_.hpa.empty()) keep(NumberedPiece(kHpa, to));
+    return have;
 }
 
 void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monochrome,
@@ -304,52 +357,64 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
         cursorColumn_ = 0;
         return;
     }
-    std::string best = Expanded(caps_.cup, row, column);
-    bool have = !best.empty();
+    // The ways are weighed by their bytes; only the shortest is built.
+    std::string byCup = Expanded(caps_.cup, row, column);
+    Move best;
+    best.cost = static_cast<int>(byCup.size());
+    bool have = !byCup.empty(), cup = true;
+    auto keep = [&](const Move& candidate) {
+        if (!have || candidate.cost < best.cost) {
+            best = candidate;
+            have = true;
+            cup = false;
+        }
+    };
+    MovePiece along;
+    const Move none;
     if (cursorRow_ >= 0) {
         int from = cursorRow_;
+        bool alongKnown = cursorColumn_ >= 0 && Along(row, cursorColumn_, column, memory, monochrome, along);
+        MovePiece fromStart;
+        bool fromStartKnown = Along(row, 0, column, memory, monochrome, fromStart);
         // Along the row, by CR, or by vpa, keeping the column.
         if (row == from) {
-            if (cursorColumn_ >= 0) {
-                std::string along;
-                bool haveAlong = false;
-                Along(row, cursorColumn_, column, memory, monochrome, along, haveAlong);
-                if (haveAlong) Keep(best, have, along);
-            }
-            FromRowStart(row, column, memory, monochrome, caps_.cr, best, have);
+            if (alongKnown) keep(none.With(along));
+            if (fromStartKnown) keep(none.With(Repeated(caps_.cr, 1)).With(fromStart));
         } else {
-            std::string vertical;
             int steps = row > from ? row - from : from - row;
             const std::string& one = row > from ? caps_.cud1 : caps_.cuu1;
-            const std::string& many = row > from ? caps_.cud : caps_.cuu;
+            bool hasMany = !(row > from ? caps_.cud : caps_.cuu).empty();
             // A line feed may also return the carriage (ONLCR), so it is used only
             // from or after a CR.
             bool oneKeepsColumn = !one.empty() && one != "\n";
-            std::string keeping;
+            MovePiece keeping;
             bool haveKeeping = false;
-            if (oneKeepsColumn && steps <= 4) {
-                AppendRepeated(one, steps, vertical);
-                Keep(keeping, haveKeeping, vertical);
-            }
-            if (!many.empty()) Keep(keeping, haveKeeping, Expanded(many, steps));
-            if (!caps_.vpa.empty()) Keep(keeping, haveKeeping, Expanded(caps_.vpa, row));
-            if (haveKeeping) {
-                if (cursorColumn_ >= 0) {
-                    std::string along;
-                    bool haveAlong = false;
-                    Along(row, cursorColumn_, column, memory, monochrome, along, haveAlong);
-                    if (haveAlong) Keep(best, have, keeping + along);
+            auto keepVertical = [&](const MovePiece& candidate) {
+                if (!haveKeeping || candidate.cost < keeping.cost) {
+                    keeping = candidate;
+                    haveKeeping = true;
                 }
-                FromRowStart(row, column, memory, monochrome, keeping + caps_.cr, best, have);
+            };
+            if (oneKeepsColumn && steps <= 4) keepVertical(Repeated(one, steps));
+            if (hasMany) keepVertical(NumberedPiece(row > from ? kCud : kCuu, steps));
+            if (!caps_.vpa.empty()) keepVertical(NumberedPiece(kVpa, row));
+            if (haveKeeping) {
+                Move vertical = none.With(keeping);
+                if (alongKnown) keep(vertical.With(along));
+                if (fromStartKnown) keep(vertical.With(Repeated(caps_.cr, 1)).With(fromStart));
             }
-            if (row > from && steps <= 8) {
-                std::string feeds = cursorColumn_ == 0 ? "" : caps_.cr;
-                AppendRepeated("\n", steps, feeds);
-                FromRowStart(row, column, memory, monochrome, feeds, best, have);
+            if (row > from && steps <= 8 && fromStartKnown) {
+                static const std::string kLineFeed = "\n";
+                Move feeds = none.With(Repeated(caps_.cr, cursorColumn_ == 0 ? 0 : 1));
+                keep(feeds.With(Repeated(kLineFeed, steps)).With(fromStart));
             }
         }
     }
-    out += best;
+    if (cup)
+        out += byCup;
+    else
+        for (int piece = 0; piece < best.count; ++piece)
+            AppendPiece(best.pieces[piece], memory, monochrome, out);
     cursorRow_ = row;
     cursorColumn_ = column;
 }

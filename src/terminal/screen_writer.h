@@ -81,15 +81,42 @@ private:
     void WorkOutPens();
     void Repaint(const uint8_t* memory, bool monochrome, std::string& out);
     void Scroll(const RowShift& shift, std::string& out);
+    // The capabilities a move takes one number for.
+    enum Numbered : uint8_t { kCuf, kCub, kCuu, kCud, kHpa, kVpa, kNumbered };
+    // A piece of a cursor move, its bytes counted before any is built: a fixed
+    // string a number of times, a capability for one number, or cells of a row
+    // rewritten as they are.
+    struct MovePiece {
+        enum class Kind : uint8_t { Repeated, Numbered, Rewrite } kind = Kind::Repeated;
+        const std::string* text = nullptr;  // Repeated
+        Numbered capability = kCuf;         // Numbered
+        int number = 0;                     // the times, the number, or the row rewritten
+        int from = 0, to = 0;               // the cells rewritten
+        int cost = 0;
+    };
+    struct Move {
+        MovePiece pieces[4];
+        int count = 0, cost = 0;
+        Move With(const MovePiece& piece) const {
+            Move move = *this;
+            move.pieces[move.count++] = piece;
+            move.cost += piece.cost;
+            return move;
+        }
+    };
+    MovePiece Repeated(const std::string& text, int times) const;
+    MovePiece NumberedPiece(Numbered capability, int number) const;
+    const std::string& NumberedText(Numbered capability) const;
+    void AppendPiece(const MovePiece& piece, const uint8_t* memory, bool monochrome,
+                     std::string& out) const;
     // To a cell, by the shortest way; `printing`: a character is written there next.
     void MoveTo(int row, int column, const uint8_t* memory, bool monochrome, bool printing,
                 std::string& out);
+    int RewriteCost(int row, int from, int to, const uint8_t* memory, bool monochrome) const;
     bool AppendRewrite(int row, int from, int to, const uint8_t* memory, bool monochrome,
                        std::string& out) const;
-    void Along(int row, int from, int to, const uint8_t* memory, bool monochrome, std::string& best,
-               bool& have) const;
-    void FromRowStart(int row, int to, const uint8_t* memory, bool monochrome,
-                      const std::string& prefix, std::string& best, bool& have) const;
+    bool Along(int row, int from, int to, const uint8_t* memory, bool monochrome,
+               MovePiece& best) const;
     void SetPen(const Pen& pen, std::string& out);
     void SetLineDrawing(bool on, std::string& out);
     void WriteRun(const uint8_t* memory, bool monochrome, const CellRun& run, std::string& out);
@@ -101,6 +128,8 @@ private:
     TerminalCapabilities caps_;
     TerminalColours colours_;
     std::string setaf_[16], setab_[16];
+    // The bytes of each numbered capability for 0-80, plus one; 0 not yet known.
+    mutable uint8_t numberedLengths_[kNumbered][kScreenColumns + 1] = {};
     bool canScroll_ = false;
     Glyph glyphs_[256];
     Pen pens_[2][256];
