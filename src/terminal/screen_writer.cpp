@@ -344,6 +344,13 @@ bool ScreenWriter::Along(int row, int from, int to, const uint8_t* memory, bool 
     return have;
 }
 
+std::string ScreenWriter::Addressed(int row, int column) const {
+    std::string byCup = Expanded(caps_.cup, row, column);
+    if (row == 0 && column == 0 && !caps_.home.empty() && caps_.home.size() < byCup.size())
+        return caps_.home;
+    return byCup;
+}
+
 void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monochrome,
                           bool printing, std::string& out) {
     if (row == cursorRow_ && column == cursorColumn_) return;
@@ -351,6 +358,9 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
     // row by itself.
     bool wrapping = wrapPending_ && printing && column == 0 && row == cursorRow_ + 1 &&
                     row < kScreenRows;
+    // Waiting to wrap, the cursor is still in the last column for a move up or
+    // down.
+    bool inLastColumn = wrapPending_ && column == columns_ - 1;
     wrapPending_ = false;
     if (wrapping) {
         cursorRow_ = row;
@@ -358,7 +368,7 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
         return;
     }
     // The ways are weighed by their bytes; only the shortest is built.
-    std::string byCup = Expanded(caps_.cup, row, column);
+    std::string byCup = Addressed(row, column);
     Move best;
     best.cost = static_cast<int>(byCup.size());
     bool have = !byCup.empty(), cup = true;
@@ -401,6 +411,7 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
             if (haveKeeping) {
                 Move vertical = none.With(keeping);
                 if (alongKnown) keep(vertical.With(along));
+                if (inLastColumn) keep(vertical);
                 if (fromStartKnown) keep(vertical.With(Repeated(caps_.cr, 1)).With(fromStart));
             }
             if (row > from && steps <= 8 && fromStartKnown) {
@@ -453,12 +464,12 @@ void ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
     int lastRow = -1;
     if ((!caps_.dl1.empty() || !caps_.dl.empty()) && (!caps_.il1.empty() || !caps_.il.empty())) {
         auto deleteAt = [&](int row) {
-            lines += Expanded(caps_.cup, row, 0);
+            lines += Addressed(row, 0);
             lines += repeatOrMany(caps_.dl1, caps_.dl);
             lastRow = row;
         };
         auto insertAt = [&](int row) {
-            lines += Expanded(caps_.cup, row, 0);
+            lines += Addressed(row, 0);
             lines += repeatOrMany(caps_.il1, caps_.il);
             lastRow = row;
         };

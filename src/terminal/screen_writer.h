@@ -16,7 +16,7 @@ namespace pc {
 // The capabilities the writer uses, as terminfo gives them with any padding
 // ("$<5>") taken out; an empty string is a capability the terminal lacks.
 struct TerminalCapabilities {
-    std::string cup, csr, ind, ri, indn, rin, il1, dl1, il, dl;
+    std::string cup, home, csr, ind, ri, indn, rin, il1, dl1, il, dl;
     std::string cr, cuf1, cuf, cub1, cub, cuu1, cuu, cud1, cud, hpa, vpa;
     std::string el, ech, clear, ich1, ich;
     std::string sgr0, setaf, setab, bold, blink, rev, smul, smacs, rmacs, acsc;
@@ -109,6 +109,8 @@ private:
     const std::string& NumberedText(Numbered capability) const;
     void AppendPiece(const MovePiece& piece, const uint8_t* memory, bool monochrome,
                      std::string& out) const;
+    // cup, or home for the top-left cell where that is shorter.
+    std::string Addressed(int row, int column) const;
     // To a cell, by the shortest way; `printing`: a character is written there next.
     void MoveTo(int row, int column, const uint8_t* memory, bool monochrome, bool printing,
                 std::string& out);

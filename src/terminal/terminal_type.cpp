@@ -44,7 +44,8 @@ struct StringField {
     std::string TerminalCapabilities::*field;
 };
 constexpr StringField kStrings[] = {
-    {"cup", &TerminalCapabilities::cup},     {"csr", &TerminalCapabilities::csr},
+    {"cup", &TerminalCapabilities::cup},     {"home", &TerminalCapabilities::home},
+    {"csr", &TerminalCapabilities::csr},
     {"ind", &TerminalCapabilities::ind},     {"ri", &TerminalCapabilities::ri},
     {"indn", &TerminalCapabilities::indn},   {"rin", &TerminalCapabilities::rin},
     {"il1", &TerminalCapabilities::il1},     {"dl1", &TerminalCapabilities::dl1},
