@@ -644,6 +644,34 @@ TEST(ScreenWriter, LeavesTheCursorShownAtTheBottomLeft) {
     }
 }
 
+TEST(ScreenWriter, BothColoursGoInOneSequenceOnlyWhereBothAreSgrs) {
+    // Bright white on blue: "\e[97;44m" for xterm's "\e[97m\e[44m"; where
+    // either colour comes in another form, each goes as the entry gives it.
+    const struct {
+        const char* name;
+        const char* setaf;  // nullptr: xterm's own
+        const char* setab;
+        const char* expected;
+    } cases[] = {
+        {"both SGRs", nullptr, nullptr, "\x1b[97;44mA"},
+        {"a foreground in another form", "\x1b%p1%dF", nullptr, "\x1b" "15F\x1b[44mA"},
+        {"a background with colons", nullptr, "\x1b[48:5:%p1%dm", "\x1b[97m\x1b[48:5:4mA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalCapabilities caps = CapabilitiesOf("xterm-256color");
+        if (c.setaf) caps.setaf = c.setaf;
+        if (c.setab) caps.setab = c.setab;
+        pc::ScreenWriter writer(caps, pc::ColoursOf(caps));
+        Memory memory;
+        memory.Fill(' ', 0x07);
+        memory.Set(3, 5, 'A', 0x1F);
+        std::string out;
+        writer.Update(memory.cells, false, 25, 0, out);
+        EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+    }
+}
+
 TEST(ScreenWriter, GlyphsNeverControlTheTerminal) {
     for (const char* locale : {"C.UTF-8", "C"}) {
         Locale inUse(locale);

@@ -98,6 +98,16 @@ bool SameBlank(const Pen& a, const Pen& b) {
     return a.background == b.background && a.reverse == b.reverse && a.underline == b.underline;
 }
 
+// Whether a sequence is a plain SGR, "\e[" numbers "m", whose numbers another's
+// can join ("\e[97;44m").
+bool IsPlainSgr(const std::string& text) {
+    if (text.size() < 4 || text[0] != '\x1b' || text[1] != '[' || text.back() != 'm') return false;
+    if (text[2] < '0' || text[2] > '9') return false;
+    for (size_t i = 3; i + 1 < text.size(); ++i)
+        if ((text[i] < '0' || text[i] > '9') && text[i] != ';') return false;
+    return true;
+}
+
 bool IsSpace(const Glyph& glyph) {
     return !glyph.lineDrawing && glyph.length == 1 && glyph.bytes[0] == ' ';
 }
@@ -149,9 +159,12 @@ ScreenWriter::ScreenWriter(const TerminalCapabilities& capabilities, TerminalCol
     if (caps_.cr.empty()) caps_.cr.push_back('\r');
     MakeGlyphs(caps_, glyphs_);
     WorkOutPens();
+    joinColours_ = colours_ != TerminalColours::None;
     for (int colour = 0; colour < 16; ++colour) {
         setaf_[colour] = Expanded(caps_.setaf, colour);
         setab_[colour] = Expanded(caps_.setab, colour);
+        if (colour < static_cast<int>(colours_))
+            joinColours_ = joinColours_ && IsPlainSgr(setaf_[colour]) && IsPlainSgr(setab_[colour]);
     }
     canScroll_ = (!caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
                   (!caps_.ri.empty() || !caps_.rin.empty())) ||
@@ -217,8 +230,17 @@ void ScreenWriter::SetPen(const Pen& pen, std::string& out) {
     if (pen.blink && !pen_.blink) out += caps_.blink;
     if (pen.reverse && !pen_.reverse) out += caps_.rev;
     if (pen.underline && !pen_.underline) out += caps_.smul;
-    if (pen.foreground >= 0 && pen.foreground != pen_.foreground) out += setaf_[pen.foreground];
-    if (pen.background >= 0 && pen.background != pen_.background) out += setab_[pen.background];
+    bool foreground = pen.foreground >= 0 && pen.foreground != pen_.foreground;
+    bool background = pen.background >= 0 && pen.background != pen_.background;
+    if (foreground && background && joinColours_) {
+        const std::string& first = setaf_[pen.foreground];
+        out.append(first, 0, first.size() - 1);
+        out += ';';
+        out.append(setab_[pen.background], 2);
+    } else {
+        if (foreground) out += setaf_[pen.foreground];
+        if (background) out += setab_[pen.background];
+    }
     pen_ = pen;
     penKnown_ = true;
 }

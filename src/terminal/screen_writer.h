@@ -133,6 +133,7 @@ private:
     // The bytes of each numbered capability for 0-80, plus one; 0 not yet known.
     mutable uint8_t numberedLengths_[kNumbered][kScreenColumns + 1] = {};
     bool canScroll_ = false;
+    bool joinColours_ = false;  // setaf and setab are SGR sequences: one can carry both
     Glyph glyphs_[256];
     Pen pens_[2][256];
     bool blank_[2][256];
