@@ -409,8 +409,11 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
         MovePiece fromStart;
         bool fromStartKnown = Along(row, 0, column, memory, monochrome, fromStart);
         // Along the row, by CR, or by vpa, keeping the column.
+        // hpa needs no known column.
+        bool absolute = !caps_.hpa.empty() && cursorColumn_ < 0;
         if (row == from) {
             if (alongKnown) keep(none.With(along));
+            if (absolute) keep(none.With(NumberedPiece(kHpa, column)));
             if (fromStartKnown) keep(none.With(Repeated(caps_.cr, 1)).With(fromStart));
         } else {
             int steps = row > from ? row - from : from - row;
@@ -434,6 +437,7 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
                 Move vertical = none.With(keeping);
                 if (alongKnown) keep(vertical.With(along));
                 if (inLastColumn) keep(vertical);
+                if (absolute) keep(vertical.With(NumberedPiece(kHpa, column)));
                 if (fromStartKnown) keep(vertical.With(Repeated(caps_.cr, 1)).With(fromStart));
             }
             if (row > from && steps <= 8 && fromStartKnown) {
@@ -454,7 +458,7 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
 
 // A band of rows moved as a block: by a scroll region and index or reverse
 // index, or by deleting and inserting lines, whichever is shorter.
-void ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
+int ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
     int count = shift.lines > 0 ? shift.lines : -shift.lines;
     bool up = shift.lines > 0;
     wrapPending_ = false;
@@ -484,6 +488,8 @@ void ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
     }
     std::string lines;  // the cursor ends on a known row, its column not known
     int lastRow = -1;
+    size_t deleted = 0;  // the bytes of lines that delete them (a move up)
+    int insertRow = -1;
     if ((!caps_.dl1.empty() || !caps_.dl.empty()) && (!caps_.il1.empty() || !caps_.il.empty())) {
         auto deleteAt = [&](int row) {
             lines += Addressed(row, 0);
@@ -498,7 +504,11 @@ void ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
         bool toBottom = shift.bottom >= rows_ - 1;
         if (up) {
             deleteAt(shift.top);
-            if (!toBottom) insertAt(shift.bottom - count + 1);
+            deleted = lines.size();
+            if (!toBottom) {
+                insertAt(shift.bottom - count + 1);
+                insertRow = lastRow;
+            }
         } else {
             if (!toBottom) deleteAt(shift.bottom - count + 1);
             insertAt(shift.top);
@@ -507,11 +517,52 @@ void ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
     if (!region.empty() && (lines.empty() || region.size() <= lines.size())) {
         out += region;
         cursorRow_ = cursorColumn_ = 0;
-    } else {
-        out += lines;
-        cursorRow_ = lastRow;
-        cursorColumn_ = -1;
+        return -1;
     }
+    if (insertRow >= 0) {
+        // Only the delete: the rows above where the lines go in are written
+        // before they are inserted, while the cursor is near them.
+        out.append(lines, 0, deleted);
+        cursorRow_ = shift.top;
+        cursorColumn_ = -1;
+        return insertRow;
+    }
+    out += lines;
+    cursorRow_ = lastRow;
+    cursorColumn_ = -1;
+    return -1;
+}
+
+// The second half of a move up by deleting and inserting lines: `count`
+// lines inserted at `row`. Where the terminal erases in the pen most blanks
+// of the rows coming in are drawn in, the lines go in in that pen, and those
+// blanks need not be sent.
+void ScreenWriter::InsertLines(int row, int count, const uint8_t* memory, bool monochrome,
+                               std::string& out) {
+    int counts[256] = {};
+    int most = -1;
+    for (int cell = row * kScreenColumns; cell < (row + count) * kScreenColumns; ++cell) {
+        uint8_t attribute = memory[cell * 2 + 1];
+        if (memory[cell * 2] != ' ') continue;
+        ++counts[attribute];
+        if (most < 0 || counts[attribute] > counts[most]) most = attribute;
+    }
+    bool filled = most >= 0 && columns_ == kScreenColumns && ErasesIn(pens_[monochrome][most]);
+    MoveTo(row, 0, memory, monochrome, false, out);
+    if (filled)
+        SetPen(pens_[monochrome][most], out);
+    else if (columns_ > kScreenColumns)
+        SetPen(Pen{}, out);  // beyond the PC's columns the terminal's own colours
+    std::string many = caps_.il.empty() ? std::string() : Expanded(caps_.il, count);
+    std::string repeated;
+    if (!caps_.il1.empty()) AppendRepeated(caps_.il1, count, repeated);
+    out += !repeated.empty() && (many.empty() || repeated.size() <= many.size()) ? repeated : many;
+    // Terminals leave the cursor in its column or take it to the first: here
+    // they are the same.
+    cursorColumn_ = 0;
+    wrapPending_ = false;
+    shown_.Shift(RowShift{row, kScreenRows - 1, -count});
+    if (filled) shown_.FillRows(row, row + count - 1, ' ', static_cast<uint8_t>(most));
 }
 
 // The whole screen anew: cleared in the background most of its blanks have,
@@ -649,14 +700,27 @@ void ScreenWriter::Update(const uint8_t* memory, bool monochrome, int cursorRow,
         Repaint(memory, monochrome, out);
     } else if (canScroll_) {
         if (std::optional<RowShift> shift = shown_.FindShift(memory, monochrome)) {
-            Scroll(*shift, out);
-            shown_.Shift(*shift);
+            int insertRow = Scroll(*shift, out);
+            if (insertRow < 0) {
+                shown_.Shift(*shift);
+            } else {
+                shown_.Shift(RowShift{shift->top, kScreenRows - 1, shift->lines});
+                WriteChanges(shown_.TakeChanges(memory, monochrome, 0, insertRow), memory, monochrome,
+                             out);
+                InsertLines(insertRow, shift->lines, memory, monochrome, out);
+            }
         }
     }
-    // Runs a few cells apart, or apart by blanks only, are written as one: the
-    // cells between cost less than a move, or join the blanks to be erased.
+    WriteChanges(shown_.TakeChanges(memory, monochrome), memory, monochrome, out);
+    ShowCursor(cursorRow, cursorColumn, memory, monochrome, out);
+}
+
+// Runs a few cells apart, or apart by blanks only, are written as one: the
+// cells between cost less than a move, or join the blanks to be erased.
+void ScreenWriter::WriteChanges(std::span<const CellRun> runs, const uint8_t* memory,
+                                bool monochrome, std::string& out) {
     std::optional<CellRun> pending;
-    for (const CellRun& run : shown_.TakeChanges(memory, monochrome)) {
+    for (const CellRun& run : runs) {
         if (pending && pending->row == run.row &&
             GapJoins(memory, monochrome, run.row, pending->column + pending->length, run.column)) {
             pending->length = run.column + run.length - pending->column;
@@ -666,7 +730,6 @@ void ScreenWriter::Update(const uint8_t* memory, bool monochrome, int cursorRow,
         pending = run;
     }
     if (pending) WriteRun(memory, monochrome, *pending, out);
-    ShowCursor(cursorRow, cursorColumn, memory, monochrome, out);
 }
 
 void ScreenWriter::ShowNotice(std::string_view text, std::string& out) {

@@ -80,7 +80,12 @@ public:
 private:
     void WorkOutPens();
     void Repaint(const uint8_t* memory, bool monochrome, std::string& out);
-    void Scroll(const RowShift& shift, std::string& out);
+    // The band moved on the terminal; the row where lines are still to be
+    // inserted (InsertLines), or -1.
+    int Scroll(const RowShift& shift, std::string& out);
+    void InsertLines(int row, int count, const uint8_t* memory, bool monochrome, std::string& out);
+    void WriteChanges(std::span<const CellRun> runs, const uint8_t* memory, bool monochrome,
+                      std::string& out);
     // The capabilities a move takes one number for.
     enum Numbered : uint8_t { kCuf, kCub, kCuu, kCud, kHpa, kVpa, kNumbered };
     // A piece of a cursor move, its bytes counted before any is built: a fixed

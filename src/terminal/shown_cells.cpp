@@ -132,10 +132,23 @@ void ShownCells::Shift(const RowShift& shift) {
     }
 }
 
-std::span<const CellRun> ShownCells::TakeChanges(const uint8_t* memory, bool monochrome) {
+void ShownCells::FillRows(int top, int bottom, uint8_t character, uint8_t attribute) {
+    for (int row = top; row <= bottom; ++row) {
+        uint8_t* cells = RowOf(cells_.data(), row);
+        for (int cell = 0; cell < kRowBytes; cell += 2) {
+            cells[cell] = character;
+            cells[cell + 1] = attribute;
+        }
+        rowHashes_[row] = RowHash(cells);
+        rowKnown_[row] = true;
+    }
+}
+
+std::span<const CellRun> ShownCells::TakeChanges(const uint8_t* memory, bool monochrome,
+                                                 int firstRow, int endRow) {
     if (monochrome != monochrome_) Forget();
     int count = 0;
-    for (int row = 0; row < kScreenRows; ++row) {
+    for (int row = firstRow; row < endRow; ++row) {
         const uint8_t* now = RowOf(memory, row);
         const uint8_t* shown = RowOf(cells_.data(), row);
         if (!rowKnown_[row]) {
@@ -158,13 +171,12 @@ std::span<const CellRun> ShownCells::TakeChanges(const uint8_t* memory, bool mon
             runs_[count++] = {row, start, column - start};
         }
     }
-    std::copy(memory, memory + cells_.size(), cells_.begin());
-    if (hashedMemory_ == memory)
-        rowHashes_ = memoryHashes_;
-    else
-        for (int row = 0; row < kScreenRows; ++row) rowHashes_[row] = RowHash(RowOf(memory, row));
-    hashedMemory_ = nullptr;
-    rowKnown_.fill(true);
+    std::copy(RowOf(memory, firstRow), RowOf(memory, endRow), RowOf(cells_.data(), firstRow));
+    for (int row = firstRow; row < endRow; ++row) {
+        rowHashes_[row] = hashedMemory_ == memory ? memoryHashes_[row] : RowHash(RowOf(memory, row));
+        rowKnown_[row] = true;
+    }
+    if (firstRow == 0 && endRow == kScreenRows) hashedMemory_ = nullptr;
     monochrome_ = monochrome;
     return {runs_.data(), static_cast<size_t>(count)};
 }

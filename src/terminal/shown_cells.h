@@ -54,7 +54,12 @@ public:
     // row) that differ from what was last handed over, row by row, left to
     // right; afterwards they count as handed over. A change of display (colour
     // to monochrome) changes every cell. The runs stay valid until the next call.
-    std::span<const CellRun> TakeChanges(const uint8_t* memory, bool monochrome);
+    // Only rows [firstRow, endRow) when given.
+    std::span<const CellRun> TakeChanges(const uint8_t* memory, bool monochrome, int firstRow = 0,
+                                         int endRow = kScreenRows);
+    // The terminal shows every cell of rows [top, bottom] as `character` in
+    // `attribute` (lines inserted in that background).
+    void FillRows(int top, int bottom, uint8_t character, uint8_t attribute);
 
 private:
     std::array<uint8_t, kScreenColumns * kScreenRows * 2> cells_{};
