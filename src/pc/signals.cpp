@@ -87,22 +87,19 @@ struct SignalSets {
 
     SignalSets() {
         sigemptyset(&ending);
-        for (int signal = 1; signal < NSIG; ++signal)
-            if (IsEndingSignal(signal)) sigaddset(&ending, signal);
+        for (sigset_t& kept : keptByWait) sigfillset(&kept);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (!IsEndingSignal(signal)) continue;
+            sigaddset(&ending, signal);
+            for (sigset_t& kept : keptByWait) sigdelset(&kept, signal);
+        }
         held = ending;
         sigaddset(&held, SIGWINCH);
         sigaddset(&held, SIGTSTP);
-        for (WaitKind kind : {WaitKind::Device, WaitKind::Printer, WaitKind::Key}) {
-            sigset_t& kept = keptByWait[static_cast<int>(kind)];
-            sigfillset(&kept);
-            for (int signal = 1; signal < NSIG; ++signal)
-                if (IsEndingSignal(signal)) sigdelset(&kept, signal);
-            if (kind != WaitKind::Device) sigdelset(&kept, SIGINT);
-            if (kind == WaitKind::Key) {
-                sigdelset(&kept, SIGWINCH);
-                sigdelset(&kept, SIGTSTP);
-            }
-        }
+        for (WaitKind kind : {WaitKind::Printer, WaitKind::Key})
+            sigdelset(&keptByWait[static_cast<int>(kind)], SIGINT);
+        sigdelset(&keptByWait[static_cast<int>(WaitKind::Key)], SIGWINCH);
+        sigdelset(&keptByWait[static_cast<int>(WaitKind::Key)], SIGTSTP);
     }
 };
 
@@ -139,7 +136,7 @@ void InstallSignalHandlers() {
     // No SA_RESTART: a terminal write that an ending signal interrupts is not
     // taken up again.
     for (int signal = 1; signal < NSIG; ++signal)
-        if (IsEndingSignal(signal)) Handle(signal, OnEndingSignal, 0);
+        if (sigismember(&Sets().ending, signal)) Handle(signal, OnEndingSignal, 0);
     for (int signal : kCrashSignals) Handle(signal, OnCrash, SA_RESETHAND | SA_NODEFER);
     // A printer command that quits is a write fault, not the end of the program.
     Handle(SIGPIPE, SIG_IGN, 0);
