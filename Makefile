@@ -91,8 +91,9 @@ build-bench: setup-bench $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 # The Google benchmarks, then the real program in a pty beside less on the same
-# text: bytes to the terminal, instructions under callgrind, peak memory; then
-# what opening the sample disk costs as a folder, a zip and a floppy image.
+# text: bytes to the terminal, instructions under callgrind, peak memory, and each
+# target with whether it is met; then what opening the sample disk costs as a
+# folder, a zip and a floppy image.
 bench: build-bench
 	$(BENCH_BUILD)/bench/brevinor_bench
 	python3 bench/terminal_bytes $(BENCH_BUILD)/brevinor

@@ -353,6 +353,34 @@ TEST(ArchiveReading, AnEntryTheLibraryCannotUnpackIsKeptWithoutBytesAndWithTheRe
     }
 }
 
+// The library's words as they reach the reason: the zip reader's method turned
+// round; anything not quite that form, to its very end, passed on whole.
+TEST(ArchiveReading, TheReasonNamesAZipMethodOnlyWhenTheWordsHaveItsForm) {
+    const std::string cannot = ", which this program cannot unpack";
+    const struct {
+        const char* words;
+        const char* reason;  // before ", which this program cannot unpack"
+    } cases[] = {
+        {"Unsupported ZIP compression method (1: shrinking)", "compression method 1 (shrinking)"},
+        {"compression method (12: bzip2) and more", "compression method 12 (bzip2)"},
+        {"compression method (3: )", "compression method 3 ()"},
+        {"compression method (x: y) then compression method (6: imploded)",
+         "compression method 6 (imploded)"},
+        {"compression method (", "compression method ("},
+        {"compression method (7", "compression method (7"},
+        {"compression method (7:", "compression method (7:"},
+        {"compression method (7: never closed", "compression method (7: never closed"},
+        {"compression method (: none)", "compression method (: none)"},
+        {"compression method (7:none)", "compression method (7:none)"},
+        {"Encrypted file is unsupported", "Encrypted file is unsupported"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(pc::UnpackReason(c.words), c.reason + cannot);
+    }
+}
+
 // An archive may hold a name twice (tar -r appends a newer copy): the later
 // entry wins. A name that is a folder of the disk is never a file as well.
 TEST(ArchiveReading, TheLaterEntryOfANameWinsAndAFolderOutranksAFile) {

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <regex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -184,17 +183,8 @@ bool NoFormatTookIt(archive* reader) {
     return ErrorText(reader).rfind("Unrecognized archive format", 0) == 0;
 }
 
-// Why one entry's bytes cannot be had. The zip reader names the method as
-// "(number: name)"; other readers' words are passed on.
-std::string UnpackProblem(archive* reader) {
-    static const std::regex kZipMethod(R"(compression method \(([0-9]+): ([^)]*)\))");
-    std::string text = ErrorText(reader);
-    std::smatch method;
-    if (std::regex_search(text, method, kZipMethod))
-        return "compression method " + method[1].str() + " (" + method[2].str() +
-               "), which this program cannot unpack";
-    return text + ", which this program cannot unpack";
-}
+// Why one entry's bytes cannot be had.
+std::string UnpackProblem(archive* reader) { return UnpackReason(ErrorText(reader)); }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -522,6 +512,23 @@ struct HostFile {
 };
 
 }  // namespace
+
+std::string UnpackReason(std::string_view libraryText) {
+    constexpr std::string_view kMethod = "compression method (";
+    for (size_t at = libraryText.find(kMethod); at != std::string_view::npos;
+         at = libraryText.find(kMethod, at + 1)) {
+        std::string_view rest = libraryText.substr(at + kMethod.size());
+        size_t digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits == 0 || rest.substr(digits, 2) != ": ") continue;
+        size_t close = rest.find(')', digits + 2);
+        if (close == std::string_view::npos) continue;
+        std::string_view name = rest.substr(digits + 2, close - digits - 2);
+        return "compression method " + std::string(rest.substr(0, digits)) + " (" +
+               std::string(name) + "), which this program cannot unpack";
+    }
+    return std::string(libraryText) + ", which this program cannot unpack";
+}
 
 bool ArchiveEntryPath(std::string_view entryName, std::string& path) {
     std::string name(entryName);

@@ -39,6 +39,12 @@ DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::stri
 DiskReading ReadArchiveBytes(const uint8_t* bytes, size_t size, MemoryDisk& disk,
                              std::string& problem);
 
+// Why an entry cannot be unpacked, from the library's words: the zip reader's
+// "compression method (1: shrinking)" as "compression method 1 (shrinking)",
+// any other words as they are; either way followed by ", which this program
+// cannot unpack".
+std::string UnpackReason(std::string_view libraryText);
+
 // The path under which the disk holds an archive entry: '\' counts as '/', empty
 // and "." components are dropped, and ".." takes back the component before it.
 // False for a name the disk cannot hold: an absolute one ("/x", "\x"), one with a

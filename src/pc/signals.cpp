@@ -75,20 +75,37 @@ void OnCrash(int signal) {
     raise(signal);
 }
 
-sigset_t EndingSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (IsEndingSignal(signal)) sigaddset(&set, signal);
-    return set;
-}
+// The sets of signals the program holds and lets through, worked out once: the
+// real-time range is the C library's to say, and the walk over every signal
+// would cost more than the rest of a key.
+struct SignalSets {
+    sigset_t ending;  // the ending signals
+    sigset_t held;    // what is held outside the waits
+    // What each kind of wait keeps held of the mask it is called with: all but
+    // the signals it lets through.
+    sigset_t keptByWait[3];
 
-// What is held outside the waits.
-sigset_t HeldSet() {
-    sigset_t set = EndingSet();
-    sigaddset(&set, SIGWINCH);
-    sigaddset(&set, SIGTSTP);
-    return set;
+    SignalSets() {
+        sigemptyset(&ending);
+        for (sigset_t& kept : keptByWait) sigfillset(&kept);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (!IsEndingSignal(signal)) continue;
+            sigaddset(&ending, signal);
+            for (sigset_t& kept : keptByWait) sigdelset(&kept, signal);
+        }
+        held = ending;
+        sigaddset(&held, SIGWINCH);
+        sigaddset(&held, SIGTSTP);
+        for (WaitKind kind : {WaitKind::Printer, WaitKind::Key})
+            sigdelset(&keptByWait[static_cast<int>(kind)], SIGINT);
+        sigdelset(&keptByWait[static_cast<int>(WaitKind::Key)], SIGWINCH);
+        sigdelset(&keptByWait[static_cast<int>(WaitKind::Key)], SIGTSTP);
+    }
+};
+
+const SignalSets& Sets() {
+    static const SignalSets sets;
+    return sets;
 }
 
 void Handle(int signal, void (*handler)(int), int flags) {
@@ -119,14 +136,13 @@ void InstallSignalHandlers() {
     // No SA_RESTART: a terminal write that an ending signal interrupts is not
     // taken up again.
     for (int signal = 1; signal < NSIG; ++signal)
-        if (IsEndingSignal(signal)) Handle(signal, OnEndingSignal, 0);
+        if (sigismember(&Sets().ending, signal)) Handle(signal, OnEndingSignal, 0);
     for (int signal : kCrashSignals) Handle(signal, OnCrash, SA_RESETHAND | SA_NODEFER);
     // A printer command that quits is a write fault, not the end of the program.
     Handle(SIGPIPE, SIG_IGN, 0);
     // How a printer command ended is seen only where its end is not ignored.
     Handle(SIGCHLD, SIG_DFL, 0);
-    sigset_t held = HeldSet();
-    sigprocmask(SIG_BLOCK, &held, nullptr);
+    sigprocmask(SIG_BLOCK, &Sets().held, nullptr);
     installed = true;
 }
 
@@ -134,9 +150,8 @@ void WatchTerminal(int fd) { watchedTerminal = fd; }
 
 int PendingEndingSignal() {
     if (endingSignal || !installed) return endingSignal;
-    sigset_t set = EndingSet();
     timespec now{0, 0};
-    int signal = sigtimedwait(&set, nullptr, &now);
+    int signal = sigtimedwait(&Sets().ending, nullptr, &now);
     if (signal > 0) endingSignal = signal;
     else if (TerminalClosed()) endingSignal = SIGHUP;
     return endingSignal;
@@ -180,14 +195,7 @@ void StopUntilContinued() {
 int WaitForEvents(pollfd* descriptors, int count, int timeoutMilliseconds, WaitKind kind) {
     sigset_t during;
     sigprocmask(SIG_BLOCK, nullptr, &during);
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (IsEndingSignal(signal)) sigdelset(&during, signal);
-    if (kind == WaitKind::Key) {
-        sigdelset(&during, SIGINT);
-        sigdelset(&during, SIGWINCH);
-        sigdelset(&during, SIGTSTP);
-    }
-    if (kind == WaitKind::Printer) sigdelset(&during, SIGINT);
+    sigandset(&during, &during, &Sets().keptByWait[static_cast<int>(kind)]);
     timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
     constexpr int kMostWatched = 4;
     pollfd watched[kMostWatched + 1];
@@ -231,14 +239,12 @@ TerminalWriteScope::TerminalWriteScope() {
     if (!installed || PendingEndingSignal()) return;
     active_ = true;
     writingToTerminal = 1;
-    sigset_t ending = EndingSet();
-    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    sigprocmask(SIG_UNBLOCK, &Sets().ending, nullptr);
 }
 
 TerminalWriteScope::~TerminalWriteScope() {
     if (!active_) return;
-    sigset_t ending = EndingSet();
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    sigprocmask(SIG_BLOCK, &Sets().ending, nullptr);
     writingToTerminal = 0;
 }
 
