@@ -160,12 +160,6 @@ ScreenWriter::ScreenWriter(const TerminalCapabilities& capabilities, TerminalCol
     MakeGlyphs(caps_, glyphs_);
     WorkOutPens();
     joinColours_ = colours_ != TerminalColours::None;
-    for (int colour = 0; colour < 16; ++colour) {
-        setaf_[colour] = Expanded(caps_.setaf, colour);
-        setab_[colour] = Expanded(caps_.setab, colour);
-        if (colour < static_cast<int>(colours_))
-            joinColours_ = joinColours_ && IsPlainSgr(setaf_[colour]) && IsPlainSgr(setab_[colour]);
-    }
     canScroll_ = (!caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
                   (!caps_.ri.empty() || !caps_.rin.empty())) ||
                  ((!caps_.il1.empty() || !caps_.il.empty()) && (!caps_.dl1.empty() || !caps_.dl.empty()));
@@ -232,17 +226,30 @@ void ScreenWriter::SetPen(const Pen& pen, std::string& out) {
     if (pen.underline && !pen_.underline) out += caps_.smul;
     bool foreground = pen.foreground >= 0 && pen.foreground != pen_.foreground;
     bool background = pen.background >= 0 && pen.background != pen_.background;
-    if (foreground && background && joinColours_) {
-        const std::string& first = setaf_[pen.foreground];
+    if (foreground && background && joinColours_ && Colour(pen.foreground, false).plainSgr &&
+        Colour(pen.background, true).plainSgr) {
+        const std::string& first = Colour(pen.foreground, false).text;
         out.append(first, 0, first.size() - 1);
         out += ';';
-        out.append(setab_[pen.background], 2);
+        out.append(Colour(pen.background, true).text, 2);
     } else {
-        if (foreground) out += setaf_[pen.foreground];
-        if (background) out += setab_[pen.background];
+        if (foreground) out += Colour(pen.foreground, false).text;
+        if (background) out += Colour(pen.background, true).text;
     }
     pen_ = pen;
     penKnown_ = true;
+}
+
+// A colour's sequence, expanded the first time it is asked for: a screen uses a
+// few of the 32, and each expansion through terminfo's parameters costs.
+const ScreenWriter::ColourText& ScreenWriter::Colour(int colour, bool background) {
+    ColourText& kept = (background ? setab_ : setaf_)[colour];
+    if (!kept.expanded) {
+        kept.text = Expanded(background ? caps_.setab : caps_.setaf, colour);
+        kept.plainSgr = IsPlainSgr(kept.text);
+        kept.expanded = true;
+    }
+    return kept;
 }
 
 void ScreenWriter::SetLineDrawing(bool on, std::string& out) {

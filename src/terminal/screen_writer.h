@@ -134,11 +134,17 @@ private:
 
     TerminalCapabilities caps_;
     TerminalColours colours_;
-    std::string setaf_[16], setab_[16];
+    struct ColourText {
+        std::string text;
+        bool plainSgr = false;  // "\e[" numbers "m", which another's numbers can join
+        bool expanded = false;
+    };
+    const ColourText& Colour(int colour, bool background);
+    ColourText setaf_[16], setab_[16];
     // The bytes of each numbered capability for 0-80, plus one; 0 not yet known.
     mutable uint8_t numberedLengths_[kNumbered][kScreenColumns + 1] = {};
     bool canScroll_ = false;
-    bool joinColours_ = false;  // setaf and setab are SGR sequences: one can carry both
+    bool joinColours_ = false;  // colours shown: two plain SGRs may go as one
     Glyph glyphs_[256];
     Pen pens_[2][256];
     bool blank_[2][256];
