@@ -2,6 +2,8 @@
 // that turns what the terminal shows into video memory.
 #include "terminal/screen_writer.h"
 
+#include <langinfo.h>
+
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -108,6 +110,31 @@ bool IsPlainSgr(const std::string& text) {
     return true;
 }
 
+// A character's UTF-8 (at most four bytes), or -1 as size_t where it has none.
+size_t Utf8Bytes(char32_t u, char* bytes) {
+    if (u < 0x80) {
+        bytes[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | u >> 6);
+        bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if ((u >= 0xD800 && u < 0xE000) || u > 0x10FFFF) return static_cast<size_t>(-1);
+    if (u < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | u >> 12);
+        bytes[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<char>(0xF0 | u >> 18);
+    bytes[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (u & 0x3F));
+    return 4;
+}
+
 bool IsSpace(const Glyph& glyph) {
     return !glyph.lineDrawing && glyph.length == 1 && glyph.bytes[0] == ' ';
 }
@@ -127,6 +154,9 @@ TerminalColours ColoursOf(const TerminalCapabilities& caps) {
 }
 
 void MakeGlyphs(const TerminalCapabilities& caps, Glyph (&glyphs)[256]) {
+    // In a UTF-8 locale a character's bytes are its UTF-8, made here rather
+    // than asked of the C library a character at a time.
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     for (int c = 0; c < 256; ++c) {
         Glyph& glyph = glyphs[c];
         glyph = Glyph{};
@@ -134,7 +164,7 @@ void MakeGlyphs(const TerminalCapabilities& caps, Glyph (&glyphs)[256]) {
         wchar_t wide = static_cast<wchar_t>(u);
         char bytes[MB_LEN_MAX];
         std::mbstate_t state{};
-        size_t length = std::wcrtomb(bytes, wide, &state);
+        size_t length = utf8 ? Utf8Bytes(u, bytes) : std::wcrtomb(bytes, wide, &state);
         bool control = length == 1 && (static_cast<uint8_t>(bytes[0]) < 0x20 || bytes[0] == 0x7F);
         if (length != static_cast<size_t>(-1) && length <= sizeof glyph.bytes && !control &&
             wcwidth(wide) == 1) {
