@@ -716,7 +716,7 @@ Image WithEmptyFiles(const Image& original, size_t count) {
     while (image[at] != 0) at += 32;
     for (size_t i = 0; i < count; ++i, at += 32) {
         if (at + 32 > layout.rootOffset + layout.rootBytes) throw std::runtime_error("root too small");
-        char name[12];
+        char name[32];  // room for any size_t, though i stays under 10,000,000
         std::snprintf(name, sizeof name, "F%07zuTXT", i);
         std::memcpy(&image[at], name, 11);
         image[at + 11] = 0x20;
@@ -747,7 +747,7 @@ Image SharingOneChain(const Image& original, size_t count) {
     for (size_t i = 1; i < count; ++i) {
         const size_t at = data + 32 * i;
         std::copy(image.begin() + data, image.begin() + data + 32, image.begin() + at);
-        char name[12];
+        char name[32];  // room for any size_t, though i stays under 10,000
         std::snprintf(name, sizeof name, "DATA%04zuBIN", i);
         std::memcpy(&image[at], name, 11);
     }
