@@ -27,7 +27,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Session  # noqa: E402
 import harness  # noqa: E402
-from pty_terminal import F1, PAGE_DOWN, PAGE_UP, OwnTerminal, blocked_in_a_write  # noqa: E402
+from pty_terminal import (  # noqa: E402
+    F1, PAGE_DOWN, PAGE_UP, OwnTerminal, blocked_in_a_write, wait_until)
 
 PROGRAM = None
 
@@ -91,15 +92,6 @@ def open_printer_menu(term):
     term.wait_for(lambda t: "Print on" in "\n".join(t.text_rows()), "the printer menu")
 
 
-def wait_until(condition, what, timeout=harness.DEFAULT_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(harness.POLL)
-    raise harness.TestFailure("waited in vain for " + what)
-
-
 def bytes_read(pid):
     with open("/proc/%d/io" % pid) as f:
         for line in f:
@@ -117,14 +109,21 @@ def printing_to_a_stalled_fifo():
     takes nothing, and whose buffer holds one page; yields the session and the
     reader's descriptor."""
     term = Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "printer.fifo"})
-    fifo = os.path.join(term.disk, "printer.fifo")
+    with stalled_fifo(term.disk) as reader, term:
+        reach_opening_text(term)
+        yield term, reader
+
+
+@contextlib.contextmanager
+def stalled_fifo(folder):
+    """printer.fifo in the folder, with a reader that is there but takes
+    nothing and a buffer of one page; yields the reader's descriptor."""
+    fifo = os.path.join(folder, "printer.fifo")
     os.mkfifo(fifo)
     reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
     try:
         fcntl.fcntl(reader, F_SETPIPE_SZ, FIFO_BYTES)
-        with term:
-            reach_opening_text(term)
-            yield term, reader
+        yield reader
     finally:
         os.close(reader)
 
@@ -211,26 +210,19 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
         # the closing is seen by the wait itself, long before the printer's
         # patience (the default minute) is out.
         term = OwnTerminal(PROGRAM, DISK, env={"BREVINOR_LPT1": "printer.fifo"})
-        fifo = os.path.join(term.disk, "printer.fifo")
-        os.mkfifo(fifo)
-        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        try:
-            fcntl.fcntl(reader, F_SETPIPE_SZ, FIFO_BYTES)
-            with term:
-                wait_until(lambda: term.shows("line 1 of the opening text"), "the opening text")
-                term.send(F1)
-                wait_until(lambda: term.shows("Print on"), "the printer menu")
-                term.send(b"\r")
-                wait_until(lambda: unread_bytes(reader) >= FIFO_BYTES, "the FIFO to fill")
-                time.sleep(0.2)
-                self.assertTrue(term.running())
-                closed = time.monotonic()
-                term.close_terminal()
-                status = term.wait_exit()
-                self.assertLess(time.monotonic() - closed, 2.0, "ended too late")
-                self.assertEqual(status, {"code": 128 + signal.SIGHUP, "signal": None})
-        finally:
-            os.close(reader)
+        with stalled_fifo(term.disk) as reader, term:
+            wait_until(lambda: term.shows("line 1 of the opening text"), "the opening text")
+            term.send(F1)
+            wait_until(lambda: term.shows("Print on"), "the printer menu")
+            term.send(b"\r")
+            wait_until(lambda: unread_bytes(reader) >= FIFO_BYTES, "the FIFO to fill")
+            time.sleep(0.2)
+            self.assertTrue(term.running())
+            closed = time.monotonic()
+            term.close_terminal()
+            status = term.wait_exit()
+            self.assertLess(time.monotonic() - closed, 2.0, "ended too late")
+            self.assertEqual(status, {"code": 128 + signal.SIGHUP, "signal": None})
 
     def test_an_ending_signal_ends_a_terminal_write_that_is_stuck(self):
         # The terminal takes nothing (a frozen window): the pages that the
