@@ -16,13 +16,17 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DISK ?= disk
 
-.PHONY: all setup setup-fuzz setup-bench build build-asan build-fuzz build-bench run test \
+.PHONY: all setup setup-web setup-fuzz setup-bench build build-asan build-fuzz build-bench run test \
 	test-fast test-asan fuzz bench install package clean
 
 all: build
 
 setup:
 	@sh scripts/setup.sh
+
+# The browser tests' npm packages, pinned by tests/web/package-lock.json.
+setup-web: setup
+	@sh scripts/setup-web.sh
 
 $(BUILD)/build.ninja: | setup
 	cmake -S . -B $(BUILD) -G Ninja
@@ -50,10 +54,10 @@ run: setup $(BUILD)/build.ninja
 # The normal build first, then the same suite under the sanitizers.
 test: test-fast test-asan
 
-test-fast: build
+test-fast: build setup-web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: build-asan
+test-asan: build-asan setup-web
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 

@@ -14,12 +14,17 @@ set -eu
 # dependencies and lintian checks the package. libpng-dev writes brevinor-shot's
 # PNG pictures, whose font comes from console-setup-linux's VGA console fonts.
 # tidy checks the HTML of the pages brevinor-export writes, chromium shows them
-# to the tests headless. ncurses-term holds the terminfo entries beyond the few
+# to the tests headless and firefox-esr too; Node.js and npm install the browser
+# tests' own npm packages (scripts/setup-web.sh). ncurses-term holds the terminfo entries beyond the few
 # ncurses-base has (vt220-nam, vt320-nam) that the screen writer is tested on.
-packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip cpio genisoimage dosfstools mtools pkg-config mandoc bash-completion dpkg-dev lintian libpng-dev console-setup-linux tidy chromium ncurses-term"
+packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip cpio genisoimage dosfstools mtools pkg-config mandoc bash-completion dpkg-dev lintian libpng-dev console-setup-linux tidy chromium firefox-esr ncurses-term"
 # CUPS, for a test that prints through a print system of its own (a private
 # scheduler and a raw queue): without its recommends, which a test needs none of.
 lean="cups cups-client"
+# Node.js and npm from Debian's packages, unless this machine has them already.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages="$packages nodejs npm"
+fi
 if [ "${1:-}" = bench ]; then
   packages="$packages valgrind"
 fi

@@ -1,0 +1,227 @@
+// What the browser tests share: Debian's chromium (through the DevTools
+// protocol) and firefox-esr (through WebDriver BiDi), both driven headless by
+// puppeteer-core from build/web-tools; brevinor-export and brevinor-shot run as
+// a user runs them; pictures decoded by the browser itself, so that a PNG of
+// brevinor-shot and a screenshot of a page are compared cell by cell.
+//
+// A test file runs in the browser that BREVINOR_BROWSER names ("chromium" or
+// "firefox"); CMake registers each file once for each browser.
+import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+export const EXPORT = process.env.BREVINOR_EXPORT;
+export const SHOT = process.env.BREVINOR_SHOT;
+export const SOURCE = process.env.BREVINOR_SOURCE_DIR;
+export const DISK = SOURCE && path.join(SOURCE, 'disk');
+export const BROWSER = process.env.BREVINOR_BROWSER || 'chromium';
+const TOOLS = process.env.BREVINOR_WEB_TOOLS ||
+    (SOURCE && path.join(SOURCE, 'build', 'web-tools'));
+
+const EXECUTABLES = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
+
+// A module of build/web-tools/node_modules, which scripts/setup-web.sh fills.
+export async function toolModule(name) {
+    const require = createRequire(path.join(TOOLS, 'package.json'));
+    let where;
+    try {
+        where = require.resolve(name);
+    } catch (error) {
+        throw new Error(`${name} is not in ${TOOLS}: scripts/setup-web.sh installs it (${error.message})`);
+    }
+    return import(pathToFileURL(where).href);
+}
+
+// The text of axe-core, for pages to run it in themselves.
+export function axeSource() {
+    const require = createRequire(path.join(TOOLS, 'package.json'));
+    return fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+}
+
+export function cleanEnvironment(extra = {}) {
+    const environment = {};
+    for (const [key, value] of Object.entries(process.env))
+        if (!key.startsWith('BREVINOR_')) environment[key] = value;
+    return { ...environment, ...extra };
+}
+
+export function temporaryFolder(prefix = 'brevinor-web-') {
+    return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// brevinor-export DISK -o FOLDER [ARGS]: its status and what it printed.
+export function exportSite(disk, folder, args = [], environment = {}) {
+    const run = spawnSync(EXPORT, [disk, '-o', folder, ...args],
+                          { env: cleanEnvironment(environment), timeout: 300000 });
+    return { status: run.status, stdout: run.stdout.toString(), stderr: run.stderr.toString() };
+}
+
+// brevinor-shot DISK --keys KEYS -o FILE [ARGS], which must succeed or end as the
+// program ends (its status is the program's).
+export function shoot(disk, keys, file, args = [], environment = {}) {
+    const run = spawnSync(SHOT, [disk, '--keys', keys, '-o', file, ...args],
+                          { env: cleanEnvironment(environment), timeout: 300000 });
+    if (run.error) throw run.error;
+    return { status: run.status, stdout: run.stdout.toString(), stderr: run.stderr.toString() };
+}
+
+export function fileUrl(file) {
+    return pathToFileURL(file).href;
+}
+
+// The browser of BREVINOR_BROWSER, headless, with a profile of its own that
+// close() removes. launch().then(b => ...) gives { browser, close }.
+export async function launch(name = BROWSER) {
+    const executablePath = EXECUTABLES[name];
+    if (!executablePath) throw new Error(`no browser called ${name}`);
+    if (!fs.existsSync(executablePath))
+        throw new Error(`${executablePath} is missing: scripts/setup.sh installs it`);
+    const puppeteer = (await toolModule('puppeteer-core')).default;
+    const profile = temporaryFolder('brevinor-profile-');
+    const options = { executablePath, headless: true, userDataDir: profile, timeout: 60000 };
+    if (name === 'chromium') {
+        options.browser = 'chrome';
+        options.args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+                        '--disable-component-update', '--disable-sync',
+                        '--font-render-hinting=none'];
+        if (process.getuid && process.getuid() === 0) options.args.push('--no-sandbox');
+    } else {
+        options.browser = 'firefox';
+        options.protocol = 'webDriverBiDi';
+        // No updates, no telemetry, no first-run pages: nothing from the network.
+        options.extraPrefsFirefox = {
+            'app.update.enabled': false,
+            'browser.shell.checkDefaultBrowser': false,
+            'datareporting.policy.dataSubmissionEnabled': false,
+            'toolkit.telemetry.enabled': false,
+            'browser.download.dir': path.join(profile, 'downloads'),
+            'browser.download.folderList': 2,
+        };
+    }
+    const browser = await puppeteer.launch(options);
+    return {
+        browser,
+        name,
+        profile,
+        async close() {
+            try {
+                await browser.close();
+            } finally {
+                fs.rmSync(profile, { recursive: true, force: true });
+            }
+        },
+    };
+}
+
+// A new page whose console errors and uncaught exceptions are kept in
+// page.brevinorErrors.
+export async function newPage(browser, viewport = { width: 776, height: 540 }) {
+    const page = await browser.newPage();
+    page.brevinorErrors = [];
+    page.on('console', message => {
+        if (message.type() === 'error') page.brevinorErrors.push(`console: ${message.text()}`);
+    });
+    page.on('pageerror', error => page.brevinorErrors.push(`exception: ${error.message}`));
+    await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+    return page;
+}
+
+// The pixels of a PNG, decoded by the browser: { width, height, at(x, y) -> 0xRRGGBB }.
+export async function pixelsOfPng(browser, png) {
+    const page = await browser.newPage();
+    try {
+        const { width, height, rgba } = await page.evaluate(async data => {
+            const image = new Image();
+            image.src = 'data:image/png;base64,' + data;
+            await image.decode();
+            const canvas = document.createElement('canvas');
+            canvas.width = image.naturalWidth;
+            canvas.height = image.naturalHeight;
+            const context = canvas.getContext('2d');
+            context.drawImage(image, 0, 0);
+            const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+            let binary = '';
+            for (let i = 0; i < pixels.length; i += 0x8000)
+                binary += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+            return { width: canvas.width, height: canvas.height, rgba: btoa(binary) };
+        }, Buffer.from(png).toString('base64'));
+        const bytes = Buffer.from(rgba, 'base64');
+        return {
+            width,
+            height,
+            at(x, y) {
+                const i = (y * width + x) * 4;
+                return (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+            },
+        };
+    } finally {
+        await page.close();
+    }
+}
+
+function mostCommon(pixels, left, top, right, bottom) {
+    const counts = new Map();
+    let best = 0, colour = -1;
+    for (let y = top; y < bottom; ++y)
+        for (let x = left; x < right; ++x) {
+            const c = pixels.at(x, y);
+            const n = (counts.get(c) || 0) + 1;
+            counts.set(c, n);
+            if (n > best) { best = n; colour = c; }
+        }
+    return colour;
+}
+
+// The colour that fills most of one of brevinor-shot's cells: that of three or
+// four of its corners, which letters and box lines (through a cell's middle)
+// leave bare, so the background; a shade covers them with its foreground. Else
+// the most common colour of the cell.
+function shotBackground(pixels, left, top, width, height) {
+    const corners = new Map();
+    for (const y of [top, top + height - 1])
+        for (const x of [left, left + width - 1])
+            corners.set(pixels.at(x, y), (corners.get(pixels.at(x, y)) || 0) + 1);
+    for (const [colour, count] of corners) if (count >= 3) return colour;
+    return mostCommon(pixels, left, top, left + width, top + height);
+}
+
+// The cells of an 80 x 25 screen whose colour in a browser's picture differs
+// from brevinor-shot's PNG of it: [row, column, expected, got] for each. box is
+// the screen's place in the browser's picture { left, top, width, height }.
+export function differentCells(shot, shown, box, rows = 25) {
+    const shotCell = [shot.width / 80, shot.height / 25];
+    const cellWidth = box.width / 80, cellHeight = box.height / rows;
+    const different = [];
+    const colours = new Set();
+    for (let row = 0; row < rows; ++row)
+        for (let column = 0; column < 80; ++column) {
+            const expected = shotBackground(shot, column * shotCell[0], row * shotCell[1], ...shotCell);
+            // The cell inside its edges, where a neighbour's antialiasing does not reach.
+            const x0 = Math.ceil(box.left + column * cellWidth) + 1;
+            const x1 = Math.floor(box.left + (column + 1) * cellWidth) - 1;
+            const y0 = Math.ceil(box.top + row * cellHeight) + 1;
+            const y1 = Math.floor(box.top + (row + 1) * cellHeight) - 1;
+            const got = mostCommon(shown, x0, y0, x1, y1);
+            colours.add(expected);
+            if (got !== expected)
+                different.push([row, column, expected.toString(16), got.toString(16)]);
+        }
+    return { different, colours };
+}
+
+// Runs axe-core in the page: its violations, each { id, impact, nodes: count,
+// targets }. options as axe.run takes them.
+export async function axeViolations(page, options = {}) {
+    const loaded = await page.evaluate(() => typeof window.axe !== 'undefined');
+    if (!loaded) await page.evaluate(axeSource());
+    return page.evaluate(async runOptions => {
+        const results = await window.axe.run(document, runOptions);
+        return results.violations.map(v => ({
+            id: v.id, impact: v.impact, nodes: v.nodes.length,
+            targets: v.nodes.slice(0, 5).map(n => n.target.join(' ')),
+        }));
+    }, options);
+}
