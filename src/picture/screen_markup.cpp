@@ -55,6 +55,16 @@ std::string RunText(const pc::ScreenPicture& picture, int row, const CellRun& ru
     return text;
 }
 
+// The left edges of a run's cells, one for each character: "x0 x1 ...".
+std::string CellPlaces(const CellRun& run) {
+    std::string places;
+    for (int column = run.first; column < run.first + run.length; ++column) {
+        if (column > run.first) places += ' ';
+        places += std::to_string(column * kCellWidth);
+    }
+    return places;
+}
+
 }  // namespace
 
 std::string CssColour(uint8_t colour) {
@@ -76,14 +86,22 @@ std::string RenderSvg(const pc::ScreenPicture& picture, const PictureOptions& op
                        "\" width=\"" + number(run.length * kCellWidth) + "\" height=\"16\" fill=\"" +
                        CssColour(run.look.background) + "\"/>\n";
     }
-    svg += std::string("<g font-family=\"") + kFontStack +
-           "\" font-size=\"14\" xml:space=\"preserve\">\n";
+    // A row's glyphs stay inside its 16 pixels, as the PC's font does: a font
+    // whose shades and blocks are taller than a cell must not reach a neighbour.
+    svg += "<defs>\n";
+    for (int row = 0; row < pc::kScreenRows; ++row)
+        svg += "<clipPath id=\"row" + number(row) + "\"><rect y=\"" + number(row * kCellHeight) +
+               "\" width=\"640\" height=\"16\"/></clipPath>\n";
+    svg += "</defs>\n";
+    svg += std::string("<g font-family=\"") + kFontStack + "\" font-size=\"14\">\n";
     for (int row = 0; row < pc::kScreenRows; ++row) {
-        svg += "<text y=\"" + number(row * kCellHeight + 12) + "\">";
+        // Blanks are kept where each <text> says so (not every viewer takes it
+        // from a <g>), and each character has its cell's place of its own, so no
+        // glyph's advance moves another and no font's width makes a row drift.
+        svg += "<text y=\"" + number(row * kCellHeight + 12) +
+               "\" xml:space=\"preserve\" clip-path=\"url(#row" + number(row) + ")\">";
         for (const CellRun& run : RunsOfRow(picture, row, -1)) {
-            svg += "<tspan x=\"" + number(run.first * kCellWidth) + "\" textLength=\"" +
-                   number(run.length * kCellWidth) +
-                   "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + CssColour(run.look.foreground) +
+            svg += "<tspan x=\"" + CellPlaces(run) + "\" fill=\"" + CssColour(run.look.foreground) +
                    "\"" + (run.look.underline ? " text-decoration=\"underline\"" : "") + ">" +
                    RunText(picture, row, run) + "</tspan>";
         }

@@ -11,8 +11,9 @@
 namespace picture {
 
 // A standalone SVG of 640 x 400 user units, one <text> a row with a <tspan> a
-// run of one look, each stretched to its cells' width; blinking cells in their
-// visible phase.
+// run of one look, its blanks kept and each character placed at its own cell,
+// so that no font's widths move it; each row's glyphs clipped to its 16 pixels;
+// blinking cells in their visible phase.
 std::string RenderSvg(const pc::ScreenPicture& picture, const PictureOptions& options);
 
 // The style sheet the screen fragments need: the font, the cursor, blinking.

@@ -99,6 +99,10 @@ class Formats(unittest.TestCase):
         self.assertEqual(len(rows), 25)
         for number, row in enumerate(rows):
             self.assertEqual("".join(span.text or "" for span in row), self.text_rows[number])
+            # Blanks kept by the row itself, each character placed at its cell.
+            self.assertEqual(row.get("{http://www.w3.org/XML/1998/namespace}space"), "preserve")
+            places = [int(x) for span in row for x in span.get("x").split()]
+            self.assertEqual(places, list(range(0, 640, 8)), number)
         spans = {span.text.strip(): span for span in rows[SELECTED_ROW]}
         self.assertEqual(spans["Welcome: what brevinor is"].get("fill"), "#000000")
         backgrounds = [(int(r.get("x")), r.get("fill")) for r in root.findall(f"{SVG}rect")
