@@ -238,21 +238,25 @@ function contrast(a, b) {
 
 // The cells of an 80 x 25 screen where brevinor-shot's PNG and a browser's
 // picture disagree on whether the cell holds ink (any pixel not its background)
-// or is blank: [row, column, expected, got], each "ink" or "blank". The
-// background of each cell is the PNG's. In the browser's picture a pixel is ink
-// where it is more than threshold (of 255, in any channel) from that background,
-// looked for inside the cell but its outer marginX columns and marginY rows on
-// each side: there a glyph as wide as a font's advance (─, w), a little wider
-// than 8 pixels, leaves the antialiased edge of its last pixel. A font's glyphs
-// may be narrower than the VGA font's; ink in the wrong cell is what this finds.
-export function differentInk(shot, shown, box, { rows = 25, marginX = 1, marginY = 0, threshold = 32 } = {}) {
+// or is blank: [row, column, expected, got], each "ink" or "blank". A cell's
+// background is backgroundAt(row, column) where given (a solid block's own
+// background, which its PNG cell does not show), else the PNG's. In the
+// browser's picture a pixel is ink where it is more than threshold (of 255, in
+// any channel) from that background, looked for inside the cell but its outer
+// marginX columns and marginY rows on each side: there a glyph as wide as a
+// font's advance (─, w), a little wider than 8 pixels, leaves the antialiased
+// edge of its last pixel. A font's glyphs may be narrower than the VGA font's;
+// ink in the wrong cell is what this finds.
+export function differentInk(shot, shown, box,
+                             { rows = 25, marginX = 1, marginY = 0, threshold = 32, backgroundAt } = {}) {
     const shotCell = [shot.width / 80, shot.height / rows];
     const cellWidth = box.width / 80, cellHeight = box.height / rows;
     const different = [];
     for (let row = 0; row < rows; ++row)
         for (let column = 0; column < 80; ++column) {
             const left = column * shotCell[0], top = row * shotCell[1];
-            const background = shotBackground(shot, left, top, ...shotCell);
+            const background = backgroundAt ? backgroundAt(row, column)
+                                            : shotBackground(shot, left, top, ...shotCell);
             let expected = false;
             for (let y = top; y < top + shotCell[1] && !expected; ++y)
                 for (let x = left; x < left + shotCell[0] && !expected; ++x)

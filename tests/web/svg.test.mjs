@@ -12,21 +12,39 @@ import * as web from './browsers.mjs';
 let folder, disk, opened;
 
 // The main menu; the sample disk's text of markup (Writing a disk, then Markup),
-// in blue, yellow, blinking and grey, with long runs of blanks; and a text of a
-// small disk with the characters XML escapes and wide gaps between words.
+// in blue, yellow, blinking and grey, with long runs of blanks; a menu and a
+// text of a small disk with the characters XML escapes and wide gaps between
+// words; and a text of every glyph.
 const SCREENS = [
     { name: 'main menu', disk: () => web.DISK, keys: 'Esc' },
     { name: 'markup text', disk: () => web.DISK, keys: 'Esc Down Down Enter Down Down Down Enter' },
     { name: 'text of XML characters', disk: () => disk, keys: 'Esc Enter' },
     { name: 'menu of XML characters', disk: () => disk, keys: 'Esc' },
+    { name: 'text of every glyph', disk: () => disk, keys: 'Esc Down Enter' },
 ];
+
+// Every glyph of code page 437 but the markup's and the bytes that end or
+// break a line, a blank between each: shades, blocks, lines, and any the
+// browser's first font lacks and takes from another.
+function everyGlyph() {
+    const markup = [...'<>{}[]'].map(c => c.charCodeAt(0));
+    const bytes = [];
+    for (let byte = 1; byte < 256; ++byte)
+        if (![9, 10, 12, 13, 26, 27, ...markup].includes(byte)) bytes.push(byte);
+    const lines = [];
+    for (let i = 0; i < bytes.length; i += 32)
+        lines.push(Buffer.from(bytes.slice(i, i + 32).flatMap(byte => [byte, 0x20])));
+    return Buffer.concat(lines.flatMap(line => [line, Buffer.from('\r\n')]));
+}
 
 before(async () => {
     folder = web.temporaryFolder('brevinor-svg-');
     disk = path.join(folder, 'disk');
     fs.mkdirSync(disk);
     fs.writeFileSync(path.join(disk, 'brevinor.mnu'),
-                     'HEADLINE "  a  <&>  \'b\'  "\r\nSELECTION " Tom & Jerry    <x> " !a.txt\r\nSELECTION Leave\r\n');
+                     'HEADLINE "  a  <&>  \'b\'  "\r\nSELECTION " Tom & Jerry    <x> " !a.txt\r\n' +
+                     'SELECTION " Every glyph " !glyphs.txt\r\nSELECTION Leave\r\n');
+    fs.writeFileSync(path.join(disk, '!glyphs.txt'), everyGlyph());
     fs.writeFileSync(path.join(disk, '!brevnor.1st'), 'Welcome.\r\n');
     fs.writeFileSync(path.join(disk, '!a.txt'), [
         'Tom & Jerry      "quoted"        x',
@@ -56,7 +74,9 @@ async function showScreen(screen) {
     return { page, files, rows };
 }
 
-const SHADES = ['░', '▒', '▓'];
+// The shades and blocks, which in the PC's font cover their cell's corners or
+// half of them.
+const COVERING = [...'░▒▓█▄▀▌▐'];
 
 function coloursOfCell(shot, row, column) {
     const colours = new Set();
@@ -77,38 +97,49 @@ for (const screen of SCREENS)
         const shot = await web.pixelsOfPng(opened.browser, fs.readFileSync(files.png));
         assert.deepEqual([shot.width, shot.height], [640, 400]);
         const box = { left: 0, top: 0, width: 640, height: 400 };
-
-        const ink = web.differentInk(shot, await web.screenshotPixels(opened.browser, page), box);
+        const shown = await web.screenshotPixels(opened.browser, page);
         assert.deepEqual(page.brevinorErrors, []);
-        assert.equal(ink.length, 0, `cells of other ink than the PNG's:\n${described(ink, rows)}`);
 
         // The backgrounds with the glyphs hidden: a dense glyph (╣, ▒) of the
-        // browser's font would outvote its cell's background. A shade's cell has
-        // no one colour to take for its background in the PNG (its corners are
-        // the pattern's), so there the background is one of the pattern's two.
+        // browser's font would outvote its cell's background. Where the glyph
+        // covers its PNG cell's corners (a shade, a block) the PNG shows no one
+        // background: there it must be one of the cell's colours, if the PNG
+        // shows any but the glyph's.
         await page.evaluate(() => {
             for (const text of document.querySelectorAll('text')) text.setAttribute('visibility', 'hidden');
         });
-        const { different: cellsOfOtherColour, colours } =
-            web.differentCells(shot, await web.screenshotPixels(opened.browser, page), box);
-        assert.ok(colours.size > 1, 'the screen has more than one background');
-        const different = cellsOfOtherColour.filter(([row, column, , got]) =>
-            !(SHADES.includes(rows[row][column]) && coloursOfCell(shot, row, column).has(parseInt(got, 16))));
-        assert.equal(different.length, 0, `cells of another background:\n${described(different, rows)}`);
+        const bare = await web.screenshotPixels(opened.browser, page);
         await page.close();
+        const { different: cellsOfOtherColour, colours } = web.differentCells(shot, bare, box);
+        assert.ok(colours.size > 1, 'the screen has more than one background');
+        const different = cellsOfOtherColour.filter(([row, column, , got]) => {
+            const inPng = coloursOfCell(shot, row, column);
+            return !(COVERING.includes(rows[row][column]) && (inPng.size === 1 || inPng.has(parseInt(got, 16))));
+        });
+        assert.equal(different.length, 0, `cells of another background:\n${described(different, rows)}`);
+
+        const ink = web.differentInk(shot, shown, box,
+                                     { backgroundAt: (row, column) => bare.at(column * 8 + 4, row * 16 + 8) });
+        assert.equal(ink.length, 0, `cells of other ink than the PNG's:\n${described(ink, rows)}`);
     });
 
+// What the browser lays out and what a reader copies: each row whole.
 test('each row keeps its 80 characters, blanks too, at their cells\' places', async () => {
     const { page, rows } = await showScreen(SCREENS[1]);
     const places = await page.evaluate(() => [...document.querySelectorAll('text')].map(text => {
         const xs = [];
         for (let i = 0; i < text.getNumberOfChars(); ++i) xs.push(text.getStartPositionOfChar(i).x);
-        return { characters: text.getNumberOfChars(), xs, text: text.textContent };
+        const range = document.createRange();
+        range.selectNodeContents(text);
+        const selection = window.getSelection();
+        selection.removeAllRanges();
+        selection.addRange(range);
+        return { characters: text.getNumberOfChars(), xs, copied: selection.toString() };
     }));
     assert.equal(places.length, 25);
     const cells = Array.from({ length: 80 }, (_, column) => column * 8);
-    places.forEach(({ characters, xs, text }, row) => {
-        assert.equal(text, rows[row].join(''), `row ${row} as text`);
+    places.forEach(({ characters, xs, copied }, row) => {
+        assert.equal(copied, rows[row].join(''), `row ${row} as copied`);
         assert.equal(characters, 80, `row ${row}: characters the browser lays out`);
         assert.deepEqual(xs.map(Math.round), cells, `row ${row}: where its characters start`);
     });
