@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import * as web from './browsers.mjs';
 
-let folder, sites = {}, opened;
+let folder, sites = {}, opened, contrasted;
 
 const OPENING = 'Opening text\r\n';
 // Disks the export must still make good pages of (exit 1 where a target is missing).
@@ -40,11 +40,14 @@ before(async () => {
         const odd = web.exportSite(disk, sites[name]);
         assert.ok(odd.status === 0 || odd.status === 1, `${name}: ${odd.status} ${odd.stderr}`);
     }
-    opened = await web.launchPreferringMoreContrast();
+    // Firefox prefers more contrast for all its pages or none: a browser for each.
+    opened = await web.launch();
+    contrasted = await web.launchPreferringMoreContrast();
 });
 
 after(async () => {
     if (opened) await opened.close();
+    if (contrasted) await contrasted.close();
     fs.rmSync(folder, { recursive: true, force: true });
 });
 
@@ -55,11 +58,12 @@ function pagesOf(site) {
 // axe's findings on every page of every site, in the palette the page shows.
 async function findings(moreContrast) {
     const found = [];
-    const page = await web.newPage(opened.browser);
+    const page = await web.newPage((moreContrast ? contrasted : opened).browser);
     for (const [disk, site] of Object.entries(sites))
         for (const name of pagesOf(site)) {
             await page.goto(web.fileUrl(path.join(site, name)));
             if (moreContrast) assert.ok(await web.preferMoreContrast(page), 'prefers more contrast');
+            else assert.ok(!await page.evaluate(() => matchMedia('(prefers-contrast: more)').matches));
             for (const v of await web.axeViolations(page))
                 found.push(`${disk}: ${name}: ${v.id} (${v.impact}, ${v.nodes}) ${v.targets.join(', ')}`);
         }
@@ -72,9 +76,10 @@ test('no axe violations in the palette of more contrast', async () => {
 });
 
 test('in the faithful palette only the disk colours\' contrast', async () => {
-    // A new page each time: the emulation of more contrast stays with its page.
     const found = await findings(false);
     assert.deepEqual(found.filter(line => !/: color-contrast \(/.test(line)), []);
+    // The key line's red key names on grey among them: the palette is the disk's.
+    assert.ok(found.some(line => line.startsWith('sample: index.html: color-contrast')), found.join('\n'));
 });
 
 // The nodes of the accessibility tree that a reader meets, in document order:
@@ -116,5 +121,26 @@ test('the main menu reads as its headline, then its entries as links', { skip: w
     assert.ok(list >= 0, 'a list');
     const items = read.slice(list).filter(([role]) => role === 'listitem');
     assert.equal(items.length, 7);
+    await page.close();
+});
+
+test('every link shows its focus from the keyboard', async () => {
+    const page = await web.newPage(opened.browser);
+    for (const name of ['menu-brevinor.mnu.html', 'text-welcome.txt.html']) {
+        await page.goto(web.fileUrl(path.join(sites.sample, name)));
+        const count = await page.evaluate(() => document.querySelectorAll('a[href]').length);
+        const rings = [];
+        for (let i = 0; i < count; ++i) {
+            await page.keyboard.press('Tab');
+            rings.push(await page.evaluate(() => {
+                const link = document.activeElement;
+                const style = getComputedStyle(link);
+                return [link.textContent.trim(), link.matches(':focus-visible'),
+                        style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2];
+            }));
+        }
+        assert.deepEqual(rings.filter(([, visible, ring]) => !visible || !ring), [], name);
+        assert.equal(rings.length, count);
+    }
     await page.close();
 });
