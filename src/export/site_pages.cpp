@@ -173,7 +173,8 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& m
     keys.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     // The message is the page's heading, the report a paragraph under it.
     return PageHtml(TitleOf(page.dosName + ": " + report), "brevinor-error",
-                    ScreenHtml(picture::HtmlPageRows(cells.data(), {{"h1"}, {"div"}, {"p"}}, false, {}),
+                    ScreenHtml(picture::HtmlPageRows(cells.data(), {{"h1"}, {"div"}, {"p"}}, false,
+                                                     {}),
                                "") +
                         "\n" + keys.Html());
 }
@@ -232,13 +233,16 @@ std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
     if (picture::CursorCell(screen, headlineRow, entryColumn)) headlineRow -= 2;
     else headlineRow = -1;
     std::string title = Trimmed(TitleOf(headline));
-    if (headlineRow >= 0 && headlineRow < pc::kScreenRows) {
+    // Where the box leaves no room above its entries, the top row heads the page.
+    if (headlineRow >= 0 && headlineRow < pc::kScreenRows)
         rows[headlineRow] = {"h1", entryColumn, Menu.width};
-        if (title.empty()) rows[headlineRow].attributes = "aria-label=\"brevinor\"";
-    }
+    else
+        rows[headlineRow = 0] = {"h1"};
+    if (title.empty()) rows[headlineRow].attributes = "aria-label=\"brevinor\"";
     rows[pc::kScreenRows - 1] = {"p", 0, pc::kScreenColumns};
     for (const picture::HtmlCellLink& link : links)
-        if (link.row >= 0 && link.row < pc::kScreenRows) rows[link.row] = {"li", link.first, link.length};
+        if (link.row >= 0 && link.row < pc::kScreenRows)
+            rows[link.row] = {"li", link.first, link.length};
     return PageHtml(title, "brevinor-menu",
                     ScreenHtml(picture::HtmlPageRows(screen.cells.data(), rows,
                                                      picture::IsMonochrome(screen), links),
@@ -286,7 +290,8 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     else keyLine.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     keyLine.Link("Home", "Top", "#brevinor-top", "id=\"brevinor-home\"");
     return PageHtml(title, "brevinor-text",
-                    ScreenHtml(picture::HtmlPageRows(cells.data(), shapes, picture::IsMonochrome(first), {}),
+                    ScreenHtml(picture::HtmlPageRows(cells.data(), shapes,
+                                                     picture::IsMonochrome(first), {}),
                                "id=\"brevinor-top\"") +
                         "\n" + keyLine.Html());
 }

@@ -151,7 +151,8 @@ std::string InlineStyledRows(const pc::ScreenPicture& picture, int cursorRow, in
 
 // The class attribute of a run of one look.
 std::string LookClasses(const PictureLook& look) {
-    std::string classes = "f" + std::to_string(look.foreground) + " b" + std::to_string(look.background);
+    std::string classes =
+        "f" + std::to_string(look.foreground) + " b" + std::to_string(look.background);
     if (look.underline) classes += " u";
     if (look.blink) classes += " brevinor-blink";
     return classes;
@@ -179,8 +180,8 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
     for (int row = 0; row < count; ++row) {
         const uint8_t* rowCells = cells + row * pc::kScreenColumns * 2;
         const HtmlRow& shape = rows[row];
-        bool entry = std::string(shape.tag) == "li";
-        if (entry && (row == 0 || std::string(rows[row - 1].tag) != "li")) html += "<ul>\n";
+        auto entry = [&](int at) { return at >= 0 && at < count && std::string(rows[at].tag) == "li"; };
+        if (entry(row) && !entry(row - 1)) html += "<ul>\n";
         bool wholeHidden = shape.readLength <= 0;
         auto hidden = [&](int column) {
             return !wholeHidden &&
@@ -193,7 +194,8 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
                 for (int column = std::max(link.first, 0);
                      column < link.first + link.length && column < pc::kScreenColumns; ++column)
                     linkAt[column] = &link;
-        html += std::string("<") + shape.tag + (shape.attributes.empty() ? "" : " " + shape.attributes) +
+        html += std::string("<") + shape.tag +
+                (shape.attributes.empty() ? "" : " " + shape.attributes) +
                 (wholeHidden ? " aria-hidden=\"true\">" : ">");
         int column = 0;
         while (column < pc::kScreenColumns) {
@@ -220,7 +222,7 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
             if (link) html += "</" + tag + ">";
         }
         html += std::string("</") + shape.tag + ">";
-        if (entry && (row == count - 1 || std::string(rows[row + 1].tag) != "li")) html += "\n</ul>";
+        if (entry(row) && !entry(row + 1)) html += "\n</ul>";
         if (row < count - 1) html += "\n";
     }
     return html;

@@ -34,8 +34,10 @@ struct HtmlCellLink {
 // the cells assistive technology reads, [readFirst, readFirst + readLength);
 // the rest of the row is aria-hidden, the whole row where readLength is 0.
 struct HtmlRow {
-    HtmlRow(const char* tag = "div", int readFirst = 0, int readLength = 80, std::string attributes = "")
-        : tag(tag), readFirst(readFirst), readLength(readLength), attributes(std::move(attributes)) {}
+    HtmlRow(const char* tag = "div", int readFirst = 0, int readLength = 80,
+            std::string attributes = "")
+        : tag(tag), readFirst(readFirst), readLength(readLength),
+          attributes(std::move(attributes)) {}
     const char* tag;
     int readFirst, readLength;
     std::string attributes;  // more of the row's attributes, already escaped
