@@ -167,6 +167,49 @@ TEST(ScreenHtml, TheCursorIsASpanOfItsOneCell) {
     }
 }
 
+// A page's rows: a block a row of 80 cells in spans of colour classes, the
+// cells outside those read aria-hidden (the whole row where none is), the rows
+// of entries one list, each link around its cells.
+TEST(ScreenHtml, PageRowsAreBlocksOfClassedSpans) {
+    std::vector<uint8_t> cells(3 * 160);
+    for (int cell = 0; cell < 3 * 80; ++cell) {
+        cells[cell * 2] = ' ';
+        cells[cell * 2 + 1] = 0x1F;  // white on blue
+    }
+    for (int row = 0; row < 3; ++row) {
+        cells[(row * 80 + 1) * 2] = 0xBA;  // a frame's double line, brown on grey
+        cells[(row * 80 + 1) * 2 + 1] = 0x76;
+        cells[(row * 80 + 2) * 2] = 'A' + row;
+        cells[(row * 80 + 2) * 2 + 1] = 0x47;  // light grey on red
+    }
+    const std::string html = picture::HtmlPageRows(
+        cells.data(), {{"div", 0, 0}, {"li", 2, 1}, {"li", 2, 1}}, false,
+        {{1, 2, 1, "a&b.html", "class=\"brevinor-entry\""}, {2, 2, 1, "", "data-leaves=\"1\""}});
+    const std::string rest = "<span class=\"f15 b1\" aria-hidden=\"true\">" + std::string(77, ' ') + "</span>";
+    EXPECT_EQ(html,
+              "<div aria-hidden=\"true\"><span class=\"f15 b1\"> </span><span class=\"f6 b7\">\u2551</span>"
+              "<span class=\"f7 b4\">A</span><span class=\"f15 b1\">" + std::string(77, ' ') + "</span></div>\n"
+              "<ul>\n<li><span class=\"f15 b1\" aria-hidden=\"true\"> </span>"
+              "<span class=\"f6 b7\" aria-hidden=\"true\">\u2551</span>"
+              "<a href=\"a&amp;b.html\" class=\"brevinor-entry\"><span class=\"f7 b4\">B</span></a>" + rest + "</li>\n"
+              "<li><span class=\"f15 b1\" aria-hidden=\"true\"> </span>"
+              "<span class=\"f6 b7\" aria-hidden=\"true\">\u2551</span>"
+              "<span data-leaves=\"1\"><span class=\"f7 b4\">C</span></span>" + rest + "</li>\n</ul>");
+}
+
+// More contrast: black on white on the light backgrounds, white on black on
+// the dark ones (blue, red, magenta, brown, dark grey, light blue).
+TEST(ScreenHtml, MoreContrastByTheBackground) {
+    const std::string style = picture::HtmlColourStyle();
+    const size_t media = style.find("@media (prefers-contrast: more) {\n");
+    ASSERT_NE(media, std::string::npos);
+    EXPECT_NE(style.find(".f4 { color: #AA0000; }"), std::string::npos);
+    EXPECT_NE(style.find(".b7 { background: #AAAAAA; }"), std::string::npos);
+    EXPECT_EQ(style.substr(media + 34),
+              ".b2, .b3, .b7, .b10, .b11, .b12, .b13, .b14, .b15 { color: #000000; background: #FFFFFF; }\n"
+              ".b0, .b1, .b4, .b5, .b6, .b8, .b9 { color: #FFFFFF; background: #000000; }\n}\n");
+}
+
 TEST(ScreenPng, EncodesTheRasterWithTheVgaPalette) {
     pc::ScreenPicture picture = MainMenuPicture();
     picture::ScreenRaster raster = picture::DrawScreen(picture, {});

@@ -5,18 +5,28 @@
 namespace exporter {
 
 std::string StyleSheet() {
-    return picture::HtmlScreenStyle() +
+    return picture::HtmlScreenStyle() + picture::HtmlColourStyle() +
            "html { background: #000000; }\n"
            "body { margin: 0; }\n"
-           "main { width: fit-content; margin: 0 auto; }\n"
-           // 80 cells across the window; a monospace cell is about 0.6 em wide.
-           ".brevinor-screen { display: block; font-size: min(calc(100vw / 48.5), 32px); "
+           // The window's width less its scroll bar, which the screen's size follows.
+           "main { container-type: inline-size; }\n"
+           // 80 cells across (a monospace cell is about 0.6 em wide), and the 25
+           // rows of a menu with the key line under them in the window's height;
+           // no larger than 32 px. Each row a block of its cells.
+           ".brevinor-screen { display: block; width: fit-content; margin: 0 auto; "
+           "white-space: normal; font-size: min(100cqi / 48.5, 100vh / 32.6, 32px); "
            "line-height: 1.25em; }\n"
+           ".brevinor-screen div, .brevinor-screen h1, .brevinor-screen p, .brevinor-screen ul, "
+           ".brevinor-screen li { display: block; margin: 0; padding: 0; font: inherit; "
+           "white-space: pre; }\n"
+           ".brevinor-screen ul { list-style: none; white-space: normal; }\n"
            // The backgrounds of a row meet those of the next, as on the screen.
            ".brevinor-screen span { padding: 0.1em 0; }\n"
            ".brevinor-screen a { text-decoration: none; color: inherit; }\n"
-           ".brevinor-screen a:focus { outline: 1px dotted #FFFFFF; }\n"
-           ".brevinor-keys { position: sticky; bottom: 0; }\n";
+           // A white ring in a black one: seen on any of the screen's colours.
+           ".brevinor-screen a:focus { outline: none; }\n"
+           ".brevinor-screen a:focus-visible { outline: 2px solid #FFFFFF; outline-offset: 0; "
+           "box-shadow: 0 0 0 4px #000000; }\n";
 }
 
 // Up, Down, Home and End move the selection of a menu as the program moves it,
@@ -29,12 +39,16 @@ std::string Script() {
   var selected = 0;
   var looks = entries.map(function (entry) {
     return Array.prototype.map.call(entry.querySelectorAll('span'), function (span) {
-      return span.style.cssText;
+      return { className: span.className, style: span.style.cssText };
     });
   });
   function paint(index, look) {
     var spans = entries[index].querySelectorAll('span');
-    for (var i = 0; i < spans.length; i++) spans[i].style.cssText = look[Math.min(i, look.length - 1)];
+    for (var i = 0; i < spans.length; i++) {
+      var from = look[Math.min(i, look.length - 1)];
+      spans[i].className = from.className;
+      spans[i].style.cssText = from.style;
+    }
   }
   function select(index) {
     if (entries.length < 2 || index === selected) return;

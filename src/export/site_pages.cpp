@@ -117,11 +117,28 @@ struct KeyLine {
         links.push_back({0, first, column - first, href, attributes});
         Put("; ", kKeyLineAttribute);
     }
+    // The export's own row under the screen, a paragraph of the keys.
     std::string Html() const {
-        return "<pre class=\"brevinor-screen brevinor-keys\">" +
-               picture::HtmlCellRows(cells.data(), 1, false, -1, -1, links) + "</pre>";
+        return "<nav class=\"brevinor-screen brevinor-keys\" aria-label=\"Keys\">\n" +
+               picture::HtmlPageRows(cells.data(), {{"p"}}, false, links) + "\n</nav>";
     }
 };
+
+// The rows of a screen in their block.
+std::string ScreenHtml(const std::string& rows, const std::string& attributes) {
+    return "<div class=\"brevinor-screen\"" + (attributes.empty() ? "" : " " + attributes) + ">\n" +
+           rows + "\n</div>";
+}
+
+// Whether a row of text holds a letter: ASCII's or one of code page 437's
+// accented ones.
+bool HasLetters(const uint8_t* cells, int count) {
+    for (int i = 0; i < count; ++i) {
+        uint8_t c = cells[i * 2];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 128 && c <= 165)) return true;
+    }
+    return false;
+}
 
 std::string PageHtml(const std::string& title, const std::string& bodyClass,
                      const std::string& body) {
@@ -154,10 +171,12 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& m
         if (cell < ' ' && (&cell - cells.data()) % 2 == 0) cell = ' ';
     KeyLine keys;
     keys.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
+    // The message is the page's heading, the report a paragraph under it.
     return PageHtml(TitleOf(page.dosName + ": " + report), "brevinor-error",
-                    "<pre class=\"brevinor-screen\">" +
-                        picture::HtmlCellRows(cells.data(), 3, false, -1, -1, {}) + "</pre>\n" +
-                        keys.Html());
+                    ScreenHtml(picture::HtmlPageRows(cells.data(), {{"h1"}, {"div"}, {"p"}}, false,
+                                                     {}),
+                               "") +
+                        "\n" + keys.Html());
 }
 
 std::string Trimmed(std::string text) {
@@ -205,10 +224,30 @@ std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
     keyLine.Put(":Select; ", kKeyLineAttribute);
     keyLine.Put("Enter", kKeyNameAttribute);
     keyLine.Put(":Open", kKeyLineAttribute);
-    picture::PictureOptions options;
-    options.cursor = false;
-    return PageHtml(Trimmed(TitleOf(headline)), "brevinor-menu",
-                    picture::HtmlScreenFragment(screen, options, links) + "\n" + keyLine.Html());
+    // A reader hears the menu's headline, a heading, then its entries, a list of
+    // links, and the status line; what lies beneath the box and its frame and
+    // shadow are hidden from them.
+    std::vector<picture::HtmlRow> rows(pc::kScreenRows, picture::HtmlRow{"div", 0, 0});
+    // The headline's row is two above the first entry's, where the cursor is.
+    int headlineRow = -1, entryColumn = 0;
+    if (picture::CursorCell(screen, headlineRow, entryColumn)) headlineRow -= 2;
+    else headlineRow = -1;
+    std::string title = Trimmed(TitleOf(headline));
+    // Where the box leaves no room above its entries, the top row heads the page.
+    if (headlineRow >= 0 && headlineRow < pc::kScreenRows)
+        rows[headlineRow] = {"h1", entryColumn, Menu.width};
+    else
+        rows[headlineRow = 0] = {"h1"};
+    if (title.empty()) rows[headlineRow].attributes = "aria-label=\"brevinor\"";
+    rows[pc::kScreenRows - 1] = {"p", 0, pc::kScreenColumns};
+    for (const picture::HtmlCellLink& link : links)
+        if (link.row >= 0 && link.row < pc::kScreenRows)
+            rows[link.row] = {"li", link.first, link.length};
+    return PageHtml(title, "brevinor-menu",
+                    ScreenHtml(picture::HtmlPageRows(screen.cells.data(), rows,
+                                                     picture::IsMonochrome(screen), links),
+                               "") +
+                        "\n" + keyLine.Html());
 }
 
 // The whole text in one column of rows: the first screen, then the row each Down
@@ -233,18 +272,28 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
         cell[0] = ' ';
         cell[1] = cell[-1] & 0x70;
     }
-    std::string title;
-    for (int row = 0; row < rows && title.empty(); ++row)
-        title = TrimmedText(cells.data() + row * kRowBytes, kTextColumns, 2);
+    // The title line, the page's heading: the first with letters, else the first
+    // that is not blank.
+    int titleRow = -1;
+    for (int row = 0; row < rows && titleRow < 0; ++row)
+        if (HasLetters(cells.data() + row * kRowBytes, kTextColumns)) titleRow = row;
+    for (int row = 0; row < rows && titleRow < 0; ++row)
+        if (!TrimmedText(cells.data() + row * kRowBytes, kTextColumns, 2).empty()) titleRow = row;
+    std::string title =
+        titleRow < 0 ? "" : TrimmedText(cells.data() + titleRow * kRowBytes, kTextColumns, 2);
+    std::vector<picture::HtmlRow> shapes(rows);
+    shapes[titleRow < 0 ? 0 : titleRow].tag = "h1";
+    if (titleRow < 0) shapes[0].attributes = "aria-label=\"brevinor\"";
     const Page& page = site.pages[index];
     KeyLine keyLine;
     if (index == 0) keyLine.Link("Esc", "Main menu", BackHref(site, page), "id=\"brevinor-back\"");
     else keyLine.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     keyLine.Link("Home", "Top", "#brevinor-top", "id=\"brevinor-home\"");
     return PageHtml(title, "brevinor-text",
-                    "<pre class=\"brevinor-screen\" id=\"brevinor-top\">" +
-                        picture::HtmlCellRows(cells.data(), rows, picture::IsMonochrome(first), -1, -1, {}) +
-                        "</pre>\n" + keyLine.Html());
+                    ScreenHtml(picture::HtmlPageRows(cells.data(), shapes,
+                                                     picture::IsMonochrome(first), {}),
+                               "id=\"brevinor-top\"") +
+                        "\n" + keyLine.Html());
 }
 
 // Why a target is not the disk's own file, "" where it is: on a folder disk, a

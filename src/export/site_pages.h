@@ -41,7 +41,7 @@ int PageFor(Export& site, PageKind kind, const std::string& dosName,
 
 // What one page may weigh. A text's page is at most 24 + 1023 rows of 80 cells,
 // a span a run of one look, and a text holds at most 24000 characters, markup
-// included: the heaviest page a disk can make weighs about 1 MB.
+// included: the heaviest page a disk can make weighs about 0.6 MB.
 constexpr size_t kMostPageBytes = 2 << 20;
 
 // Walks the disk of the settings from the opening text (index.html) and the main

@@ -1,5 +1,7 @@
 #include "picture/screen_markup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -142,18 +144,77 @@ std::string HtmlEscaped(const std::string& text) {
     return escaped;
 }
 
-std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cursorRow,
-                         int cursorColumn, const std::vector<HtmlCellLink>& links) {
+namespace {
+
+// brevinor-shot's screen: a line a row, a span a run of one look in inline
+// styles, the cursor's cell a span of its own.
+std::string InlineStyledRows(const pc::ScreenPicture& picture, int cursorRow, int cursorColumn) {
     std::string html;
-    for (int row = 0; row < rows; ++row) {
-        const uint8_t* rowCells = cells + row * 160;
+    for (int row = 0; row < pc::kScreenRows; ++row) {
+        for (const CellRun& run : RunsOfRow(picture, row, row == cursorRow ? cursorColumn : -1)) {
+            std::string classes;
+            if (run.look.blink) classes += " brevinor-blink";
+            if (run.cursor) classes += " brevinor-cursor";
+            html += "<span";
+            if (!classes.empty()) html += " class=\"" + classes.substr(1) + "\"";
+            html += " style=\"color:" + CssColour(run.look.foreground) +
+                    ";background:" + CssColour(run.look.background) +
+                    (run.look.underline ? ";text-decoration:underline" : "") + "\">" +
+                    RunText(picture, row, run) + "</span>";
+        }
+        if (row < pc::kScreenRows - 1) html += "\n";
+    }
+    return html;
+}
+
+// The class attribute of a run of one look.
+std::string LookClasses(const PictureLook& look) {
+    std::string classes =
+        "f" + std::to_string(look.foreground) + " b" + std::to_string(look.background);
+    if (look.underline) classes += " u";
+    if (look.blink) classes += " brevinor-blink";
+    return classes;
+}
+
+// Whether black or white text stands out more on a colour (WCAG's relative
+// luminance against the point where both contrast alike).
+bool IsLightColour(uint8_t colour) {
+    double luminance = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int channel = 0; channel < 3; ++channel) {
+        double value = ((kVgaPalette[colour & 15] >> (16 - channel * 8)) & 0xFF) / 255.0;
+        value = value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        luminance += weights[channel] * value;
+    }
+    return luminance > 0.179;
+}
+
+}  // namespace
+
+std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows, bool monochrome,
+                         const std::vector<HtmlCellLink>& links) {
+    std::string html;
+    int count = static_cast<int>(rows.size());
+    for (int row = 0; row < count; ++row) {
+        const uint8_t* rowCells = cells + row * pc::kScreenColumns * 2;
+        const HtmlRow& shape = rows[row];
+        auto entry = [&](int at) { return at >= 0 && at < count && std::string(rows[at].tag) == "li"; };
+        if (entry(row) && !entry(row - 1)) html += "<ul>\n";
+        bool wholeHidden = shape.readLength <= 0;
+        auto hidden = [&](int column) {
+            return !wholeHidden &&
+                   (column < shape.readFirst || column >= shape.readFirst + shape.readLength);
+        };
         // Where a link starts or ends on this row a run ends too.
         std::vector<const HtmlCellLink*> linkAt(pc::kScreenColumns, nullptr);
         for (const HtmlCellLink& link : links)
             if (link.row == row)
-                for (int column = link.first; column < link.first + link.length && column < pc::kScreenColumns;
-                     ++column)
-                    if (column >= 0) linkAt[column] = &link;
+                for (int column = std::max(link.first, 0);
+                     column < link.first + link.length && column < pc::kScreenColumns; ++column)
+                    linkAt[column] = &link;
+        html += std::string("<") + shape.tag +
+                (shape.attributes.empty() ? "" : " " + shape.attributes) +
+                (wholeHidden ? " aria-hidden=\"true\">" : ">");
         int column = 0;
         while (column < pc::kScreenColumns) {
             const HtmlCellLink* link = linkAt[column];
@@ -167,43 +228,45 @@ std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cu
             while (stop < pc::kScreenColumns && linkAt[stop] == link) ++stop;
             while (column < stop) {
                 PictureLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
-                bool cursor = row == cursorRow && column == cursorColumn;
                 int end = column + 1;
-                while (!cursor && end < stop &&
-                       !(row == cursorRow && end == cursorColumn) &&
+                while (end < stop && hidden(end) == hidden(column) &&
                        LookOfCell(rowCells[end * 2 + 1], monochrome) == look)
                     ++end;
-                std::string classes;
-                if (look.blink) classes += " brevinor-blink";
-                if (cursor) classes += " brevinor-cursor";
-                html += "<span";
-                if (!classes.empty()) html += " class=\"" + classes.substr(1) + "\"";
-                html += " style=\"color:" + CssColour(look.foreground) +
-                        ";background:" + CssColour(look.background) +
-                        (look.underline ? ";text-decoration:underline" : "") + "\">";
-                for (; column < end; ++column)
-                    html += EscapedCharacter(rowCells[column * 2]);
+                html += "<span class=\"" + LookClasses(look) + "\"" +
+                        (hidden(column) ? " aria-hidden=\"true\">" : ">");
+                for (; column < end; ++column) html += EscapedCharacter(rowCells[column * 2]);
                 html += "</span>";
             }
             if (link) html += "</" + tag + ">";
         }
-        if (row < rows - 1) html += "\n";
+        html += std::string("</") + shape.tag + ">";
+        if (entry(row) && !entry(row + 1)) html += "\n</ul>";
+        if (row < count - 1) html += "\n";
     }
     return html;
 }
 
-std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const PictureOptions& options,
-                               const std::vector<HtmlCellLink>& links) {
-    int cursorRow = -1, cursorColumn = -1;
-    if (!options.cursor || !CursorCell(picture, cursorRow, cursorColumn)) cursorRow = -1;
-    return "<pre class=\"brevinor-screen\">" +
-           HtmlCellRows(picture.cells.data(), pc::kScreenRows, IsMonochrome(picture), cursorRow, cursorColumn,
-                        links) +
-           "</pre>";
+std::string HtmlColourStyle() {
+    std::string style;
+    for (int colour = 0; colour < 16; ++colour) {
+        std::string number = std::to_string(colour);
+        style += ".f" + number + " { color: " + CssColour(colour) + "; }\n";
+        style += ".b" + number + " { background: " + CssColour(colour) + "; }\n";
+    }
+    style += ".u { text-decoration: underline; }\n";
+    std::string light, dark;
+    for (int colour = 0; colour < 16; ++colour)
+        (IsLightColour(colour) ? light : dark) += ", .b" + std::to_string(colour);
+    return style + "@media (prefers-contrast: more) {\n" + light.substr(2) +
+           " { color: #000000; background: #FFFFFF; }\n" + dark.substr(2) +
+           " { color: #FFFFFF; background: #000000; }\n}\n";
 }
 
 std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const PictureOptions& options) {
-    return HtmlScreenFragment(picture, options, {});
+    int cursorRow = -1, cursorColumn = -1;
+    if (!options.cursor || !CursorCell(picture, cursorRow, cursorColumn)) cursorRow = -1;
+    return "<pre class=\"brevinor-screen\">" + InlineStyledRows(picture, cursorRow, cursorColumn) +
+           "</pre>";
 }
 
 std::string RenderHtml(const pc::ScreenPicture& picture, const PictureOptions& options,

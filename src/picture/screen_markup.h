@@ -4,6 +4,7 @@
 // the exact VGA colours, in a monospace font. The HTML pieces serve any page
 // that shows screens (a whole page here, pages of a disk elsewhere).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "picture/screen_look.h"
@@ -22,6 +23,7 @@ std::string HtmlScreenStyle();
 // (colours as inline styles), blinking cells in class brevinor-blink, the
 // cursor's cell in class brevinor-cursor.
 std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const PictureOptions& options);
+
 // A stretch of cells of one row that is a link: an <a> around their spans, or
 // a <span> where it has no href.
 struct HtmlCellLink {
@@ -29,14 +31,29 @@ struct HtmlCellLink {
     std::string href;
     std::string attributes;  // more of the <a>'s attributes, already escaped
 };
-// The inside of a <pre class="brevinor-screen"> for any number of rows of cells
-// (character, attribute, row by row, 80 to a row): a line a row, a span a run of
-// one look, each link's cells inside its <a>. cursorRow -1 draws no cursor.
-std::string HtmlCellRows(const uint8_t* cells, int rows, bool monochrome, int cursorRow,
-                         int cursorColumn, const std::vector<HtmlCellLink>& links);
-// The screen with links over some of its cells.
-std::string HtmlScreenFragment(const pc::ScreenPicture& picture, const PictureOptions& options,
-                               const std::vector<HtmlCellLink>& links);
+// A row of a page's screen: the element it is ("div", "h1", "li" or "p") and
+// the cells assistive technology reads, [readFirst, readFirst + readLength);
+// the rest of the row is aria-hidden, the whole row where readLength is 0.
+struct HtmlRow {
+    HtmlRow(const char* tag = "div", int readFirst = 0, int readLength = 80,
+            std::string attributes = "")
+        : tag(tag), readFirst(readFirst), readLength(readLength),
+          attributes(std::move(attributes)) {}
+    const char* tag;
+    int readFirst, readLength;
+    std::string attributes;  // more of the row's attributes, already escaped
+};
+// The rows of a page's screen, each a block of exactly 80 cells (characters and
+// attributes row by row, 80 to a row) with no space between its tags, a span a
+// run of one look, its colours classes: "f" and "b" with the PC colour's number
+// (HtmlColourStyle), "u" underlined, brevinor-blink. Consecutive "li" rows are
+// one <ul>; each link's cells are inside its <a>.
+std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows, bool monochrome,
+                         const std::vector<HtmlCellLink>& links);
+// The colour classes of HtmlPageRows: the VGA colours as the screen shows
+// them, and where the reader asks for more contrast (prefers-contrast: more)
+// black on white for a cell on a light background, white on black on a dark one.
+std::string HtmlColourStyle();
 // Text, or an attribute's value, with &, <, > and " escaped.
 std::string HtmlEscaped(const std::string& text);
 // A whole HTML page of one screen, titled.

@@ -47,74 +47,102 @@ def assert_utf8_without_controls(test, path):
     test.assertEqual(controls, set(), path)
 
 
+def assert_rows_of_cells(test, path):
+    """Each screen of a page is rows of exactly 80 cells, all of them in spans,
+    nothing between the rows but line ends; the page has one heading, a row."""
+    page = Page(path)
+    test.assertTrue(page.screens, path)
+    test.assertEqual(page.stray, [], path)
+    for screen in page.screens:
+        test.assertEqual({len(row["text"]) for row in screen["rows"]}, {80}, path)
+    headings = [row for screen in page.screens for row in screen["rows"] if row["tag"] == "h1"]
+    test.assertEqual(len(headings), 1, path)
+    return page
+
+
 class Page(html.parser.HTMLParser):
-    """A page's title, lang, links and the text of its screens."""
+    """A page's title, lang, links and its screens: each screen (class
+    brevinor-screen, the key line one too) a list of rows, each row a block of
+    its own (div, h1, p, or li of a ul) with its text, the text a reader hears
+    (without what is aria-hidden) and the text of no span (stray); each link over
+    the rows as (screen, row, first column, text, attributes)."""
+
+    ROWS = ("div", "h1", "p", "li")
 
     def __init__(self, path):
         super().__init__()
-        self.title, self.lang, self.links, self.entries, self.text = "", None, [], [], ""
-        self.in_title, self.screens, self.depth = False, 0, 0
+        self.title, self.lang, self.links, self.entries = "", None, [], []
+        self.screens, self.linked, self.stray = [], [], []
+        self.in_title, self.open, self.row, self.link = False, [], None, None
         with open(path, encoding="utf-8") as page:
             self.feed(page.read())
+        rows = [row for screen in self.screens if "brevinor-keys" not in screen["class"]
+                for row in screen["rows"]]
+        self.text = "\n".join(row["text"] for row in rows)
 
     def handle_starttag(self, tag, attributes):
         attributes = dict(attributes)
+        classes = attributes.get("class") or ""
         if tag == "html":
             self.lang = attributes.get("lang")
         if tag == "title":
             self.in_title = True
         if tag == "a":
             self.links.append(attributes["href"])
-        if tag == "pre":
-            self.screens += 1
-            self.depth = 1 if "brevinor-keys" not in attributes.get("class", "") else 0
-        if "brevinor-entry" in (attributes.get("class") or ""):
+        if "brevinor-entry" in classes:
             self.entries.append(attributes.get("href"))
+        if "brevinor-screen" in classes.split():
+            self.screens.append({"class": classes, "rows": []})
+            self.open = [(tag, False)]
+            return
+        if not self.open:
+            return
+        parent = self.open[-1][0]
+        if self.row is None and tag in self.ROWS and (
+                len(self.open) == 1 or (len(self.open) == 2 and parent == "ul" and tag == "li")):
+            self.row = {"tag": tag, "text": "", "read": "", "depth": len(self.open),
+                        "hidden": attributes.get("aria-hidden") == "true", "spans": 0}
+            self.screens[-1]["rows"].append(self.row)
+        elif self.row is not None:
+            if tag == "span":
+                self.row["spans"] += 1
+            if tag == "a":
+                rows = self.screens[-1]["rows"]
+                self.link = [len(self.screens) - 1, len(rows) - 1, len(self.row["text"]), "", attributes]
+        elif tag != "ul":
+            self.stray.append(f"<{tag}> in a screen")
+        self.open.append((tag, attributes.get("aria-hidden") == "true"))
 
     def handle_endtag(self, tag):
         if tag == "title":
             self.in_title = False
-        if tag == "pre":
-            self.depth = 0
+        if not self.open:
+            return
+        if len(self.open) == 1:
+            self.open = []
+            return
+        self.open.pop()
+        if tag == "span" and self.row is not None:
+            self.row["spans"] -= 1
+        if tag == "a" and self.link:
+            self.linked.append(tuple(self.link[:4]) + (self.link[4],))
+            self.link = None
+        if self.row is not None and len(self.open) == self.row["depth"]:
+            self.row = None
 
     def handle_data(self, data):
         if self.in_title:
             self.title += data
-        elif self.depth:
-            self.text += data
-
-
-class LinkedCells(html.parser.HTMLParser):
-    """Each screen's rows of text, and each link over them: its screen, row,
-    first column, text and attributes."""
-
-    def __init__(self, path):
-        super().__init__()
-        self.screens, self.links, self.link = [], [], None
-        with open(path, encoding="utf-8") as page:
-            self.feed(page.read())
-
-    def handle_starttag(self, tag, attributes):
-        if tag == "pre":
-            self.screens.append([""])
-        if tag == "a" and self.screens:
-            rows = self.screens[-1]
-            self.link = [len(self.screens) - 1, len(rows) - 1, len(rows[-1]), "", dict(attributes)]
-
-    def handle_endtag(self, tag):
-        if tag == "a" and self.link:
-            self.links.append(tuple(self.link[:4]) + (self.link[4],))
-            self.link = None
-
-    def handle_data(self, data):
-        if not self.screens:
-            return
-        rows = self.screens[-1]
-        lines = data.split("\n")
-        rows[-1] += lines[0]
-        rows.extend(lines[1:])
-        if self.link:
-            self.link[3] += data
+        elif self.row is not None:
+            self.row["text"] += data
+            if not self.row["hidden"] and not any(hidden for _, hidden in self.open[1:]):
+                self.row["read"] += data
+            if self.row["spans"] == 0:
+                self.stray.append(data)
+            if self.link:
+                self.link[3] += data
+        elif self.open and data.strip():
+            self.stray.append(data)
 
 
 def make_disk(folder, files):
@@ -157,7 +185,7 @@ class SampleDisk(unittest.TestCase):
             with self.subTest(page=name):
                 path = os.path.join(self.site, name)
                 self.assertEqual(tidy_errors(path), [])
-                page = Page(path)
+                page = assert_rows_of_cells(self, path)
                 self.assertEqual(page.lang, "en")
                 self.assertTrue(page.title.strip())
                 self.assertRegex(name, r"^[a-z0-9._-]+$")
@@ -183,23 +211,55 @@ class SampleDisk(unittest.TestCase):
     def test_a_link_covers_exactly_its_cells(self):
         # Each entry's link is its row of the box, from frame to frame; the key
         # line's links are their key and its word.
-        main = LinkedCells(os.path.join(self.site, "menu-brevinor.mnu.html"))
-        entries = [link for link in main.links if "brevinor-entry" in link[4].get("class", "")]
+        main = Page(os.path.join(self.site, "menu-brevinor.mnu.html"))
+        entries = [link for link in main.linked if "brevinor-entry" in link[4].get("class", "")]
         self.assertEqual(len(entries), 6)  # the seventh leaves: no link
         for number, (screen, row, column, text, _) in enumerate(entries):
             with self.subTest(text):
                 self.assertEqual((screen, row), (0, entries[0][1] + number))
-                line = main.screens[0][row]
+                line = main.screens[0]["rows"][row]["text"]
                 self.assertEqual(len(line), 80)
                 self.assertEqual((line[column - 1], line[column + len(text)]), ("\u2551", "\u2551"))
-        keys = {link[4].get("id"): link[3] for link in main.links if link[0] == 1}
+        keys = {link[4].get("id"): link[3] for link in main.linked if link[0] == 1}
         self.assertEqual(keys, {"brevinor-back": "Esc:Back"})
-        text = LinkedCells(os.path.join(self.site, "text-welcome.txt.html"))
-        keys = {link[4].get("id"): (link[1], link[2], link[3]) for link in text.links}
+        text = Page(os.path.join(self.site, "text-welcome.txt.html"))
+        keys = {link[4].get("id"): (link[1], link[2], link[3]) for link in text.linked}
         self.assertEqual(keys, {"brevinor-back": (0, 0, "Esc:Back"),
                                 "brevinor-home": (0, 10, "Home:Top")})
-        opening = LinkedCells(os.path.join(self.site, "index.html"))
-        self.assertEqual([link[3] for link in opening.links], ["Esc:Main menu", "Home:Top"])
+        opening = Page(os.path.join(self.site, "index.html"))
+        self.assertEqual([link[3] for link in opening.linked], ["Esc:Main menu", "Home:Top"])
+
+    def test_rows_read_as_headline_entries_and_status(self):
+        # A menu: its headline the heading, its entries the items of one list in
+        # their order, the status line a paragraph; frame, shadow and the title
+        # screen beneath are hidden from a reader.
+        main = Page(os.path.join(self.site, "menu-brevinor.mnu.html"))
+        rows = main.screens[0]["rows"]
+        self.assertEqual(len(rows), 25)
+        read = [(row["tag"], row["read"].strip()) for row in rows if row["read"].strip()]
+        self.assertEqual(read, [("h1", "The brevinor guide"),
+                                ("li", "Welcome: what brevinor is"), ("li", "Using brevinor ..."),
+                                ("li", "Writing a disk ..."), ("li", "Settings of the PC"),
+                                ("li", "When something goes wrong"),
+                                ("li", "The whole guide in one text"), ("li", "Leave brevinor"),
+                                ("p", "Up Down choose   Enter open   Esc leave brevinor")])
+        self.assertEqual([row["tag"] for row in rows].count("li"), 7)
+        self.assertEqual(main.entries[:1], ["text-welcome.txt.html"])
+        # A sub-menu over its parent: the parent's box is not read.
+        using = Page(os.path.join(self.site, "menu-using.mnu.html"))
+        heard = [row["read"].strip() for row in using.screens[0]["rows"] if row["read"].strip()]
+        self.assertEqual(heard[0], "Using brevinor")
+        self.assertNotIn("Welcome: what brevinor is", " ".join(heard))
+        # A text: its title line (the first with letters) the heading, every row read.
+        text = Page(os.path.join(self.site, "text-welcome.txt.html"))
+        tags = [row["tag"] for row in text.screens[0]["rows"]]
+        first = next(n for n, row in enumerate(text.screens[0]["rows"]) if re.search("[A-Za-z]", row["text"]))
+        self.assertEqual(tags.index("h1"), first)
+        self.assertEqual(text.title, text.screens[0]["rows"][first]["text"].strip())
+        self.assertTrue(all(row["read"] == row["text"] for row in text.screens[0]["rows"]))
+        # Colours are classes, never inline styles.
+        with open(os.path.join(self.site, "menu-brevinor.mnu.html"), encoding="utf-8") as file:
+            self.assertNotIn("style=", file.read())
 
     def test_the_menu_page_is_the_program_screen(self):
         shown = subprocess.run([SHOT, "--keys", "Esc", "--format", "txt", "-o", "-", DISK],
@@ -423,7 +483,7 @@ class Bounds(unittest.TestCase):
         run = export(disk, site)
         self.assertEqual(run.returncode, 0, run.stderr)
         size = os.path.getsize(os.path.join(site, "index.html"))
-        self.assertGreater(size, 800_000)
+        self.assertGreater(size, 500_000)
         self.assertLessEqual(size, self.LIMIT)
         self.assertIn("End of Text", Page(os.path.join(site, "index.html")).text)
 
@@ -473,6 +533,7 @@ class BadInput(unittest.TestCase):
             if name.endswith(".html"):
                 self.assertEqual(tidy_errors(os.path.join(site, name)), [], name)
                 assert_utf8_without_controls(self, os.path.join(site, name))
+                assert_rows_of_cells(self, os.path.join(site, name))
         return run, site
 
     def test_bad_disks_give_valid_pages(self):

@@ -74,7 +74,8 @@ export function fileUrl(file) {
 
 // The browser of BREVINOR_BROWSER, headless, with a profile of its own that
 // close() removes. launch().then(b => ...) gives { browser, close }.
-export async function launch(name = BROWSER) {
+// extra.firefoxPrefs: more of firefox's settings (launchPreferringMoreContrast).
+export async function launch(name = BROWSER, extra = {}) {
     const executablePath = EXECUTABLES[name];
     if (!executablePath) throw new Error(`no browser called ${name}`);
     if (!fs.existsSync(executablePath))
@@ -99,6 +100,7 @@ export async function launch(name = BROWSER) {
             'toolkit.telemetry.enabled': false,
             'browser.download.dir': path.join(profile, 'downloads'),
             'browser.download.folderList': 2,
+            ...(extra.firefoxPrefs || {}),
         };
     }
     const browser = await puppeteer.launch(options);
@@ -188,10 +190,30 @@ function shotBackground(pixels, left, top, width, height) {
     return mostCommon(pixels, left, top, left + width, top + height);
 }
 
+// The VGA colour a browser's pixel is, where antialiasing has only tinted it
+// (each channel within 0x20 of the colour's; VGA channels lie 0x55 apart), else
+// the pixel's own colour.
+const VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
+function nearVga(colour) {
+    for (const vga of VGA)
+        if ([16, 8, 0].every(shift => Math.abs(((colour >> shift) & 255) - ((vga >> shift) & 255)) <= 0x20))
+            return vga;
+    return colour;
+}
+
 // The cells of an 80 x 25 screen whose colour in a browser's picture differs
 // from brevinor-shot's PNG of it: [row, column, expected, got] for each. box is
 // the screen's place in the browser's picture { left, top, width, height }.
-export function differentCells(shot, shown, box, rows = 25) {
+// options.tinted: each of the browser's pixels counts as the VGA colour it is
+// near (nearVga), so that the gap between a glyph's thin strokes, tinted by
+// their antialiasing where a cell starts between two pixels, counts as the
+// background it is (firefox draws the box's double lines so).
+export function differentCells(shot, shown, box, rows = 25, options = {}) {
+    if (options.tinted) {
+        const pixels = shown;
+        shown = { ...pixels, at: (x, y) => nearVga(pixels.at(x, y)) };
+    }
     const shotCell = [shot.width / 80, shot.height / 25];
     const cellWidth = box.width / 80, cellHeight = box.height / rows;
     const different = [];
@@ -273,4 +295,43 @@ export function differentInk(shot, shown, box,
                 different.push([row, column, expected ? 'ink' : 'blank', got ? 'ink' : 'blank']);
         }
     return different;
+}
+
+// The browser of launch() whose pages can prefer more contrast
+// (prefers-contrast: more): firefox through its accessibility theme, a setting
+// it reads at start (the media feature cannot be emulated through BiDi), its
+// document colours kept; chromium page by page, where preferMoreContrast asks.
+export async function launchPreferringMoreContrast(name = BROWSER) {
+    return launch(name, { firefoxPrefs: { 'ui.useAccessibilityTheme': 1,
+                                          'browser.display.document_color_use': 1 } });
+}
+
+// A page of launchPreferringMoreContrast() that prefers more contrast: true
+// once it matches the media query (after a page has loaded).
+export async function preferMoreContrast(page) {
+    // puppeteer's emulateMediaFeatures knows no prefers-contrast; the DevTools
+    // protocol does, for as long as the session that asked stays open.
+    if (BROWSER === 'chromium') {
+        if (!page.brevinorContrast) page.brevinorContrast = await page.createCDPSession();
+        await page.brevinorContrast.send('Emulation.setEmulatedMedia',
+                                         { features: [{ name: 'prefers-contrast', value: 'more' }] });
+    }
+    return page.evaluate(() => window.matchMedia('(prefers-contrast: more)').matches);
+}
+
+// Writes a disk of files (name -> string of bytes, one char a byte, or Buffer)
+// into a new folder of parent: its path.
+export function makeDisk(parent, name, files) {
+    const disk = path.join(parent, name);
+    fs.mkdirSync(disk, { recursive: true });
+    for (const [file, data] of Object.entries(files))
+        fs.writeFileSync(path.join(disk, file), Buffer.isBuffer(data) ? data : Buffer.from(data, 'latin1'));
+    return disk;
+}
+
+// A menu file: its headline, a status line and its entries [label, target].
+export function menuFile(entries, headline = 'Odd disk') {
+    const lines = [`HEADLINE "${headline}"`, 'STATUS "status"',
+                   ...entries.map(([label, target]) => `SELECTION "${label}" "${target}"`)];
+    return lines.join('\r\n') + '\r\n';
 }

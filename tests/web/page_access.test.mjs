@@ -1,0 +1,146 @@
+// The exported pages to assistive technology: axe-core finds nothing on any page
+// of the sample disk's site or of odd disks' in the palette of more contrast,
+// and nothing but the disk's own colours' contrast in the faithful one; the main
+// menu reads as its headline, a heading, then its entries, links in order, and
+// no frame or shadow (the accessibility tree, in chromium).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import * as web from './browsers.mjs';
+
+let folder, sites = {}, opened, contrasted;
+
+const OPENING = 'Opening text\r\n';
+// Disks the export must still make good pages of (exit 1 where a target is missing).
+const ODD_DISKS = {
+    'a missing target': { '!brevnor.1st': OPENING, '!here.txt': 'here\r\n',
+                          'brevinor.mnu': web.menuFile([['Gone', '!gone.txt'], ['Here', '!here.txt']]) },
+    'names a URL escapes and one above the disk': {
+        '!brevnor.1st': OPENING, '!a b#c%d?e&.txt': 'odd\r\n',
+        'brevinor.mnu': web.menuFile([['Odd', '!a b#c%d?e&.txt'], ['Up', '..\\x.mnu']]) },
+    'a text of markup and controls, a menu of markup, no headline': {
+        '!brevnor.1st': Buffer.concat([Buffer.from(Array.from({ length: 255 }, (_, i) => i + 1)),
+                                       Buffer.from('\r\n<&>"\'{[<\r\n', 'latin1')]),
+        'brevinor.mnu': 'STATUS "[x] <b>&amp;"\r\nSELECTION "<b>&amp;" ""\r\n' },
+    'a sub-menu over the main menu, placed low, and an empty text': {
+        '!brevnor.1st': '', '!e.txt': '',
+        'brevinor.mnu': web.menuFile([['Sub', 'sub.mnu'], ['Leave', '']], 'Main'),
+        'sub.mnu': 'HEADLINE "Sub"\r\nPOSITION 40 12\r\nSELECTION "Empty" "!e.txt"\r\nSELECTION "Back" ""\r\n' },
+};
+
+before(async () => {
+    folder = web.temporaryFolder();
+    sites.sample = path.join(folder, 'sample');
+    const run = web.exportSite(web.DISK, sites.sample);
+    assert.equal(run.status, 0, run.stderr);
+    for (const [name, files] of Object.entries(ODD_DISKS)) {
+        const disk = web.makeDisk(folder, `disk-${Object.keys(sites).length}`, files);
+        sites[name] = path.join(folder, `site-${Object.keys(sites).length}`);
+        const odd = web.exportSite(disk, sites[name]);
+        assert.ok(odd.status === 0 || odd.status === 1, `${name}: ${odd.status} ${odd.stderr}`);
+    }
+    // Firefox prefers more contrast for all its pages or none: a browser for each.
+    opened = await web.launch();
+    contrasted = await web.launchPreferringMoreContrast();
+});
+
+after(async () => {
+    if (opened) await opened.close();
+    if (contrasted) await contrasted.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+});
+
+function pagesOf(site) {
+    return fs.readdirSync(site).filter(name => name.endsWith('.html')).sort();
+}
+
+// axe's findings on every page of every site, in the palette the page shows.
+async function findings(moreContrast) {
+    const found = [];
+    const page = await web.newPage((moreContrast ? contrasted : opened).browser);
+    for (const [disk, site] of Object.entries(sites))
+        for (const name of pagesOf(site)) {
+            await page.goto(web.fileUrl(path.join(site, name)));
+            if (moreContrast) assert.ok(await web.preferMoreContrast(page), 'prefers more contrast');
+            else assert.ok(!await page.evaluate(() => matchMedia('(prefers-contrast: more)').matches));
+            for (const v of await web.axeViolations(page))
+                found.push(`${disk}: ${name}: ${v.id} (${v.impact}, ${v.nodes}) ${v.targets.join(', ')}`);
+        }
+    await page.close();
+    return found;
+}
+
+test('no axe violations in the palette of more contrast', async () => {
+    assert.deepEqual(await findings(true), []);
+});
+
+test('in the faithful palette only the disk colours\' contrast', async () => {
+    const found = await findings(false);
+    assert.deepEqual(found.filter(line => !/: color-contrast \(/.test(line)), []);
+    // The key line's red key names on grey among them: the palette is the disk's.
+    assert.ok(found.some(line => line.startsWith('sample: index.html: color-contrast')), found.join('\n'));
+});
+
+// The nodes of the accessibility tree that a reader meets, in document order:
+// [role, name, level].
+async function readNodes(page) {
+    const session = await page.createCDPSession();
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    await session.detach();
+    const byId = new Map(nodes.map(node => [node.nodeId, node]));
+    const read = [];
+    const walk = node => {
+        if (!node) return;
+        if (!node.ignored) {
+            const level = (node.properties || []).find(p => p.name === 'level');
+            read.push([node.role && node.role.value, ((node.name && node.name.value) || '').trim(),
+                       level ? level.value.value : undefined]);
+        }
+        for (const child of node.childIds || []) walk(byId.get(child));
+    };
+    walk(nodes.find(node => !node.parentId) || nodes[0]);
+    return read;
+}
+
+test('the main menu reads as its headline, then its entries as links', { skip: web.BROWSER !== 'chromium' }, async () => {
+    const page = await web.newPage(opened.browser);
+    await page.goto(web.fileUrl(path.join(sites.sample, 'menu-brevinor.mnu.html')));
+    const read = await readNodes(page);
+    const drawn = read.filter(([, name]) => /[\u2500-\u259F]/.test(name));
+    assert.deepEqual(drawn, [], 'frame or shadow read out');
+    // What is said, in order: text, headings and links, without the page's own root.
+    const said = read.filter(([role, name]) => role !== 'RootWebArea' && name !== '');
+    assert.deepEqual(said[0].slice(0, 3), ['heading', 'The brevinor guide', 1]);
+    const links = said.filter(([role]) => role === 'link').map(([, name]) => name);
+    assert.deepEqual(links, ['Welcome: what brevinor is', 'Using brevinor ...', 'Writing a disk ...',
+                             'Settings of the PC', 'When something goes wrong',
+                             'The whole guide in one text', 'Esc:Back']);
+    // The entries are the items of one list, the last one (it leaves) too.
+    const list = read.findIndex(([role]) => role === 'list');
+    assert.ok(list >= 0, 'a list');
+    const items = read.slice(list).filter(([role]) => role === 'listitem');
+    assert.equal(items.length, 7);
+    await page.close();
+});
+
+test('every link shows its focus from the keyboard', async () => {
+    const page = await web.newPage(opened.browser);
+    for (const name of ['menu-brevinor.mnu.html', 'text-welcome.txt.html']) {
+        await page.goto(web.fileUrl(path.join(sites.sample, name)));
+        const count = await page.evaluate(() => document.querySelectorAll('a[href]').length);
+        const rings = [];
+        for (let i = 0; i < count; ++i) {
+            await page.keyboard.press('Tab');
+            rings.push(await page.evaluate(() => {
+                const link = document.activeElement;
+                const style = getComputedStyle(link);
+                return [link.textContent.trim(), link.matches(':focus-visible'),
+                        style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2];
+            }));
+        }
+        assert.deepEqual(rings.filter(([, visible, ring]) => !visible || !ring), [], name);
+        assert.equal(rings.length, count);
+    }
+    await page.close();
+});
