@@ -5,6 +5,7 @@
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "disks/disk_open.h"
+#include "export/printer_pages.h"
 #include "export/site_assets.h"
 #include "export/site_folder.h"
 #include "export/site_pages.h"
@@ -127,7 +128,7 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
             return fail(kExportCannotWriteExitStatus);
         }
     }
-    bool written = output.Write(kStyleSheet, StyleSheet(), problem) &&
+    bool written = output.Write(kStyleSheet, StyleSheet() + PrinterStyle(), problem) &&
                    output.Write(kScript, Script(), problem);
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index)

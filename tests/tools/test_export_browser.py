@@ -239,7 +239,8 @@ class InChromium(unittest.TestCase):
         self.assertEqual(self.location(), url_of(self.site, second))
         self.browser.key("Escape", "Escape", 27)
         self.browser.wait_for("Page.loadEventFired")
-        self.assertEqual(self.location(), url_of(self.site, MAIN_MENU))
+        # The menu keeps its selection in its address.
+        self.assertEqual(self.location().split("#")[0], url_of(self.site, MAIN_MENU))
         self.assertEqual(self.browser.errors(), [])
 
     def test_menu_page_backgrounds_are_those_of_brevinor_shot(self):
