@@ -144,9 +144,12 @@ std::string PageHtml(const std::string& title, const std::string& bodyClass,
            body + "\n</main>\n</body>\n</html>\n";
 }
 
+// The page that opened this one in the program, a menu at the entry that
+// opened it, as the program shows it again.
 std::string BackHref(const Export& site, const Page& page) {
-    return page.parent < 0 ? site.pages[1 % site.pages.size()].fileName
-                           : site.pages[page.parent].fileName;
+    if (page.parent < 0) return site.pages[1 % site.pages.size()].fileName;
+    return site.pages[page.parent].fileName +
+           (page.parentEntry > 0 ? "#entry=" + std::to_string(page.parentEntry) : "");
 }
 
 // A page in place of a screen: what DOS leaves on the screen as the program ends
@@ -208,8 +211,10 @@ std::vector<picture::HtmlCellLink> MenuLinks(Export& site, int index,
             std::vector<pc::KeyEvent> path = keys;
             path.insert(path.end(), entry - 1, kDown);
             path.push_back(kEnter);
+            size_t known = site.pages.size();
             int to = PageFor(site, kind, target, path, index,
                              site.pages[index].dosName + " entry " + std::to_string(entry));
+            if (site.pages.size() > known) site.pages[to].parentEntry = entry;
             href = site.pages[to].fileName;
         }
         links.push_back({cursorRow + entry - 1, cursorColumn, Menu.width, href, attributes});

@@ -23,6 +23,7 @@ struct Page {
     int parent;                      // the page Esc goes back to; -1 for the opening text;
                                      // a printer page's text
     std::string openedBy;            // "brevinor.mnu entry 3", for the error list
+    int parentEntry = 0;             // the entry of the parent menu that opens it; 0 for none
 };
 
 struct Export {

@@ -192,9 +192,11 @@ class SampleDisk(unittest.TestCase):
         # for its opening page.
         self.assertEqual(main.entries[0], "text-welcome.txt.html")
         self.assertEqual(main.entries[-1], "index.html")
-        # "Back" in a sub-menu leads to the menu that opened it.
+        # "Back" in a sub-menu leads to the menu that opened it, at the entry
+        # that opened it, as does Esc.
         using = Page(os.path.join(self.site, "menu-using.mnu.html"))
-        self.assertEqual(using.entries[-1], "menu-brevinor.mnu.html")
+        self.assertEqual(using.entries[-1], "menu-brevinor.mnu.html#entry=2")
+        self.assertIn("menu-brevinor.mnu.html#entry=2", using.links)
         self.assertIn("Welcome: what brevinor is", main.text)
         index = Page(os.path.join(self.site, "index.html"))
         self.assertIn("menu-brevinor.mnu.html", index.links)
@@ -248,9 +250,11 @@ class SampleDisk(unittest.TestCase):
                 # Each printer choice goes back to the text (printing on the way,
                 # with the script), entry 4 opens its menu.
                 self.assertEqual(page.entries, [text] * 3 + ["menu-lpthelp.mnu.html"] + [text] * 3)
-        # The lpthelp menu goes back to a printer page.
+        # The lpthelp menu goes back to a printer page, at its entry 4.
         lpthelp = Page(os.path.join(self.site, "menu-lpthelp.mnu.html"))
-        self.assertTrue(all(e.startswith("print-") for e in lpthelp.entries), lpthelp.entries)
+        self.assertEqual(len(lpthelp.entries), 7)
+        self.assertTrue(all(re.fullmatch(r"print-.*\.html#entry=4", e) for e in lpthelp.entries),
+                        lpthelp.entries)
 
     def test_the_printer_page_is_the_program_screen_and_prints_the_text(self):
         shown = subprocess.run([SHOT, "--keys", "Esc Enter F1", "--format", "txt", "-o", "-", DISK],
@@ -494,6 +498,18 @@ class Bounds(unittest.TestCase):
         self.assertLessEqual(size, self.LIMIT)
         self.assertIn("End of Text", Page(os.path.join(site, "index.html")).text)
 
+    def test_the_heaviest_printer_page_is_within_the_limit(self):
+        # Every character of the store one of three bytes in UTF-8, nine in the
+        # saved text's link: the most a printer page carries.
+        disk, site = os.path.join(self.work, "disk"), os.path.join(self.work, "site")
+        make_disk(disk, {"!brevnor.1st": (b"\xdb" * 22 + b"\r\n") * 1021,
+                         "brevinor.mnu": menu(("Leave", ""))})
+        run = export(disk, site)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        size = os.path.getsize(os.path.join(site, "print-index.html"))
+        self.assertGreater(size, 250_000)
+        self.assertLessEqual(size, self.LIMIT)
+
     def peak_kib(self, texts):
         """The export's peak resident memory (its ru_maxrss by wait4) over a heavy disk."""
         disk = os.path.join(self.work, f"disk{texts}")
@@ -588,6 +604,9 @@ class BadInput(unittest.TestCase):
                     gone = Page(os.path.join(site, "text-gone.txt.html"))
                     self.assertIn("Runtime error 002", gone.text)
                     self.assertIn("text-here.txt.html", pages)
+                    # A text that does not open has no printer menu.
+                    self.assertNotIn("print-text-gone.txt.html", pages)
+                    self.assertIn("print-text-here.txt.html", pages)
                 elif name == "no printer menu":
                     # F1 in any text ends the program: each text's printer page
                     # says so, and one line for them all.
@@ -618,6 +637,24 @@ class BadInput(unittest.TestCase):
                     self.assertEqual(len(texts), 2)
                     shown = {Page(os.path.join(site, p)).text.split("\n")[0].strip() for p in texts}
                     self.assertEqual(shown, {"upper", "lower"})
+                if name == "a text of markup and controls":
+                    # The saved text is what LPT1 gets, control characters and
+                    # all, each byte in Unicode by code page 437.
+                    printer = os.path.join(self.work, "lpt1.out")
+                    environment = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
+                    environment["BREVINOR_LPT1"] = printer
+                    shot = subprocess.run([SHOT, "--keys", "F1 Enter", "-o", os.path.join(self.work, "s.txt"),
+                                           os.path.join(self.work, "disk")], env=environment,
+                                          capture_output=True, timeout=60)
+                    self.assertEqual(shot.returncode, 0, shot.stderr)
+                    with open(printer, "rb") as file:
+                        printed = file.read()
+                    self.assertEqual(printed[-1:], b"\x0c")  # entry 1: a form feed after the text
+                    with open(os.path.join(site, "print-index.html"), encoding="utf-8") as file:
+                        saved = re.search(r'href="data:text/plain;charset=utf-8,([^"]*)"', file.read())
+                    self.assertEqual(urllib.parse.unquote(saved.group(1), errors="strict"),
+                                     printed[:-1].decode("cp437"))
+                    self.assertIn(b"\x01", printed)
                 if name == "a menu cycle":
                     self.assertEqual(sorted(pages), ["index.html", "menu-b.mnu.html",
                                                      "menu-brevinor.mnu.html", "print-index.html"])

@@ -198,12 +198,15 @@ describe('Esc goes back the way the reader came', () => {
     });
 
     test('a page opened on its own goes back to the page that opened it in the program', async () => {
-        // Opened by its address, nothing of the site before it.
-        for (const [start, wanted] of [['text-shared.txt.html', 'menu-first.mnu.html'],
-                                       ['menu-second.mnu.html', MAIN], [MAIN, 'index.html'],
-                                       ['index.html', MAIN]]) {
+        // Opened by its address, nothing of the site before it: Esc leads to
+        // the page that opened it first, a menu at the entry that opens it.
+        for (const [start, wanted, entry] of [['text-shared.txt.html', 'menu-first.mnu.html', 1],
+                                              ['text-other.txt.html', 'menu-second.mnu.html', 1],
+                                              ['menu-second.mnu.html', MAIN, 2],
+                                              [MAIN, 'index.html', 0], ['index.html', MAIN, 1]]) {
             const page = await openPage(small, start);
             await arrive(page, () => page.keyboard.press('Escape'), wanted);
+            assert.equal((await selectedEntry(page, small)).entry, entry, start);
             await done(page);
         }
     });
