@@ -219,12 +219,23 @@ describe('Esc goes back the way the reader came', () => {
     });
 
     test('Home on a text goes to the top and keeps the way back', async () => {
-        const page = await openPage(site, MAIN);
+        let page = await openPage(site, MAIN);
         await arrive(page, () => page.keyboard.press('Enter'), 'text-welcome.txt.html');
         await page.evaluate(() => window.scrollTo(0, 10000));
+        assert.ok(await page.evaluate(() => window.scrollY) > 0);
         await page.click('#brevinor-home');
         assert.equal(await page.evaluate(() => window.scrollY), 0);
-        await arrive(page, () => page.keyboard.press('Escape'), MAIN);
+        await done(page);
+        // The shared text from the second menu, which is not the one its Back
+        // link names: Esc after Home still goes back to the second.
+        page = await openPage(small, MAIN);
+        await page.keyboard.press('ArrowDown');
+        await arrive(page, () => page.keyboard.press('Enter'), 'menu-second.mnu.html');
+        await page.keyboard.press('End');
+        await page.keyboard.press('ArrowUp');
+        await arrive(page, () => page.keyboard.press('Enter'), 'text-shared.txt.html');
+        await page.click('#brevinor-home');
+        await arrive(page, () => page.keyboard.press('Escape'), 'menu-second.mnu.html');
         await done(page);
     });
 });
