@@ -5,6 +5,7 @@
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "disks/disk_open.h"
+#include "export/printer_pages.h"
 #include "export/site_assets.h"
 #include "export/site_folder.h"
 #include "export/site_pages.h"
@@ -26,10 +27,11 @@ void Write(std::FILE* stream, const std::string& text) {
 std::string HelpText() {
     return "usage: brevinor-export [OPTION]... DISK -o FOLDER\n"
            "Writes the disk as a static web site: a page for each menu and text the\n"
-           "program can reach from its opening text, index.html (the opening text),\n"
-           "brevinor.css and brevinor.js. Running it again over FOLDER replaces what it\n"
-           "wrote there before and nothing else; it refuses (exit 73) to replace a file\n"
-           "it did not write, or anything but a file, unless --force is given.\n"
+           "program can reach from its opening text, the printer menu of each text\n"
+           "(print-PAGE), index.html (the opening text), brevinor.css and brevinor.js.\n"
+           "Running it again over FOLDER replaces what it wrote there before and\n"
+           "nothing else; it refuses (exit 73) to replace a file it did not write, or\n"
+           "anything but a file, unless --force is given.\n"
            "\n"
            "Options:\n"
            "  -o FOLDER          where the site goes (made if missing)\n"
@@ -127,7 +129,7 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
             return fail(kExportCannotWriteExitStatus);
         }
     }
-    bool written = output.Write(kStyleSheet, StyleSheet(), problem) &&
+    bool written = output.Write(kStyleSheet, StyleSheet() + PrinterStyle(), problem) &&
                    output.Write(kScript, Script(), problem);
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index)

@@ -10,8 +10,9 @@ constexpr const char* kScript = "brevinor.js";
 
 // The screen's style, the page around it and the sticky key line.
 std::string StyleSheet();
-// Up, Down, Home and End move the selection of a menu as the program moves it,
-// Enter opens it, Esc goes back; Home on a text goes to the top.
+// The program's keys and clicks: a menu's selection, its entries opened, F1 to
+// a text's printer page, Esc back the way the reader came, the selection kept
+// in the page's address.
 std::string Script();
 
 }  // namespace exporter

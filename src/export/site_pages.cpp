@@ -1,5 +1,6 @@
 #include "export/site_pages.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include "charset/code_page.h"
 #include "charset/cp437.h"
 #include "charset/printable_text.h"
+#include "export/printer_pages.h"
 #include "export/site_assets.h"
 #include "menu/menu_file.h"
 #include "pc/colours.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr const char* kOpeningText = "!brevnor.1st";
 constexpr const char* kMainMenu = "brevinor.mnu";
+constexpr const char* kPrinterMenu = "brevinor.lpt";
 constexpr const char* kIndexPage = "index.html";
 
 constexpr int kRowBytes = pc::kScreenColumns * 2;
@@ -39,6 +42,10 @@ using Kind = pc::KeyEvent::Kind;
 constexpr pc::KeyEvent kDown{Kind::Extended, pc::scan::Down};
 constexpr pc::KeyEvent kEnter{Kind::Byte, pc::kEnter};
 constexpr pc::KeyEvent kEsc{Kind::Byte, pc::kEsc};
+constexpr pc::KeyEvent kF1{Kind::Extended, pc::scan::F1};
+
+// The page of the main menu: the second the walk makes.
+constexpr int kMainMenuPage = 1;
 
 std::string LowerCase(std::string text) {
     for (char& c : text)
@@ -53,9 +60,12 @@ int PageFor(Export& site, PageKind kind, const std::string& dosName,
     std::string identity = pc::FileIdentityOf(site.settings, dosName);
     std::string key = (kind == PageKind::Text ? "text " : "menu ") +
                       (identity.empty() ? "name " + LowerCase(dosName) : identity);
+    if (kind == PageKind::Printer) key = "print " + std::to_string(parent);
     auto found = site.known.find(key);
     if (found != site.known.end()) return found->second;
-    std::string name = site.pages.empty() ? kIndexPage : PageNameOf(dosName, kind == PageKind::Text);
+    std::string name = site.pages.empty()           ? kIndexPage
+                       : kind == PageKind::Printer ? "print-" + site.pages[parent].fileName
+                                                   : PageNameOf(dosName, kind == PageKind::Text);
     // Two DOS names of two files can come to one page name ("A.MNU" and "a.mnu").
     std::string stem = name.substr(0, name.size() - 5), unique = name;
     for (int number = 2; site.names.count(unique); ++number)
@@ -108,12 +118,13 @@ struct KeyLine {
                 ++column;
             }
     }
-    // "Esc:Back; " with the whole of it a link.
+    // "Esc:Back; " with the whole of it a link; without a what, the key alone
+    // ("Save as text; ").
     void Link(const std::string& key, const std::string& what, const std::string& href,
               const std::string& attributes) {
         int first = column;
         Put(key, kKeyNameAttribute);
-        Put(":" + what, kKeyLineAttribute);
+        if (!what.empty()) Put(":" + what, kKeyLineAttribute);
         links.push_back({0, first, column - first, href, attributes});
         Put("; ", kKeyLineAttribute);
     }
@@ -150,9 +161,12 @@ std::string PageHtml(const std::string& title, const std::string& bodyClass,
            body + "\n</main>\n</body>\n</html>\n";
 }
 
+// The page that opened this one in the program, a menu at the entry that
+// opened it, as the program shows it again.
 std::string BackHref(const Export& site, const Page& page) {
-    return page.parent < 0 ? site.pages[1 % site.pages.size()].fileName
-                           : site.pages[page.parent].fileName;
+    if (page.parent < 0) return site.pages[1 % site.pages.size()].fileName;
+    return site.pages[page.parent].fileName +
+           (page.parentEntry > 0 ? "#entry=" + std::to_string(page.parentEntry) : "");
 }
 
 // A page in place of a screen: what DOS leaves on the screen as the program ends
@@ -187,26 +201,39 @@ std::string Trimmed(std::string text) {
 }
 
 // The links over a menu's entries, each to the page of what it opens: those
-// pages are made known to the walk here.
+// pages are made known to the walk here. An entry without a target ends the
+// menu: a sub-menu's goes back to the menu that opened it, as Esc does
+// (data-leaves="back"), the main menu's leaves the disk for its opening page
+// (data-leaves="disk"); on a printer page a printer's prints the text and goes
+// back to it (data-print), any other goes back to the text.
 std::vector<picture::HtmlCellLink> MenuLinks(Export& site, int index,
                                              const pc::ScreenPicture& screen) {
     int cursorRow = 0, cursorColumn = 0;
     picture::CursorCell(screen, cursorRow, cursorColumn);
     std::vector<picture::HtmlCellLink> links;
     std::vector<pc::KeyEvent> keys = site.pages[index].keys;
+    const bool printer = site.pages[index].kind == PageKind::Printer;
+    const std::string back = BackHref(site, site.pages[index]);
     for (int16_t entry = 1; entry <= Menu.entryCount; ++entry) {
         std::string target = Menu.entries[entry - 1].target.Str();
         std::string attributes = "class=\"brevinor-entry\"";
-        std::string href;
+        std::string href = back;
         if (target.empty()) {
-            attributes += " data-leaves=\"1\"";
+            if (printer && IsPrinterChoice(entry))
+                attributes += " data-print=\"" + std::to_string(entry) + "\"";
+            else if (index == kMainMenuPage)
+                attributes += " data-leaves=\"disk\"";
+            else
+                attributes += " data-leaves=\"back\"";
         } else {
             PageKind kind = target[0] == '!' ? PageKind::Text : PageKind::Menu;
             std::vector<pc::KeyEvent> path = keys;
             path.insert(path.end(), entry - 1, kDown);
             path.push_back(kEnter);
+            size_t known = site.pages.size();
             int to = PageFor(site, kind, target, path, index,
                              site.pages[index].dosName + " entry " + std::to_string(entry));
+            if (site.pages.size() > known) site.pages[to].parentEntry = entry;
             href = site.pages[to].fileName;
         }
         links.push_back({cursorRow + entry - 1, cursorColumn, Menu.width, href, attributes});
@@ -214,25 +241,18 @@ std::vector<picture::HtmlCellLink> MenuLinks(Export& site, int index,
     return links;
 }
 
-// The menu as the program shows it, each entry over its row of the box.
-std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
-    std::string headline = Menu.headline.Str();
-    std::vector<picture::HtmlCellLink> links = MenuLinks(site, index, screen);
-    KeyLine keyLine;
-    keyLine.Link("Esc", "Back", BackHref(site, site.pages[index]), "id=\"brevinor-back\"");
-    keyLine.Put("\x18,\x19,Home,End", kKeyNameAttribute);
-    keyLine.Put(":Select; ", kKeyLineAttribute);
-    keyLine.Put("Enter", kKeyNameAttribute);
-    keyLine.Put(":Open", kKeyLineAttribute);
-    // A reader hears the menu's headline, a heading, then its entries, a list of
-    // links, and the status line; what lies beneath the box and its frame and
-    // shadow are hidden from them.
+// A menu's screen, each entry over its row of the box. A reader hears the
+// menu's headline, a heading, then its entries, a list of links, and the status
+// line; what lies beneath the box and its frame and shadow are hidden from them.
+// title is the headline as the page's title.
+std::string MenuScreenHtml(const pc::ScreenPicture& screen,
+                           const std::vector<picture::HtmlCellLink>& links, std::string& title) {
     std::vector<picture::HtmlRow> rows(pc::kScreenRows, picture::HtmlRow{"div", 0, 0});
     // The headline's row is two above the first entry's, where the cursor is.
     int headlineRow = -1, entryColumn = 0;
     if (picture::CursorCell(screen, headlineRow, entryColumn)) headlineRow -= 2;
     else headlineRow = -1;
-    std::string title = Trimmed(TitleOf(headline));
+    title = Trimmed(TitleOf(Menu.headline.Str()));
     // Where the box leaves no room above its entries, the top row heads the page.
     if (headlineRow >= 0 && headlineRow < pc::kScreenRows)
         rows[headlineRow] = {"h1", entryColumn, Menu.width};
@@ -243,11 +263,47 @@ std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
     for (const picture::HtmlCellLink& link : links)
         if (link.row >= 0 && link.row < pc::kScreenRows)
             rows[link.row] = {"li", link.first, link.length};
-    return PageHtml(title, "brevinor-menu",
-                    ScreenHtml(picture::HtmlPageRows(screen.cells.data(), rows,
-                                                     picture::IsMonochrome(screen), links),
-                               "") +
-                        "\n" + keyLine.Html());
+    return ScreenHtml(picture::HtmlPageRows(screen.cells.data(), rows,
+                                            picture::IsMonochrome(screen), links),
+                      "");
+}
+
+// The menu as the program shows it, each entry over its row of the box.
+std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
+    std::vector<picture::HtmlCellLink> links = MenuLinks(site, index, screen);
+    KeyLine keyLine;
+    keyLine.Link("Esc", "Back", BackHref(site, site.pages[index]), "id=\"brevinor-back\"");
+    keyLine.Put("\x18,\x19,Home,End", kKeyNameAttribute);
+    keyLine.Put(":Select; ", kKeyLineAttribute);
+    keyLine.Put("Enter", kKeyNameAttribute);
+    keyLine.Put(":Open", kKeyLineAttribute);
+    std::string title;
+    std::string html = MenuScreenHtml(screen, links, title);
+    return PageHtml(title, "brevinor-menu", html + "\n" + keyLine.Html());
+}
+
+// The printer menu over a text, as F1 shows it there; the text as the printer
+// gets it beneath, for printing and saving.
+std::string PrinterPage(Export& site, int index, const pc::ScreenPicture& screen) {
+    std::vector<picture::HtmlCellLink> links = MenuLinks(site, index, screen);
+    std::string headline;
+    std::string html = MenuScreenHtml(screen, links, headline);
+    const Page& text = site.pages[site.pages[index].parent];
+    std::vector<std::string> lines;
+    PrintedLines(site.settings, text.dosName, lines);  // it opened on the way here
+    KeyLine keyLine;
+    keyLine.Link("Esc", "Back", text.fileName, "id=\"brevinor-back\"");
+    keyLine.Put("\x18,\x19,Home,End", kKeyNameAttribute);
+    keyLine.Put(":Select; ", kKeyLineAttribute);
+    keyLine.Put("Enter", kKeyNameAttribute);
+    keyLine.Put(":Print; ", kKeyLineAttribute);
+    keyLine.Link("Save as text", "", SavedTextHref(lines),
+                 "id=\"brevinor-save-text\" download=\"" + SavedTextName(text.dosName) + "\"");
+    std::string name = TitleOf(text.dosName.size() > 1 && text.dosName[0] == '!'
+                                   ? text.dosName.substr(1) : text.dosName);
+    return PageHtml((headline.empty() ? "Print" : headline) + ": " + name,
+                    "brevinor-menu brevinor-printer",
+                    html + "\n" + keyLine.Html() + "\n" + PrintoutHtml(lines));
 }
 
 // The whole text in one column of rows: the first screen, then the row each Down
@@ -289,6 +345,10 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     if (index == 0) keyLine.Link("Esc", "Main menu", BackHref(site, page), "id=\"brevinor-back\"");
     else keyLine.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     keyLine.Link("Home", "Top", "#brevinor-top", "id=\"brevinor-home\"");
+    auto printer = site.known.find("print " + std::to_string(index));
+    if (printer != site.known.end())
+        keyLine.Link("F1", "Print", site.pages[printer->second].fileName,
+                     "id=\"brevinor-print-menu\"");
     return PageHtml(title, "brevinor-text",
                     ScreenHtml(picture::HtmlPageRows(cells.data(), shapes,
                                                      picture::IsMonochrome(first), {}),
@@ -323,9 +383,12 @@ std::string OutsideTheDisk(const pc::MachineSettings& settings, const std::strin
 // A page the export makes in place of the screen, and the line that lists it.
 std::string Refused(Export& site, const Page& page, const std::string& message,
                     const std::string& report) {
-    site.failures.push_back(pc::Printable(page.dosName, false) +
-                            (page.openedBy.empty() ? "" : " (" + page.openedBy + ")") + ": " +
-                            report);
+    std::string line = pc::Printable(page.dosName, false) +
+                       (page.openedBy.empty() ? "" : " (" + page.openedBy + ")") + ": " + report;
+    // The printer menu of every text fails alike: one line says it for all.
+    if (page.kind != PageKind::Printer ||
+        std::find(site.failures.begin(), site.failures.end(), line) == site.failures.end())
+        site.failures.push_back(line);
     return ErrorPage(site, page, message, report);
 }
 
@@ -357,8 +420,9 @@ std::string MakePage(Export& site, int index) {
     if (!RunToPage(site, page, screen, report))
         return Refused(site, page, "brevinor ends here: " + page.dosName + " does not open.",
                        report);
-    std::string html = page.kind == PageKind::Menu ? MenuPage(site, index, screen)
-                                                   : TextPage(site, index, screen);
+    std::string html = page.kind == PageKind::Menu      ? MenuPage(site, index, screen)
+                       : page.kind == PageKind::Printer ? PrinterPage(site, index, screen)
+                                                        : TextPage(site, index, screen);
     if (html.size() > kMostPageBytes)
         return Refused(site, page, "The export leaves " + page.dosName + " out.",
                        "its page would weigh " + std::to_string(html.size()) +
@@ -379,16 +443,52 @@ std::string PageNameOf(const std::string& dosName, bool text) {
     return name + ".html";
 }
 
+namespace {
+
+// The printer page of a text that opens, F1 pressed there: false for a text
+// that does not open or is not exported.
+bool AddPrinterPage(Export& site, int text) {
+    const Page page = site.pages[text];
+    if (!OutsideTheDisk(site.settings, page.dosName).empty()) return false;
+    std::vector<pc::KeyEvent> keys = page.keys;
+    keys.push_back(kF1);
+    pc::HeadlessBackend backend;
+    backend.KeepLastPictureOnly();
+    RunOnHeadlessPc(site.settings, keys, backend);
+    pc::TakeClosingRemarks();
+    // The text's screen is the wait before F1; a printer menu that does not
+    // open gets its page too, the program's error on it.
+    if (backend.KeyWaits() < static_cast<int>(page.keys.size()) + 1) return false;
+    PageFor(site, PageKind::Printer, kPrinterMenu, keys, text, "F1 in a text");
+    return true;
+}
+
+}  // namespace
+
 void WalkSite(Export& site) {
     PageFor(site, PageKind::Text, kOpeningText, {}, -1, "");
     PageFor(site, PageKind::Menu, kMainMenu, {kEsc}, 0, "the opening text");
-    for (size_t index = 0; index < site.pages.size(); ++index) {
-        const Page page = site.pages[index];
-        pc::ScreenPicture screen;
-        std::string report;
-        if (page.kind == PageKind::Menu && OutsideTheDisk(site.settings, page.dosName).empty() &&
-            RunToPage(site, page, screen, report))
-            MenuLinks(site, static_cast<int>(index), screen);
+    std::vector<bool> printed;
+    for (size_t index = 0;;) {
+        for (; index < site.pages.size(); ++index) {
+            const Page page = site.pages[index];
+            pc::ScreenPicture screen;
+            std::string report;
+            if (page.kind != PageKind::Text &&
+                OutsideTheDisk(site.settings, page.dosName).empty() &&
+                RunToPage(site, page, screen, report))
+                MenuLinks(site, static_cast<int>(index), screen);
+        }
+        // The menus reached, the printer pages of the texts they open: what
+        // these open comes after, so no page the menus reach changes its name.
+        size_t reached = site.pages.size();
+        printed.resize(reached, false);
+        for (size_t text = 0; text < reached; ++text)
+            if (site.pages[text].kind == PageKind::Text && !printed[text]) {
+                printed[text] = true;
+                AddPrinterPage(site, static_cast<int>(text));
+            }
+        if (site.pages.size() == reached) break;
     }
 }
 

@@ -12,21 +12,24 @@
 
 namespace exporter {
 
-enum class PageKind { Text, Menu };
+// A printer page is the printer menu over a text, as F1 there shows it.
+enum class PageKind { Text, Menu, Printer };
 
 struct Page {
     PageKind kind;
     std::string dosName;
     std::string fileName;
     std::vector<pc::KeyEvent> keys;  // from the start of the program to this screen
-    int parent;                      // the page Esc goes back to; -1 for the opening text
+    int parent;                      // the page Esc goes back to; -1 for the opening text;
+                                     // a printer page's text
     std::string openedBy;            // "brevinor.mnu entry 3", for the error list
+    int parentEntry = 0;             // the entry of the parent menu that opens it; 0 for none
 };
 
 struct Export {
     pc::MachineSettings settings;
     std::vector<Page> pages;
-    std::map<std::string, int> known;  // kind and file -> page
+    std::map<std::string, int> known;  // kind and file (a printer page: its text's page) -> page
     std::map<std::string, int> names;  // page file names taken
     std::vector<std::string> failures;
 };
@@ -46,7 +49,9 @@ constexpr size_t kMostPageBytes = 2 << 20;
 
 // Walks the disk of the settings from the opening text (index.html) and the main
 // menu: every page the walk reaches into site.pages (each menu is run to its
-// screen for its entries; nothing else is kept).
+// screen for its entries; nothing else is kept). Then the printer page of each
+// text that opens ("print-" and its page's name), the pages its entries open,
+// and so on: the pages the menus reach keep the names they have without them.
 void WalkSite(Export& site);
 
 // The HTML of a page the walk reached, made when it is wanted so that no more

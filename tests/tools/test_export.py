@@ -146,10 +146,15 @@ class Page(html.parser.HTMLParser):
 
 
 def make_disk(folder, files):
+    """The files in a new folder, with a printer menu unless files name
+    brevinor.lpt (None: no printer menu). Returns the names written."""
     os.makedirs(folder)
+    files = {"brevinor.lpt": PRINTER_MENU, **files}
     for name, data in files.items():
-        with open(os.path.join(folder, name), "wb") as file:
-            file.write(data)
+        if data is not None:
+            with open(os.path.join(folder, name), "wb") as file:
+                file.write(data)
+    return sorted(name for name, data in files.items() if data is not None)
 
 
 def record_hash(data):
@@ -164,6 +169,9 @@ def menu(*entries, headline="Bad input"):
     lines = [f'HEADLINE "{headline}"', 'STATUS "status"']
     lines += [f'SELECTION "{label}" "{target}"' for label, target in entries]
     return ("\r\n".join(lines) + "\r\n").encode("latin-1")
+
+
+PRINTER_MENU = menu(("LPT1", ""), headline="Print on")
 
 
 class SampleDisk(unittest.TestCase):
@@ -189,17 +197,34 @@ class SampleDisk(unittest.TestCase):
                 self.assertEqual(page.lang, "en")
                 self.assertTrue(page.title.strip())
                 self.assertRegex(name, r"^[a-z0-9._-]+$")
+                with open(path, encoding="utf-8") as file:
+                    markup = file.read()
                 for link in page.links:
-                    target = link.split("#")[0]
+                    # Every link a file of the site or a place on the page, but
+                    # a printer page's text to save, which is in the link itself.
+                    if link.startswith("data:"):
+                        self.assertTrue(name.startswith("print-"), name)
+                        self.assertTrue(link.startswith("data:text/plain;charset=utf-8,"), link[:40])
+                        continue
+                    self.assertNotRegex(link, r"^[a-z]+:", link)
+                    target, _, place = link.partition("#")
                     if target:
-                        self.assertTrue(os.path.exists(os.path.join(self.site, target)), link)
+                        self.assertTrue(os.path.isfile(os.path.join(self.site, target)), link)
+                    else:
+                        self.assertIn(f'id="{place}"', markup, link)
 
     def test_menu_entries_open_what_the_program_opens(self):
         main = Page(os.path.join(self.site, "menu-brevinor.mnu.html"))
         self.assertEqual(main.title, "The brevinor guide")
-        # The first entry opens the welcome text, the last one leaves: not a link.
+        # The first entry opens the welcome text, the last one leaves the disk
+        # for its opening page.
         self.assertEqual(main.entries[0], "text-welcome.txt.html")
-        self.assertIsNone(main.entries[-1])
+        self.assertEqual(main.entries[-1], "index.html")
+        # "Back" in a sub-menu leads to the menu that opened it, at the entry
+        # that opened it, as does Esc.
+        using = Page(os.path.join(self.site, "menu-using.mnu.html"))
+        self.assertEqual(using.entries[-1], "menu-brevinor.mnu.html#entry=2")
+        self.assertIn("menu-brevinor.mnu.html#entry=2", using.links)
         self.assertIn("Welcome: what brevinor is", main.text)
         index = Page(os.path.join(self.site, "index.html"))
         self.assertIn("menu-brevinor.mnu.html", index.links)
@@ -213,7 +238,7 @@ class SampleDisk(unittest.TestCase):
         # line's links are their key and its word.
         main = Page(os.path.join(self.site, "menu-brevinor.mnu.html"))
         entries = [link for link in main.linked if "brevinor-entry" in link[4].get("class", "")]
-        self.assertEqual(len(entries), 6)  # the seventh leaves: no link
+        self.assertEqual(len(entries), 7)
         for number, (screen, row, column, text, _) in enumerate(entries):
             with self.subTest(text):
                 self.assertEqual((screen, row), (0, entries[0][1] + number))
@@ -225,9 +250,16 @@ class SampleDisk(unittest.TestCase):
         text = Page(os.path.join(self.site, "text-welcome.txt.html"))
         keys = {link[4].get("id"): (link[1], link[2], link[3]) for link in text.linked}
         self.assertEqual(keys, {"brevinor-back": (0, 0, "Esc:Back"),
-                                "brevinor-home": (0, 10, "Home:Top")})
+                                "brevinor-home": (0, 10, "Home:Top"),
+                                "brevinor-print-menu": (0, 20, "F1:Print")})
         opening = Page(os.path.join(self.site, "index.html"))
-        self.assertEqual([link[3] for link in opening.linked], ["Esc:Main menu", "Home:Top"])
+        self.assertEqual([link[3] for link in opening.linked],
+                         ["Esc:Main menu", "Home:Top", "F1:Print"])
+        printer = Page(os.path.join(self.site, "print-text-welcome.txt.html"))
+        keys = {link[4].get("id"): (link[1], link[2], link[3]) for link in printer.linked
+                if link[0] == 1}
+        self.assertEqual(keys, {"brevinor-back": (0, 0, "Esc:Back"),
+                                "brevinor-save-text": (0, 44, "Save as text")})
 
     def test_rows_read_as_headline_entries_and_status(self):
         # A menu: its headline the heading, its entries the items of one list in
@@ -266,6 +298,45 @@ class SampleDisk(unittest.TestCase):
                                capture_output=True).stdout.decode().split("\n")[:25]
         page = Page(os.path.join(self.site, "menu-brevinor.mnu.html"))
         self.assertEqual(page.text.split("\n")[:25], shown)
+
+    def test_every_text_has_its_printer_page(self):
+        texts = sorted(n for n in os.listdir(self.site) if n.startswith("text-")) + ["index.html"]
+        for text in texts:
+            with self.subTest(text):
+                links = Page(os.path.join(self.site, text)).linked
+                printer = [l[4]["href"] for l in links if l[4].get("id") == "brevinor-print-menu"]
+                self.assertEqual(printer, ["print-" + text])
+                page = Page(os.path.join(self.site, "print-" + text))
+                # Each printer choice goes back to the text (printing on the way,
+                # with the script), entry 4 opens its menu.
+                self.assertEqual(page.entries, [text] * 3 + ["menu-lpthelp.mnu.html"] + [text] * 3)
+        # The lpthelp menu goes back to a printer page, at its entry 4.
+        lpthelp = Page(os.path.join(self.site, "menu-lpthelp.mnu.html"))
+        self.assertEqual(len(lpthelp.entries), 7)
+        self.assertTrue(all(re.fullmatch(r"print-.*\.html#entry=4", e) for e in lpthelp.entries),
+                        lpthelp.entries)
+
+    def test_the_printer_page_is_the_program_screen_and_prints_the_text(self):
+        shown = subprocess.run([SHOT, "--keys", "Esc Enter F1", "--format", "txt", "-o", "-", DISK],
+                               capture_output=True).stdout.decode().split("\n")[:25]
+        path = os.path.join(self.site, "print-text-welcome.txt.html")
+        page = Page(path)
+        self.assertEqual(page.text.split("\n")[:25], shown)
+        # What the printer gets: the file's lines as stored, the markup left out.
+        with open(os.path.join(DISK, "!welcome.txt"), "rb") as file:
+            stored = file.read().split(b"\x1a")[0]
+        lines = [bytes(b for b in line if b not in b"<>{}[]").decode("cp437")
+                 for line in stored.split(b"\r\n")]
+        if lines[-1] == "":
+            lines.pop()
+        with open(path, encoding="utf-8") as file:
+            html_text = file.read()
+        printout = re.search(r'<pre id="brevinor-printout"[^>]*>\n(.*?)</pre>', html_text, re.S)
+        self.assertEqual(html.unescape(printout.group(1)), "".join(l + "\n" for l in lines))
+        saved = re.search(r'href="data:text/plain;charset=utf-8,([^"]*)" id="brevinor-save-text" '
+                          r'download="welcome.txt"', html_text)
+        self.assertEqual(urllib.parse.unquote(saved.group(1), encoding="utf-8", errors="strict"),
+                         "".join(l + "\r\n" for l in lines))
 
     def test_running_again_replaces_only_what_it_wrote(self):
         other = os.path.join(self.work, "again")
@@ -487,6 +558,18 @@ class Bounds(unittest.TestCase):
         self.assertLessEqual(size, self.LIMIT)
         self.assertIn("End of Text", Page(os.path.join(site, "index.html")).text)
 
+    def test_the_heaviest_printer_page_is_within_the_limit(self):
+        # Every character of the store one of three bytes in UTF-8, nine in the
+        # saved text's link: the most a printer page carries.
+        disk, site = os.path.join(self.work, "disk"), os.path.join(self.work, "site")
+        make_disk(disk, {"!brevnor.1st": (b"\xdb" * 22 + b"\r\n") * 1021,
+                         "brevinor.mnu": menu(("Leave", ""))})
+        run = export(disk, site)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        size = os.path.getsize(os.path.join(site, "print-index.html"))
+        self.assertGreater(size, 250_000)
+        self.assertLessEqual(size, self.LIMIT)
+
     def peak_kib(self, texts):
         """The export's peak resident memory (its ru_maxrss by wait4) over a heavy disk."""
         disk = os.path.join(self.work, f"disk{texts}")
@@ -503,8 +586,9 @@ class Bounds(unittest.TestCase):
             child.returncode = 0
         self.assertEqual(os.waitstatus_to_exitcode(status), 0, child.stderr.read())
         child.stderr.close()
+        # A page a text, a menu, and a printer page a text (the opening one too).
         self.assertEqual(len(os.listdir(os.path.join(self.work, f"site{texts}"))),
-                         texts + (texts + 19) // 20 + 5)
+                         texts + (texts + 19) // 20 + 5 + texts + 1)
         return usage.ru_maxrss
 
     def test_peak_memory_does_not_grow_with_the_pages(self):
@@ -523,12 +607,12 @@ class BadInput(unittest.TestCase):
 
     def export_disk(self, files):
         disk, site = os.path.join(self.work, "disk"), os.path.join(self.work, "out", "site")
-        make_disk(disk, files)
+        names = make_disk(disk, files)
         os.makedirs(os.path.dirname(site))
         run = export(disk, site)
         # Nothing beside FOLDER, nothing in the disk.
         self.assertEqual(os.listdir(os.path.join(self.work, "out")), ["site"])
-        self.assertEqual(sorted(os.listdir(disk)), sorted(files))
+        self.assertEqual(sorted(os.listdir(disk)), names)
         for name in os.listdir(site):
             if name.endswith(".html"):
                 self.assertEqual(tidy_errors(os.path.join(site, name)), [], name)
@@ -554,6 +638,12 @@ class BadInput(unittest.TestCase):
              {"!brevnor.1st": opening, "brevinor.mnu": menu(("Odd", "!\x82\x1b\x7f\x9b.txt"))}),
             ("a text of markup and controls", {"!brevnor.1st": bytes(range(1, 256)) + b"\r\n<&>\"'{[<\r\n",
                                                "brevinor.mnu": menu(("<b>&amp;", ""))}),
+            ("no printer menu", {"!brevnor.1st": opening, "brevinor.lpt": None,
+                                 "brevinor.mnu": menu(("One", "!one.txt"), ("Two", "!two.txt")),
+                                 "!one.txt": b"one\r\n", "!two.txt": b"two\r\n"}),
+            ("a printer menu whose entry is missing",
+             {"!brevnor.1st": opening, "brevinor.lpt": menu(("LPT1", ""), ("Gone", "gone.mnu")),
+              "brevinor.mnu": menu(("One", "!one.txt")), "!one.txt": b"one\r\n"}),
         ]
         for name, files in cases:
             shutil.rmtree(self.work)
@@ -575,6 +665,27 @@ class BadInput(unittest.TestCase):
                     gone = Page(os.path.join(site, "text-gone.txt.html"))
                     self.assertIn("Runtime error 002", gone.text)
                     self.assertIn("text-here.txt.html", pages)
+                    # A text that does not open has no printer menu.
+                    self.assertNotIn("print-text-gone.txt.html", pages)
+                    self.assertIn("print-text-here.txt.html", pages)
+                elif name == "no printer menu":
+                    # F1 in any text ends the program: each text's printer page
+                    # says so, and one line for them all.
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    lines = run.stderr.decode().splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn("brevinor.lpt", lines[0])
+                    self.assertIn("Runtime error 002", lines[0])
+                    for text in ["index.html", "text-one.txt.html", "text-two.txt.html"]:
+                        printer = Page(os.path.join(site, "print-" + text))
+                        self.assertIn("Runtime error 002", printer.title)
+                        self.assertIn(text, printer.links)
+                elif name == "a printer menu whose entry is missing":
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertIn(b"gone.mnu (brevinor.lpt entry 2): Runtime error 002", run.stderr)
+                    self.assertIn("Runtime error 002", Page(os.path.join(site, "menu-gone.mnu.html")).title)
+                    self.assertEqual(Page(os.path.join(site, "print-text-one.txt.html")).entries,
+                                     ["text-one.txt.html", "menu-gone.mnu.html"])
                 elif name == "names a URL escapes":
                     # "..\x.mnu" is not on the disk: a page of its own, inside FOLDER.
                     self.assertEqual(run.returncode, 1, run.stderr)
@@ -587,9 +698,27 @@ class BadInput(unittest.TestCase):
                     self.assertEqual(len(texts), 2)
                     shown = {Page(os.path.join(site, p)).text.split("\n")[0].strip() for p in texts}
                     self.assertEqual(shown, {"upper", "lower"})
+                if name == "a text of markup and controls":
+                    # The saved text is what LPT1 gets, control characters and
+                    # all, each byte in Unicode by code page 437.
+                    printer = os.path.join(self.work, "lpt1.out")
+                    environment = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
+                    environment["BREVINOR_LPT1"] = printer
+                    shot = subprocess.run([SHOT, "--keys", "F1 Enter", "-o", os.path.join(self.work, "s.txt"),
+                                           os.path.join(self.work, "disk")], env=environment,
+                                          capture_output=True, timeout=60)
+                    self.assertEqual(shot.returncode, 0, shot.stderr)
+                    with open(printer, "rb") as file:
+                        printed = file.read()
+                    self.assertEqual(printed[-1:], b"\x0c")  # entry 1: a form feed after the text
+                    with open(os.path.join(site, "print-index.html"), encoding="utf-8") as file:
+                        saved = re.search(r'href="data:text/plain;charset=utf-8,([^"]*)"', file.read())
+                    self.assertEqual(urllib.parse.unquote(saved.group(1), errors="strict"),
+                                     printed[:-1].decode("cp437"))
+                    self.assertIn(b"\x01", printed)
                 if name == "a menu cycle":
                     self.assertEqual(sorted(pages), ["index.html", "menu-b.mnu.html",
-                                                     "menu-brevinor.mnu.html"])
+                                                     "menu-brevinor.mnu.html", "print-index.html"])
 
     def test_targets_outside_the_disk_are_never_published(self):
         """A target that climbs out of a folder disk, or leads out of it by a

@@ -15,6 +15,7 @@ Run as: python3 test_hostile_disks.py BREVINOR CHECK SHOT EXPORT plain|asan
 """
 
 import os
+import re
 import resource
 import shutil
 import struct
@@ -231,13 +232,17 @@ class HostileDisks(unittest.TestCase):
         image = self.path("HUGE.IMG")
         huge_fat32_image(image)
         # Room for the mapped image: it opens in every program.
-        # brevinor gets as far as wanting a terminal, the check finds only the
-        # missing printer menu.
+        # brevinor gets as far as wanting a terminal, the check and the export
+        # find only the missing printer menu.
         opened = {"brevinor": (1, ["brevinor: there is no terminal to show the screen on."]),
                   "brevinor-check": (1, ["1 problem in 1 file"]),
-                  "brevinor-shot": (0, []), "brevinor-export": (0, [])}
+                  "brevinor-shot": (0, []),
+                  "brevinor-export": (1, ["brevinor-export: brevinor.lpt (F1 in a text): "
+                                          "Runtime error 002 at "])}
         for program, result in self.open_with_every_program(image, 1536 << 20).items():
-            self.assertEqual((result.status, result.err_lines), opened[program], program)
+            # The report's place in the program is left out.
+            lines = [re.sub(r"(Runtime error \d{3} at ).*", r"\1", line) for line in result.err_lines]
+            self.assertEqual((result.status, lines), opened[program], program)
         # No room for it: out of memory, never "not a disk image".
         expected = {"brevinor": 66, "brevinor-check": 3, "brevinor-shot": 66, "brevinor-export": 66}
         for program, result in self.open_with_every_program(image, 512 << 20).items():

@@ -21,7 +21,7 @@ ALLOWED = {
     # and draw its screens with the renderers of `picture`.
     "check": {"menu", "viewer", "print", "console", "pc", "disks", "charset"},
     "shot": {"app", "picture", "pc", "disks", "charset"},
-    "export": {"app", "picture", "menu", "viewer", "pc", "disks", "charset"},
+    "export": {"app", "picture", "menu", "viewer", "print", "pc", "disks", "charset"},
     # Pictures of the PC's screen, from its cells: no program, no terminal.
     "picture": {"pc", "charset"},
     # The screens open each other: a text from a menu, the printer menu from a

@@ -115,8 +115,8 @@ test('the main menu reads as its headline, then its entries as links', { skip: w
     const links = said.filter(([role]) => role === 'link').map(([, name]) => name);
     assert.deepEqual(links, ['Welcome: what brevinor is', 'Using brevinor ...', 'Writing a disk ...',
                              'Settings of the PC', 'When something goes wrong',
-                             'The whole guide in one text', 'Esc:Back']);
-    // The entries are the items of one list, the last one (it leaves) too.
+                             'The whole guide in one text', 'Leave brevinor', 'Esc:Back']);
+    // The entries are the items of one list.
     const list = read.findIndex(([role]) => role === 'list');
     assert.ok(list >= 0, 'a list');
     const items = read.slice(list).filter(([role]) => role === 'listitem');
