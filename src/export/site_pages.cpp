@@ -128,10 +128,15 @@ struct KeyLine {
         links.push_back({0, first, column - first, href, attributes});
         Put("; ", kKeyLineAttribute);
     }
-    // The export's own row under the screen, a paragraph of the keys.
+    // The export's own row under the screen, a paragraph of the keys; the "; "
+    // after the last link is left out.
     std::string Html() const {
+        std::vector<uint8_t> row = cells;
+        int last = column - 1;
+        while (last >= 0 && row[last * 2] == ' ') --last;
+        if (last >= 0 && row[last * 2] == ';') row[last * 2] = ' ';
         return "<nav class=\"brevinor-screen brevinor-keys\" aria-label=\"Keys\">\n" +
-               picture::HtmlPageRows(cells.data(), {{"p"}}, false, links) + "\n</nav>";
+               picture::HtmlPageRows(row.data(), {{"p"}}, false, links) + "\n</nav>";
     }
 };
 
