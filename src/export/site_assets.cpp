@@ -26,7 +26,7 @@ std::string StyleSheet() {
            // A white ring in a black one: seen on any of the screen's colours.
            ".brevinor-screen a:focus { outline: none; }\n"
            ".brevinor-screen a:focus-visible { outline: 2px solid #FFFFFF; outline-offset: 0; "
-           "box-shadow: 0 0 0 4px #000000; }\n";
+           "box-shadow: 0 0 0 clamp(2px, 0.2em, 4px) #000000; }\n";
 }
 
 // The keys and clicks of the program on the pages; the links work without it.
