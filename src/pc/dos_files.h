@@ -37,6 +37,13 @@ std::string ResolveDosName(std::string_view name);
 enum class NameReach { Inside, Drive, Absolute, AboveCurrentDirectory };
 NameReach ReachOf(std::string_view name);
 
+// Whether every part of a DOS name has the 8.3 form that DOS itself opens: a
+// name of 1 to 8 characters, then a dot and an extension of up to 3 if any,
+// none of them a blank, a control or one of "*+,./:;<=>?[\]|. "." and ".."
+// are parts of that form; a drive before the name is left out. Letter case is
+// no matter: DOS makes every name upper case.
+bool IsShortDosName(std::string_view name);
+
 // CON, AUX, PRN, NUL, COM1-4, LPT1-3, with or without an extension.
 bool IsDosDeviceName(std::string_view name);
 
