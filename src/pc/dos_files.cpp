@@ -194,6 +194,21 @@ DosError OpenOnMemoryDisk(std::string_view name, int& handle, std::string& reaso
 
 void NoteOpener(std::string_view name) { pendingOpener = name; }
 
+bool DiskHoldsFile(std::string_view name) {
+    if (name.empty() || IsDosDeviceName(name)) return false;
+    if (mountedDisk.memory) {
+        const DiskLookup found = FindOnDisk(mountedDisk, name);
+        return found.file && found.file->unreadable.empty();
+    }
+    struct stat info;
+    return stat(ResolveDosName(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string DiskDescription() {
+    if (mountedDisk.memory) return mountedDisk.name;
+    return currentDirectory == "." ? "the current folder" : currentDirectory;
+}
+
 namespace {
 
 DosError OpenHostFileForReading(std::string_view name, int& handle) {
@@ -287,7 +302,9 @@ DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
     DosHandle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpenForOutput;
     DosError error = WriteBytes(h, bytes, count);
-    RemarkPrinterFault(h->port, error);
+    // The command quit with part of the text still to come.
+    if (error == DosError::DeviceWriteFault && h->child > 0) h->leftUnread = true;
+    RemarkPrinterFault(*h, error);
     return error;
 }
 
@@ -331,7 +348,7 @@ DosError CloseHandle(int handle) {
         DosError finished = FinishCommand(closing);
         if (result == DosError::None) result = finished;
     }
-    RemarkPrinterFault(closing.port, result);
+    RemarkPrinterFault(closing, result);
     return result;
 }
 

@@ -47,6 +47,13 @@ bool IsShortDosName(std::string_view name);
 // CON, AUX, PRN, NUL, COM1-4, LPT1-3, with or without an extension.
 bool IsDosDeviceName(std::string_view name);
 
+// Whether a DOS name names a regular file of the disk, as OpenForReading would
+// find it; nothing is opened and no closing remark is left.
+bool DiskHoldsFile(std::string_view name);
+// The disk as the user named it, for messages: an archive's or image's name,
+// the folder's, or "the current folder".
+std::string DiskDescription();
+
 // Opens a regular file of the disk. One that cannot be opened leaves a closing
 // remark: its name, the file that named it (see NoteOpener) and the reason.
 DosError OpenForReading(std::string_view name, int& handle);
