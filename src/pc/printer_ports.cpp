@@ -252,8 +252,6 @@ DosError OpenPrinterDestination(int port, int& handle) {
     return DosError::None;
 }
 
-}  // namespace
-
 // For a port that has nowhere to print, how to give it a printer.
 std::string SettingHint(int port) {
     const std::string setting = "BREVINOR_LPT" + std::to_string(port);
@@ -304,6 +302,8 @@ std::string CommandEnding(DosHandle& h) {
     for (size_t i = first; i < lines.size(); ++i) ending += (i > first ? " / " : "") + lines[i];
     return ending;
 }
+
+}  // namespace
 
 void RemarkPrinterFault(DosHandle& h, DosError error) {
     if (h.faultRemarked || error == DosError::None || error == DosError::CtrlBreak) return;
