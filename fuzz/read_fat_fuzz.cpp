@@ -2,10 +2,13 @@
 // ends with one of its outcomes. A disk read is well formed: every file's path and
 // every folder's is made of components that are neither empty, "." nor "..", each
 // is listed once and lies in a folder the disk lists, no file is unreadable, and
-// the bytes counted are the files' bytes, within the disk's limits. Broken and
+// the bytes counted are the files' bytes, within the disk's limits. Every file
+// and folder has a short path as well formed, through its folder's short path. Broken and
 // TooLarge say why; NotThisKind says nothing; neither leaves anything in the disk.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,6 +34,21 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
+size_t PartsIn(const std::string& path) { return size_t(std::count(path.begin(), path.end(), '/')) + 1; }
+
+// The short path of each folder, by its path.
+std::map<std::string, std::string> CheckShortPaths(const pc::MemoryDisk& disk) {
+    FUZZ_CHECK(disk.folderShortPaths.size() == disk.folders.size(), "folders without short paths");
+    std::map<std::string, std::string> shortPaths;
+    for (size_t i = 0; i < disk.folders.size(); ++i) {
+        const std::string& shortPath = disk.folderShortPaths[i];
+        FUZZ_CHECK(IsWellFormedPath(shortPath) && PartsIn(shortPath) == PartsIn(disk.folders[i]),
+                   "a malformed short path: " + shortPath);
+        shortPaths[disk.folders[i]] = shortPath;
+    }
+    return shortPaths;
+}
+
 void CheckDisk(const pc::MemoryDisk& disk) {
     FUZZ_CHECK(disk.files.size() <= pc::kDiskMostFiles, "more files than the limit");
     FUZZ_CHECK(disk.folders.size() <= pc::kDiskMostFiles, "more folders than the limit");
@@ -41,6 +59,7 @@ void CheckDisk(const pc::MemoryDisk& disk) {
         const std::string parent = FolderOf(folder);
         FUZZ_CHECK(parent.empty() || folders.count(parent), "a folder in no folder: " + folder);
     }
+    const std::map<std::string, std::string> folderShortPaths = CheckShortPaths(disk);
     std::set<std::string> paths;
     size_t bytes = 0;
     for (const pc::MemoryFile& file : disk.files) {
@@ -50,6 +69,10 @@ void CheckDisk(const pc::MemoryDisk& disk) {
         const std::string folder = FolderOf(file.path);
         FUZZ_CHECK(folder.empty() || folders.count(folder), "a file in no folder: " + file.path);
         FUZZ_CHECK(file.unreadable.empty(), "an unreadable file: " + file.path);
+        FUZZ_CHECK(IsWellFormedPath(file.shortPath) && PartsIn(file.shortPath) == PartsIn(file.path),
+                   "a malformed short path: " + file.shortPath);
+        FUZZ_CHECK(folder.empty() || FolderOf(file.shortPath) == folderShortPaths.at(folder),
+                   "a short path through another folder: " + file.shortPath);
         bytes += file.bytes.size();
     }
     FUZZ_CHECK(bytes == disk.bytes, "the bytes counted are not the files' bytes");
@@ -60,7 +83,7 @@ void CheckDisk(const pc::MemoryDisk& disk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::MemoryDisk disk;
-    disk.files.push_back({"EARLIER.TXT", {1, 2, 3}, ""});
+    disk.files.push_back({"EARLIER.TXT", {1, 2, 3}, "", ""});
     disk.bytes = 3;
     std::string problem = "an earlier problem";
     const pc::DiskReading reading = pc::ReadFatImage(data, size, disk, problem);

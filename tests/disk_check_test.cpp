@@ -524,6 +524,44 @@ TEST(DiskCheck, FindsTargetsOutsideTheDisk) {
     for (const DiskCase& c : cases) ExpectFindings(c, root, "disk");
 }
 
+// A name that DOS has not: more than 8.3 characters, a second dot, a blank or
+// a character DOS refuses in names, in the file's name or a folder's.
+TEST(DiskCheck, FindsNamesThatADosPcHasNot) {
+    const std::string notDos =
+        ", which is not a DOS name of 8.3 characters (up to 8, a dot and up to 3): it opens in a "
+        "folder and on FAT images with long names, but not on a DOS PC or on an image without "
+        "them";
+    const std::string entry2 = "more.mnu:2: entry 2 opens ";
+    auto opening = [](const std::string& target) {
+        return Lines("more.mnu", "SELECTION Back\nSELECTION Other " + target + "\n");
+    };
+    const DiskCase cases[] = {
+        {"a long name", {opening("!calendar.txt"), Lines("!calendar.txt", "x\n")},
+         {entry2 + "\"!calendar.txt\"" + notDos}},
+        {"a long extension", {opening("!notes.text"), Lines("!notes.text", "x\n")},
+         {entry2 + "\"!notes.text\"" + notDos}},
+        {"two dots", {opening("a.b.mnu"), Lines("a.b.mnu", "SELECTION Back\n")},
+         {entry2 + "\"a.b.mnu\"" + notDos}},
+        {"a character DOS refuses", {opening("a+b.mnu"), Lines("a+b.mnu", "SELECTION Back\n")},
+         {entry2 + "\"a+b.mnu\"" + notDos}},
+        {"a folder's long name",
+         {opening("subfolder\\a.mnu"), Lines("subfolder/a.mnu", "SELECTION Back\n")},
+         {entry2 + "\"subfolder\\a.mnu\"" + notDos}},
+        {"one missing: both findings",
+         {opening("!calendar.txt")},
+         {entry2 + "\"!calendar.txt\": Runtime error 002: file not found",
+          entry2 + "\"!calendar.txt\"" + notDos}},
+        {"8.3 names in any case, with folders, . and ..",
+         {opening("SUB\\..\\sub\\.\\ABCDEFGH.MNU"), Lines("sub/abcdefgh.mnu", "SELECTION Back\n")},
+         {}},
+        {"a name of 8 without an extension, and one ending in a dot",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION One abcdefgh\nSELECTION Two x.\n"),
+          Lines("abcdefgh", "SELECTION Back\n"), Lines("x.", "SELECTION Back\n")},
+         {}},
+    };
+    for (const DiskCase& c : cases) ExpectFindings(c);
+}
+
 TEST(DiskCheck, ShowsAHundredLinesOfAKindInAFileAndCountsTheRest) {
     const std::string cut = ": line of 300 characters is cut at 255";
     DiskCase c{"150 long lines, one mistyped keyword among them",
@@ -594,6 +632,58 @@ TEST(CheckCommand, NamesFilesInAnArchiveOrImageByTheirPathInIt) {
     EXPECT_EQ(imaged.status, 1);
     EXPECT_NE(imaged.out.find(image.Path() + ":BREVINOR.MNU" + problem), std::string::npos)
         << imaged.out;
+}
+
+// A disk of long names copied onto a FAT image by mcopy opens by them; the check
+// tells which names a DOS PC has not, with the short name the image keeps, and
+// its near misses are the long and the short names both.
+TEST(CheckCommand, TellsTheShortNamesOfLongOnesOnAnImage) {
+    const std::string menu =
+        "HEADLINE \"Main\"\r\nSELECTION \"Calendar\" !calendar.txt\r\n"
+        "SELECTION \"Notes\" Oldnotes1990\\notes.mnu\r\nSELECTION \"Typo\" !calender.doc\r\n"
+        "SELECTION \"Short\" !LETTE~2.TXT\r\n";
+    FatImage image(1440);
+    image.Put("BREVINOR.MNU", menu);
+    image.Put("!BREVNOR.1ST", "Opening\r\n");
+    image.Put("BREVINOR.LPT", "SELECTION LPT1\r\n");
+    image.Put("!calendar.txt", "Calendar\r\n");
+    image.MakeFolder("Oldnotes1990");
+    image.Put("Oldnotes1990/notes.mnu", "SELECTION Back\r\n");
+    image.Put("!calendar.doc", "Another\r\n");
+    image.Put("!letter-box.txt", "Letters\r\n");
+    const std::string at = image.Path() + ":BREVINOR.MNU:";
+    const std::string notDos =
+        ", which is not a DOS name of 8.3 characters (up to 8, a dot and up to 3): it opens in a "
+        "folder and on FAT images with long names, but not on a DOS PC or on an image without "
+        "them";
+    CommandRun run = RunCommand({image.Path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              at + "2: entry 1 opens \"!calendar.txt\"" + notDos +
+                  "; on this image its short name is \"!CALEN~1.TXT\"\n" +
+                  at + "3: entry 2 opens \"Oldnotes1990\\notes.mnu\"" + notDos +
+                  "; on this image its short name is \"OLDNOT~1\\NOTES.MNU\"\n" +
+                  at + "4: entry 3 opens \"!calender.doc\": Runtime error 002: file not found; "
+                       "did you mean \"!calendar.doc\", which nothing opens?\n" +
+                  at + "4: entry 3 opens \"!calender.doc\"" + notDos + "\n" +
+                  at + "5: entry 4 opens \"!LETTE~2.TXT\": Runtime error 002: file not found; "
+                       "did you mean \"!LETTE~1.TXT\", which nothing opens?\n");
+
+    // The same menu in a zip: its names are the only ones, and the typos' near misses.
+    DiskFolder folder;
+    folder.Write("disk/BREVINOR.MNU", menu);
+    folder.Write("disk/!BREVNOR.1ST", "Opening\r\n");
+    folder.Write("disk/BREVINOR.LPT", "SELECTION LPT1\r\n");
+    folder.Write("disk/!calendar.txt", "Calendar\r\n");
+    folder.Write("disk/Oldnotes1990/notes.mnu", "SELECTION Back\r\n");
+    std::string zip = "cd '" + folder.PathOf("disk") + "' && zip -q -r -X ../disk.zip .";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    CommandRun zipped = RunCommand({folder.PathOf("disk.zip")});
+    EXPECT_NE(zipped.out.find(folder.PathOf("disk.zip") + ":BREVINOR.MNU:2: entry 1 opens "
+                                  "\"!calendar.txt\"" + notDos + "\n"),
+              std::string::npos)
+        << zipped.out;
+    EXPECT_EQ(zipped.out.find("short name"), std::string::npos) << zipped.out;
 }
 
 TEST(CheckCommand, ShowsUtf8InTheCodePageChosen) {
@@ -757,6 +847,17 @@ TEST_F(CheckProgram, ReadsMillionsOfEmptyLinesToTheirFinding) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+constexpr const char* kNotADosName = "which is not a DOS name of 8.3 characters";
+
+// The lines without the findings of names that DOS has not, which have their own test.
+std::string WithoutLongNameFindings(const std::string& text) {
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(kNotADosName) == std::string::npos) kept += line + "\n";
+    return kept;
+}
+
 // A name as the disk spells it, as a finding shows it as a file's name, and
 // as it shows it in quotes (where every byte above 126 is escaped).
 struct EscapeCase {
@@ -797,7 +898,7 @@ TEST(CheckCommand, EscapesWhatATerminalWouldActOnOrThatDisguisesAName) {
                                         ".mnu\n");
         disk.WriteLines("m" + c.raw + ".mnu", "HEADLINE More documents\n");
         CommandRun run = RunCommand({disk.Path()});
-        EXPECT_EQ(run.out, disk.Path() + "/more.mnu:1: entry 1 opens \"" + c.quoted +
+        EXPECT_EQ(WithoutLongNameFindings(run.out), disk.Path() + "/more.mnu:1: entry 1 opens \"" + c.quoted +
                                ".mnu\": Runtime error 002: file not found\n" + disk.Path() +
                                "/m" + c.asFile +
                                ".mnu:1: headline with blanks not quoted: the program shows "

@@ -86,7 +86,7 @@ const std::map<std::string, std::string>& SampleFiles() {
         {"ONE.TXT", PatternBytes(3000, 1)},
         {"THREE.TXT", PatternBytes(3000, 3)},
         {"BIG.TXT", PatternBytes(20000, 4)},
-        {"ALONGN~1.TXT", "long name\r\n"},
+        {"A long name.txt", "long name\r\n"},
         {"LOWER.TXT", "lower case\r\n"},
         {"SUB/FILE.TXT", PatternBytes(700, 5)},
         {"SUB/INNER/DEEP.TXT", "deep\r\n"},
@@ -106,7 +106,7 @@ void FillWithSampleFiles(const FatImage& image) {
     image.Put("THREE.TXT", files.at("THREE.TXT"));
     image.Delete("TWO.TXT");
     image.Put("BIG.TXT", files.at("BIG.TXT"));
-    image.Put("A long name.txt", files.at("ALONGN~1.TXT"));
+    image.Put("A long name.txt", files.at("A long name.txt"));
     image.Put("lower.txt", files.at("LOWER.TXT"));
     image.MakeFolder("SUB");
     image.MakeFolder("SUB/INNER");

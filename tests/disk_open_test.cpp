@@ -36,11 +36,12 @@ Opened Open(const std::string& name) {
     return opened;
 }
 
-// The main menu's headline as the program reads it from the opened disk.
-std::string MenuHeadline(const pc::MachineSettings& settings) {
+// A menu's headline as the program reads it from the opened disk: the main
+// menu's unless another is named.
+std::string MenuHeadline(const pc::MachineSettings& settings, const char* menu = "brevinor.mnu") {
     HeadlessPc pc(settings);
     int16_t column = 0, row = 0;
-    RunResult result = pc.Run([&] { LoadMenu("brevinor.mnu", column, row); });
+    RunResult result = pc.Run([&] { LoadMenu(menu, column, row); });
     return result.halted ? result.report : std::string(Menu.headline.View());
 }
 
@@ -125,6 +126,26 @@ TEST(DiskOpening, AFloppyImageAndAnArchiveOfOneImageOpenThatImage) {
         EXPECT_TRUE(MenuHeadline(opened.settings).starts_with(c.headline))
             << MenuHeadline(opened.settings);
     }
+}
+
+// A disk copied onto an image by mcopy, in a folder of a long name: the
+// program opens its files by their long names and by their short ones.
+TEST(DiskOpening, AnImageOpensItsFilesByTheirLongAndShortNames) {
+    FatImage image(1440);
+    image.MakeFolder("My old disk");
+    image.Put("My old disk/brevinor.mnu", kMenu);
+    image.Put("My old disk/Menu of many things.mnu",
+              "HEADLINE \"Many things\"\r\nSELECTION \"Leave\"\r\n");
+    Opened opened = Open(image.Path());
+    ASSERT_TRUE(opened.ok) << opened.problem;
+    EXPECT_EQ(opened.settings.disk.top, "My old disk");
+    EXPECT_EQ(MenuHeadline(opened.settings), "The disk's menu");
+    for (const char* name : {"Menu of many things.mnu", "MENU OF MANY THINGS.MNU", "MENUOF~1.MNU",
+                             ".\\menuof~1.mnu"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(MenuHeadline(opened.settings, name), "Many things");
+    }
+    EXPECT_TRUE(MenuHeadline(opened.settings, "MENUOF~2.MNU").starts_with("Runtime error 002"));
 }
 
 TEST(DiskOpening, ADiskThatCannotBeOpenedIsNamedWithItsReason) {

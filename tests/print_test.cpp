@@ -292,9 +292,12 @@ TEST_F(PrintTest, AnUnsetPortPrintsOnThePrintSystemsDefaultPrinter) {
             EXPECT_EQ(tools.Read("recorded.text"), kPrinted + "\f");
         } else {
             EXPECT_EQ(pc::TakeClosingRemarks(),
-                      std::vector<std::string>{"LPT1 (not set: no /dev/lp0, and no default printer "
-                                               "of a print system to print on through lp): "
-                                               "device not ready"});
+                      (std::vector<std::string>{
+                          "LPT1 (not set: no /dev/lp0, and no default printer of a print system "
+                          "to print on through lp): device not ready",
+                          "to print on LPT1, set BREVINOR_LPT1 to a file, a device or |command, "
+                          "as brevinor(1) says: BREVINOR_LPT1=printed.txt, "
+                          "BREVINOR_LPT1=/dev/usb/lp0 or BREVINOR_LPT1='|lp -d PRINTER'"}));
         }
     }
 }

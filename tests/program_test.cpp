@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "charset/cp437.h"
+#include "charset/printable_text.h"
 #include "console/screen_services.h"
 #include "console/text_colours.h"
 #include "console/text_console.h"
@@ -165,7 +166,8 @@ TEST(ClosingRemarks, NameTheFileOrPrinterThatEndedTheProgram) {
         {"no printer menu for F1", head, {kF1Key}, "", 2,
          "brevinor.lpt (opened from !brevnor.1st): file not found"},
         {"a printer command that fails", head, {kF1Key, kEnterKey}, "|exit 3", 160,
-         "LPT1 (BREVINOR_LPT1=|exit 3): device write fault"},
+         "LPT1 (BREVINOR_LPT1=|exit 3): device write fault; the command ended with exit status "
+         "3 before it took the whole text, and wrote nothing on its standard error"},
     };
     for (const RemarkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,6 +180,90 @@ TEST(ClosingRemarks, NameTheFileOrPrinterThatEndedTheProgram) {
         RunResult result = machine.Run(RunProgram);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.report;
         EXPECT_EQ(pc::TakeClosingRemarks(), std::vector<std::string>{c.remark});
+    }
+}
+
+
+// A printer command that fails is named with how it ended and the last lines
+// it wrote on its standard error, as a terminal can show them; however much it
+// writes there, it is never kept waiting and the remark stays a line.
+TEST(ClosingRemarks, NameHowAPrinterCommandEndedAndWhatItSaid) {
+    const std::string head = "HEADLINE \"Main\"\r\n";
+    const struct {
+        const char* name;
+        std::string command;
+        std::string ending;  // the remark after "LPT1 (BREVINOR_LPT1=...): device write fault"
+    } cases[] = {
+        {"a command that says why", "|cat >/dev/null; echo 'lpr: nosuch: no such printer' >&2; exit 1",
+         "; the command ended with exit status 1; it wrote on its standard error: lpr: nosuch: no "
+         "such printer"},
+        {"one that quits before reading", "|echo gone >&2; exit 4",
+         "; the command ended with exit status 4 before it took the whole text; it wrote on its "
+         "standard error: gone"},
+        {"the last three of many lines", "|cat >/dev/null; seq 1 1000 >&2; exit 2",
+         "; the command ended with exit status 2; the last lines it wrote on its standard error: "
+         "998 / 999 / 1000"},
+        {"controls escaped", "|cat >/dev/null; printf '\\033]2;OWNED\\007 said\\r\\n' >&2; exit 1",
+         "; the command ended with exit status 1; it wrote on its standard error: \\x1B]2;OWNED\\x07 "
+         "said"},
+        {"a megabyte before it reads, then a line",
+         "|head -c 1000000 /dev/zero | tr '\\0' x >&2; echo >&2; echo last words >&2; "
+         "cat >/dev/null; exit 1",
+         "; the command ended with exit status 1; it wrote on its standard error: last words"},
+        {"a megabyte on one line, shown by its end",
+         "|cat >/dev/null; head -c 1000000 /dev/zero | tr '\\0' x >&2; echo ' the end' >&2; exit 1",
+         "; the command ended with exit status 1; it wrote on its standard error: ..." +
+             std::string(152, 'x') + " the end"},
+        {"a long line cut", "|cat >/dev/null; printf '%0300d\\n' 0 >&2; exit 1",
+         "; the command ended with exit status 1; it wrote on its standard error: " +
+             std::string(160, '0')},
+        {"ended by a signal", "|cat >/dev/null; kill -9 $$",
+         "; the command ended by signal 9, and wrote nothing on its standard error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder disk;
+        disk.Write("!brevnor.1st", "Opening\r\n");
+        disk.Write("brevinor.mnu", head);
+        disk.Write("brevinor.lpt", head + "SELECTION \"LPT1\"\r\n");
+        HeadlessPc machine({.currentDirectory = disk.Path(), .printerDestinations = {c.command}});
+        machine.Keys({kF1Key, kEnterKey});
+        RunResult result = machine.Run(RunProgram);
+        EXPECT_EQ(result.exitCode, 160) << result.report;
+        EXPECT_EQ(pc::TakeClosingRemarks(),
+                  std::vector<std::string>{"LPT1 (BREVINOR_LPT1=" + pc::Printable(c.command, false) +
+                                           "): device write fault" + c.ending});
+    }
+}
+
+// Where the program ends for want of a disk, the closing remark says that the
+// folder holds none and names the sample disk; the report and the exit status
+// stay those of the missing file.
+TEST(ClosingRemarks, SayThatAFolderHoldsNoDisk) {
+    const std::string noDisk = " holds no disk: neither !brevnor.1st nor brevinor.mnu; name a "
+                               "disk's folder, archive or image, as in: brevinor " +
+                               std::string(BREVINOR_SAMPLE_DISK) + " (the sample disk)";
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> remarks;
+    } cases[] = {
+        {"an empty folder", {}, {"!brevnor.1st: file not found", "FOLDER" + noDisk}},
+        {"other files only", {"README.TXT"}, {"!brevnor.1st: file not found", "FOLDER" + noDisk}},
+        {"a main menu without an opening text", {"brevinor.mnu"}, {"!brevnor.1st: file not found"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder disk;
+        for (const std::string& file : c.files) disk.Write(file, "SELECTION \"Leave\"\r\n");
+        HeadlessPc machine({.currentDirectory = disk.Path()});
+        RunResult result = machine.Run(RunProgram);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.report.starts_with("Runtime error 002 at ")) << result.report;
+        std::vector<std::string> remarks = c.remarks;
+        for (std::string& remark : remarks)
+            if (remark.starts_with("FOLDER")) remark.replace(0, 6, disk.Path());
+        EXPECT_EQ(pc::TakeClosingRemarks(), remarks);
     }
 }
 

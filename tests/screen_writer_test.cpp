@@ -549,6 +549,46 @@ TEST(ScreenWriter, RepaintsEverythingAfterItForgets) {
     }
 }
 
+// A notice longer than the terminal is wide goes on over as many lines as it
+// needs, broken at blanks, every character of it shown; on a terminal of too
+// few rows its last line leaves the bottom right cell alone, where writing
+// would scroll a terminal with automatic margins.
+TEST(ScreenWriter, ANoticeFitsTheTerminalOnAsManyLinesAsItNeeds) {
+    const std::string notice =
+        "brevinor needs a terminal of at least 80 x 25; this one is 40 x 10. Enlarge it, or "
+        "press q or Esc to leave.";
+    const struct {
+        int rows, columns;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {24, 80, {"brevinor needs a terminal of at least 80 x 25; this one is 40 x 10. Enlarge it,",
+                  "or press q or Esc to leave."}},
+        {10, 40, {"brevinor needs a terminal of at least 80", "x 25; this one is 40 x 10. Enlarge it,",
+                  "or press q or Esc to leave."}},
+        {2, 41, {"brevinor needs a terminal of at least 80", "x 25; this one is 40 x 10. Enlarge it, o"}},
+        {3, 6, {"brevin", "or", "needs"}},
+    };
+    for (const char* type : {"xterm-256color", "vt100", "ansi"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(type) + " " + std::to_string(c.columns) + " x " +
+                         std::to_string(c.rows));
+            Rig rig(type, c.rows, c.columns);
+            std::string out;
+            rig.writer.ShowNotice(notice, out);
+            rig.model.Play(out);
+            ASSERT_EQ(rig.model.fault, "");
+            std::vector<std::string> shown;
+            for (int row = 0; row < c.rows; ++row) {
+                std::string line;
+                for (int column = 0; column < c.columns; ++column) line += rig.model.At(row, column).text;
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                if (!line.empty()) shown.push_back(line);
+            }
+            EXPECT_EQ(shown, c.lines);
+        }
+    }
+}
+
 TEST(ScreenWriter, RandomChangesShowVideoMemory) {
     struct Case {
         const char* type;

@@ -121,7 +121,7 @@ std::string HelpText() {
            "           run-time error 002: a file of the disk is missing)\n"
            "  66       the DISK cannot be opened\n"
            "  70       an internal fault of brevinor, named on standard error\n"
-           "  255      Ctrl-C\n"
+           "  255      Ctrl-C (or q or Esc at the request to enlarge the terminal)\n"
            "  128 + N  ended by signal N (SIGTERM, SIGHUP, ...)\n"
            "  other    a run-time error, whose report (\"Runtime error 005 at ...\")\n"
            "           is the last line on the terminal\n";

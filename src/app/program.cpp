@@ -4,6 +4,8 @@
 #include "console/text_colours.h"
 #include "console/text_console.h"
 #include "menu/menu_loop.h"
+#include "pc/dos_files.h"
+#include "pc/halt.h"
 #include "viewer/viewer_screen.h"
 
 // One line naming the product: 79 characters, the first a blank.
@@ -23,6 +25,30 @@ void DrawTitleScreen() {
     WriteText(ConsoleOutput, kTitleBanner);
 }
 
+namespace {
+
+constexpr const char* kOpeningText = "!brevnor.1st";
+constexpr const char* kMainMenu = "brevinor.mnu";
+
+// The opening text. Where the disk holds neither it nor the main menu, the
+// run-time error it ends with gets a closing remark: this is no disk, and how
+// to name one.
+void ViewOpeningText() {
+    try {
+        ViewText(kOpeningText);
+    } catch (const pc::ProgramHalt& halt) {
+        if (halt.exitCode == static_cast<int>(DosError::FileNotFound) &&
+            !pc::DiskHoldsFile(kOpeningText) && !pc::DiskHoldsFile(kMainMenu))
+            pc::AddClosingRemark(pc::DiskDescription() + " holds no disk: neither " + kOpeningText +
+                                 " nor " + kMainMenu + "; name a disk's folder, archive or " +
+                                 "image, as in: brevinor " + BREVINOR_SAMPLE_DISK +
+                                 " (the sample disk)");
+        throw;
+    }
+}
+
+}  // namespace
+
 void RunProgram() {
     StartConsole();
     ScreenSnapshot* startSnapshot = TakeSnapshotBlock();
@@ -38,12 +64,12 @@ void RunProgram() {
         HighlightColor = kWhite;
     }
     // The opening text; the viewer puts back the user's screen when it ends.
-    ViewText("!brevnor.1st");
+    ViewOpeningText();
     DrawTitleScreen();
     // The main menu runs over the title screen; however the user leaves it, the
     // program ends normally.
     int16_t mainMenuResult = 0;
-    RunMenu("brevinor.mnu", mainMenuResult);
+    RunMenu(kMainMenu, mainMenuResult);
     RestoreScreen(*startSnapshot);
     SetCursor(startCursor);
 }

@@ -1,5 +1,6 @@
 #include "check/check_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -225,10 +226,17 @@ std::vector<std::string> NamesBeside(const pc::MachineSettings& disk, const std:
         for (char c : folderPart) folder += c == '\\' ? '/' : c;
         folder = LowerCase(folder);
         for (const pc::MemoryFile& file : disk.disk.memory->files) {
-            size_t slash = file.path.rfind('/');
-            std::string parent = slash == std::string::npos ? "" : file.path.substr(0, slash + 1);
-            if (LowerCase(parent) == folder)
-                names.push_back(folderPart + file.path.substr(parent.size()));
+            const size_t slash = file.path.rfind('/'), shortSlash = file.shortPath.rfind('/');
+            const std::string parent = slash == std::string::npos ? "" : file.path.substr(0, slash + 1);
+            const std::string shortParent =
+                shortSlash == std::string::npos ? "" : file.shortPath.substr(0, shortSlash + 1);
+            if (LowerCase(parent) != folder &&
+                (file.shortPath.empty() || LowerCase(shortParent) != folder))
+                continue;
+            names.push_back(folderPart + file.path.substr(parent.size()));
+            const std::string shortName = file.shortPath.substr(shortParent.size());
+            if (!file.shortPath.empty() && shortName != file.path.substr(parent.size()))
+                names.push_back(folderPart + shortName);
         }
         return names;
     }
@@ -238,4 +246,19 @@ std::vector<std::string> NamesBeside(const pc::MachineSettings& disk, const std:
         if (entry.is_regular_file(error))
             names.push_back(folderPart + entry.path().filename().string());
     return names;
+}
+
+std::string ShortDosNameOf(const pc::MachineSettings& disk, const std::string& dosName) {
+    if (!disk.disk.memory) return "";
+    const pc::MemoryFile* file = MemoryFileOf(disk, dosName);
+    if (!file || file->shortPath.empty()) return "";
+    std::string name = file->shortPath;
+    // The disk's top is a folder of the image: the name starts below it.
+    const std::string& top = disk.disk.top;
+    if (!top.empty()) {
+        const size_t parts = static_cast<size_t>(std::count(top.begin(), top.end(), '/')) + 1;
+        for (size_t i = 0; i < parts; ++i) name.erase(0, name.find('/') + 1);
+    }
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
 }

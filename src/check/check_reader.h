@@ -121,13 +121,18 @@ void ReportUtf8(int64_t line, const std::string& what, std::string_view text,
 std::string AsShown(std::string_view bytes);
 
 // The disk's files in the folder that a DOS name would be in, as DOS names in
-// the same folder ("sub\a.mnu" beside "sub\b.mnu"); none where the folder is
-// not there.
+// the same folder ("sub\a.mnu" beside "sub\b.mnu"), by their short names too
+// where the disk keeps them; none where the folder is not there.
 std::vector<std::string> NamesBeside(const pc::MachineSettings& disk, const std::string& dosName);
 
 // The disk's file that a DOS name opens, relative to the disk's folder (as the
 // host names it: the case matched, '\' as '/'); absolute for an absolute name.
 std::string DiskFileOf(const pc::MachineSettings& disk, const std::string& dosName);
+
+// The DOS name of the disk's file that a DOS name opens, by the short names of
+// its folders and its own, from the disk's top ("LONGFO~1\!CALEN~1.TXT");
+// "" where the disk keeps no short names or the name opens nothing.
+std::string ShortDosNameOf(const pc::MachineSettings& disk, const std::string& dosName);
 
 // Why a DOS name opens a file outside the disk's folder, which a copy of the
 // disk elsewhere does not have there: "the name is absolute", ...; "" when

@@ -5,6 +5,7 @@
 
 #include "check/menu_check.h"
 #include "check/text_check.h"
+#include "pc/dos_files.h"
 
 namespace {
 
@@ -117,6 +118,20 @@ void ReportOutsideTheDisk(DiskWalk& walk, int index, const MenuTarget& target) {
                                  "none"});
 }
 
+// A name of more than DOS's 8.3 opens in a folder of the host and on an image
+// that keeps long names, but a DOS PC, or an image without them, has no such
+// name: on an image, its short name is the one that opens everywhere.
+void ReportLongName(DiskWalk& walk, int index, const MenuTarget& target) {
+    if (!OutsideTheDisk(target.target).empty() || pc::IsShortDosName(target.target)) return;
+    std::string problem = EntryOpens(target) +
+                          ", which is not a DOS name of 8.3 characters (up to 8, a dot and up "
+                          "to 3): it opens in a folder and on FAT images with long names, but "
+                          "not on a DOS PC or on an image without them";
+    const std::string shortName = ShortDosNameOf(walk.disk, target.target);
+    if (!shortName.empty()) problem += "; on this image its short name is " + Quoted(shortName);
+    walk.findings.push_back({walk.files[index].file, target.line, problem});
+}
+
 // Follows what a file opens: a text opens the printer menu with F1, a menu the
 // target of each entry.
 void Follow(DiskWalk& walk, int index) {
@@ -140,6 +155,7 @@ void Follow(DiskWalk& walk, int index) {
                                      EntryOpens(target) + ": " +
                                          OpenFailureText(walk.disk, target.target, errorNumber)});
         }
+        ReportLongName(walk, index, target);
     }
 }
 

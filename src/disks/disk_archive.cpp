@@ -350,7 +350,7 @@ DiskReading AddFile(ArchiveReading& reading, archive_entry* entry, std::string&&
     if (!reading.fileIndex.count(path)) ++reading.unpacked.entries;
     reading.unpacked.nameBytes += path.size();
     if (reading.unpacked.Past()) return TooLarge(reading);
-    MemoryFile file{std::move(path), {}, ""};
+    MemoryFile file{std::move(path), {}, "", ""};
     if (Library().archive_entry_is_data_encrypted(entry)) {
         file.unreadable = "encrypted, which this program cannot unpack";
     } else {

@@ -1,8 +1,10 @@
 #include "disks/disk_fat.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -246,7 +248,7 @@ constexpr size_t kAttributesAt = 11, kClusterHighAt = 20, kClusterLowAt = 26, kS
 constexpr uint8_t kEndOfFolder = 0x00, kDeleted = 0xE5, kStandsForE5 = 0x05;
 constexpr uint8_t kVolumeLabel = 0x08, kSubfolder = 0x10, kLongNamePiece = 0x0F;
 
-enum class EntryKind { EndOfFolder, Skipped, File, Folder };
+enum class EntryKind { EndOfFolder, Skipped, LongNamePiece, File, Folder };
 
 // The 8.3 name as stored: blanks that pad the name and the extension dropped,
 // a dot only where there is an extension, every other byte kept.
@@ -263,12 +265,91 @@ EntryKind KindOfEntry(const uint8_t* entry) {
     if (entry[0] == kEndOfFolder) return EntryKind::EndOfFolder;
     if (entry[0] == kDeleted) return EntryKind::Skipped;
     const uint8_t attributes = entry[kAttributesAt];
-    if ((attributes & 0x3F) == kLongNamePiece || (attributes & kVolumeLabel))
-        return EntryKind::Skipped;
+    if ((attributes & 0x3F) == kLongNamePiece) return EntryKind::LongNamePiece;
+    if (attributes & kVolumeLabel) return EntryKind::Skipped;
     const std::string name = ShortName(entry);
     if (name == "." || name == "..") return EntryKind::Skipped;
     return (attributes & kSubfolder) ? EntryKind::Folder : EntryKind::File;
 }
+
+// ---------------------------------------------------------------- long names
+
+// A long name is kept in entries of its own just before its 8.3 entry, the
+// last piece first: each holds 13 UTF-16 units, its number (the last one's
+// with 40h added) and the checksum of the 8.3 name it belongs to.
+constexpr size_t kUnitsPerPiece = 13;
+constexpr size_t kUnitsAt[kUnitsPerPiece] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+constexpr size_t kChecksumAt = 13;
+constexpr uint8_t kLastPiece = 0x40, kPieceNumber = 0x1F;
+constexpr int kMostPieces = 20;
+constexpr size_t kLongNameMostCharacters = 255;
+
+// The checksum of an entry's 8.3 name, as the pieces of its long name repeat it.
+uint8_t ShortNameChecksum(const uint8_t* entry) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < kNameBytes + kExtensionBytes; ++i)
+        sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + entry[i]);
+    return sum;
+}
+
+// Whether a long name's character can be a byte of a DOS name in any code
+// page: printable ASCII, none of the characters that no long name holds.
+bool IsLongNameCharacter(uint16_t unit) {
+    if (unit < 0x20 || unit > 0x7E) return false;
+    for (char refused : std::string_view("\"*/:<>?\\|"))
+        if (unit == uint8_t(refused)) return false;
+    return true;
+}
+
+// The pieces of a long name, gathered from the entries before an 8.3 entry.
+// A piece out of its order, of another checksum, or after a deleted entry or
+// a volume label breaks the chain; the 8.3 entry then keeps its short name.
+class LongNameChain {
+public:
+    void Take(const uint8_t* entry) {
+        const int number = entry[0] & kPieceNumber;
+        if (entry[0] & kLastPiece) {
+            Drop();
+            if (number == 0 || number > kMostPieces) return;
+            pieces_ = next_ = number;
+            checksum_ = entry[kChecksumAt];
+        } else if (number == 0 || number != next_ || entry[kChecksumAt] != checksum_) {
+            Drop();
+            return;
+        }
+        for (size_t i = 0; i < kUnitsPerPiece; ++i)
+            units_[size_t(number - 1) * kUnitsPerPiece + i] = uint16_t(Little(entry + kUnitsAt[i], 2));
+        --next_;
+    }
+
+    void Drop() { pieces_ = next_ = 0; }
+
+    // The long name of the 8.3 entry that follows the pieces, and the chain
+    // dropped: "" where the pieces are not all there, belong to another name,
+    // or make a name that is empty, "." or "..", longer than 255 characters or
+    // with a character beyond printable ASCII (the disk's names are bytes of
+    // a code page, and such a file keeps the short name it has in all of them).
+    std::string NameOf(const uint8_t* entry) {
+        const bool whole = pieces_ > 0 && next_ == 0 && ShortNameChecksum(entry) == checksum_;
+        const size_t units = size_t(pieces_) * kUnitsPerPiece;
+        Drop();
+        if (!whole) return "";
+        std::string name;
+        for (size_t i = 0; i < units && units_[i] != 0; ++i) {
+            if (!IsLongNameCharacter(units_[i])) return "";
+            name += char(units_[i]);
+        }
+        if (name.empty() || name.size() > kLongNameMostCharacters || name == "." || name == "..")
+            return "";
+        return name;
+    }
+
+private:
+    std::array<uint16_t, kMostPieces * kUnitsPerPiece> units_{};
+    int pieces_ = 0;  // how many the chain has, 0 while there is none
+    int next_ = 0;    // the number of the piece that comes next, 0 once all have come
+    uint8_t checksum_ = 0;
+};
 
 // ---------------------------------------------------------------- reader
 
@@ -367,7 +448,7 @@ private:
     }
 
     // A file keeps what its size says, or what its chain holds where that is less.
-    bool ReadFile(const uint8_t* entry, const std::string& path) {
+    bool ReadFile(const uint8_t* entry, const std::string& path, const std::string& shortPath) {
         if (disk_.files.size() >= kDiskMostFiles)
             return Fail(DiskReading::TooLarge, "the FAT image holds more than " +
                                                    std::to_string(kDiskMostFiles) + " files");
@@ -387,6 +468,7 @@ private:
                                                    " MiB of files");
         MemoryFile file;
         file.path = path;
+        file.shortPath = shortPath;
         file.bytes.reserve(length);
         for (uint32_t cluster : chain) {
             const uint64_t take = std::min<uint64_t>(clusterBytes, length - file.bytes.size());
@@ -439,26 +521,45 @@ private:
             pieces.push_back({image_ + volume_.rootOffset, size_t(volume_.rootBytes)});
         }
         ancestors_.push_back({volume_.rootCluster, root});
-        return ReadFolder(pieces, "", 0);
+        return ReadFolder(pieces, "", "", 0);
     }
 
     // Where a folder holds a name twice, DOS finds only the first entry of it,
-    // and so does the disk: the later ones are left unread.
-    bool ReadFolder(const std::vector<FolderPiece>& pieces, const std::string& path, int depth) {
+    // and so does the disk: the later ones are left unread. An entry with a
+    // long name is named by it, and keeps its 8.3 name as its short name.
+    bool ReadFolder(const std::vector<FolderPiece>& pieces, const std::string& path,
+                    const std::string& shortPath, int depth) {
         std::set<std::string> names;
+        LongNameChain longName;
         for (const FolderPiece& piece : pieces) {
             for (size_t at = 0; at + kDirectoryEntryBytes <= piece.length; at += kDirectoryEntryBytes) {
                 const uint8_t* entry = piece.bytes + at;
                 const EntryKind kind = KindOfEntry(entry);
                 if (kind == EntryKind::EndOfFolder) return true;
-                if (kind == EntryKind::Skipped) continue;
-                const std::string name = ShortName(entry);
-                if (!CheckName(name, path)) return false;
-                if (!names.insert(name).second) continue;
-                if (!ReadEntry(entry, kind, path.empty() ? name : path + "/" + name, depth)) return false;
+                if (kind == EntryKind::LongNamePiece) {
+                    longName.Take(entry);
+                    continue;
+                }
+                if (kind == EntryKind::Skipped) {
+                    longName.Drop();
+                    continue;
+                }
+                const std::string shortName = ShortName(entry);
+                std::string name = longName.NameOf(entry);
+                if (!CheckName(shortName, path)) return false;
+                if (name.empty()) name = shortName;
+                if (names.count(name) || names.count(shortName)) continue;
+                names.insert(name);
+                names.insert(shortName);
+                if (!ReadEntry(entry, kind, Joined(path, name), Joined(shortPath, shortName), depth))
+                    return false;
             }
         }
         return true;
+    }
+
+    static std::string Joined(const std::string& folder, const std::string& name) {
+        return folder.empty() ? name : folder + "/" + name;
     }
 
     // "the FAT image's root folder", "the FAT image's folder SUB".
@@ -474,12 +575,14 @@ private:
         return true;
     }
 
-    bool ReadEntry(const uint8_t* entry, EntryKind kind, const std::string& path, int depth) {
-        if (kind == EntryKind::File) return ReadFile(entry, path);
-        return ReadSubfolder(StartCluster(entry), path, depth + 1);
+    bool ReadEntry(const uint8_t* entry, EntryKind kind, const std::string& path,
+                   const std::string& shortPath, int depth) {
+        if (kind == EntryKind::File) return ReadFile(entry, path, shortPath);
+        return ReadSubfolder(StartCluster(entry), path, shortPath, depth + 1);
     }
 
-    bool ReadSubfolder(uint32_t first, const std::string& path, int depth) {
+    bool ReadSubfolder(uint32_t first, const std::string& path, const std::string& shortPath,
+                       int depth) {
         const std::string owner = "the folder " + path;
         if (first == 0) return LeadsBack(path, ancestors_.front().name);
         for (const Ancestor& ancestor : ancestors_)
@@ -492,10 +595,11 @@ private:
             return Fail(DiskReading::TooLarge, "the FAT image holds more than " +
                                                    std::to_string(kDiskMostFiles) + " folders");
         disk_.folders.push_back(path);
+        disk_.folderShortPaths.push_back(shortPath);
         std::vector<FolderPiece> pieces;
         if (!FolderPieces(first, owner, pieces)) return false;
         ancestors_.push_back({first, path});
-        const bool read = ReadFolder(pieces, path, depth);
+        const bool read = ReadFolder(pieces, path, shortPath, depth);
         ancestors_.pop_back();
         return read;
     }

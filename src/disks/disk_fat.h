@@ -25,9 +25,12 @@ namespace pc {
 // holds, as CHKDSK would cut its size; a chain longer than its file's size is
 // followed only as far as the size needs.
 //
-// Names are the 8.3 names as stored ("NAME.EXT", "NAME"), bytes of the code
-// page kept; long names, deleted entries, volume labels, "." and ".." are left
-// out. What the reading holds grows with the files and folders read, never with
+// A file or folder is named by its long name where its entry has one whose
+// pieces are all there, in order and with the checksum of its 8.3 name, of
+// printable ASCII; else, where the long name is broken or orphaned, by its 8.3
+// name as stored ("NAME.EXT", "NAME"), bytes of the code page kept. Its path
+// by 8.3 names is its short path, which finds it too. Deleted entries, volume
+// labels, "." and ".." are left out. What the reading holds grows with the files and folders read, never with
 // the size of the FAT: the folders' clusters count against kDiskMostBytes as
 // the files' bytes do (TooLarge, with the problem, past either limit);
 // OutOfMemory where the host's memory runs out. On anything but Read the disk

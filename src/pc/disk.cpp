@@ -24,26 +24,36 @@ Components ComponentsOf(std::string_view path) {
 
 enum class Match { None, IgnoringCase, Exact };
 
-Match MatchOf(std::string_view path, const Components& wanted) {
-    Components parts = ComponentsOf(path);
+// A path as the disk names it, and the same by short names ("" where it has none).
+struct Names {
+    std::string_view path, shortPath;
+};
+
+// How a path matches the wanted parts: each part by the path's name there or
+// by its short name, exactly or ignoring case.
+Match MatchOf(Names names, const Components& wanted) {
+    Components parts = ComponentsOf(names.path);
     if (parts.size() != wanted.size()) return Match::None;
+    Components shortParts = ComponentsOf(names.shortPath);
+    if (shortParts.size() != parts.size()) shortParts = parts;
     bool exact = true;
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i] == wanted[i]) continue;
-        if (!SameIgnoringCase(parts[i], wanted[i])) return Match::None;
+        if (parts[i] == wanted[i] || shortParts[i] == wanted[i]) continue;
+        if (!SameIgnoringCase(parts[i], wanted[i]) && !SameIgnoringCase(shortParts[i], wanted[i]))
+            return Match::None;
         exact = false;
     }
     return exact ? Match::Exact : Match::IgnoringCase;
 }
 
-// The best match among paths: an exact one, else the first that matches
+// The best match among items: an exact one, else the first that matches
 // ignoring case.
-template <typename Paths, typename PathOf>
-auto BestMatch(const Paths& paths, const Components& wanted, PathOf pathOf)
-    -> decltype(&*paths.begin()) {
-    decltype(&*paths.begin()) found = nullptr;
-    for (const auto& item : paths) {
-        Match match = MatchOf(pathOf(item), wanted);
+template <typename Items, typename NamesOf>
+auto BestMatch(const Items& items, const Components& wanted, NamesOf namesOf)
+    -> decltype(&*items.begin()) {
+    decltype(&*items.begin()) found = nullptr;
+    for (const auto& item : items) {
+        Match match = MatchOf(namesOf(item), wanted);
         if (match == Match::Exact) return &item;
         if (match == Match::IgnoringCase && !found) found = &item;
     }
@@ -52,8 +62,11 @@ auto BestMatch(const Paths& paths, const Components& wanted, PathOf pathOf)
 
 bool IsFolder(const MemoryDisk& disk, const Components& wanted) {
     if (wanted.empty()) return true;  // the top
-    return BestMatch(disk.folders, wanted, [](const std::string& path) -> std::string_view {
-               return path;
+    const bool shortNames = disk.folderShortPaths.size() == disk.folders.size();
+    return BestMatch(disk.folders, wanted, [&](const std::string& path) {
+               const size_t at = static_cast<size_t>(&path - disk.folders.data());
+               return Names{path, shortNames ? std::string_view(disk.folderShortPaths[at])
+                                             : std::string_view()};
            }) != nullptr;
 }
 
@@ -89,10 +102,9 @@ DiskLookup FindOnDisk(const MountedDisk& disk, std::string_view dosName) {
         }
     }
     const MemoryDisk& memory = *disk.memory;
-    if (const MemoryFile* file = BestMatch(memory.files, path,
-                                           [](const MemoryFile& f) -> std::string_view {
-                                               return f.path;
-                                           }))
+    if (const MemoryFile* file = BestMatch(memory.files, path, [](const MemoryFile& f) {
+            return Names{f.path, f.shortPath};
+        }))
         return {DosError::None, file};
     if (IsFolder(memory, path)) return {DosError::AccessDenied, nullptr};
     Components folder(path.begin(), path.empty() ? path.begin() : path.end() - 1);

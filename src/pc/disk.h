@@ -25,12 +25,18 @@ struct MemoryFile {
     // whose method the library cannot unpack, with the method's name. Opening
     // such a file is a read fault of the program's own.
     std::string unreadable;
+    // The same path by the short (8.3) names of its parts, where the disk gives
+    // its files two names (a FAT image with long names); "" where it gives one.
+    std::string shortPath;
 };
 
 struct MemoryDisk {
     std::vector<MemoryFile> files;
     std::vector<std::string> folders;  // every folder's path, empty ones too
-    size_t bytes = 0;                  // of all files together
+    // Where the disk gives two names: the folders' paths by their short names,
+    // one for each of folders and in its order; empty where it gives one.
+    std::vector<std::string> folderShortPaths;
+    size_t bytes = 0;  // of all files together
 };
 
 // The disk the DOS file calls look names up in: the host folder that is the
@@ -45,9 +51,11 @@ struct MountedDisk {
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // What a DOS name opens on a disk held in memory: the file, or the DOS error
-// that opening it gives (2, 3, or 5 for a folder). Letter case is ignored where
-// no exact match exists, '\' counts as '/'; an absolute name, a drive letter or
-// a ".." past the disk's top never leaves the disk: the file is not found.
+// that opening it gives (2, 3, or 5 for a folder). Each part of the name may be
+// the long or the short name of a file or folder that has both. Letter case is
+// ignored where no exact match exists, '\' counts as '/'; an absolute name, a
+// drive letter or a ".." past the disk's top never leaves the disk: the file
+// is not found.
 struct DiskLookup {
     DosError error = DosError::None;
     const MemoryFile* file = nullptr;

@@ -118,6 +118,41 @@ NameReach ReachOf(std::string_view name) {
     return NameReach::Inside;
 }
 
+namespace {
+
+constexpr size_t kShortNameMost = 8, kShortExtensionMost = 3;
+
+bool IsShortNameCharacter(char c) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte <= ' ' || byte == 0x7F) return false;
+    return std::string_view("\"*+,./:;<=>?[\\]|").find(c) == std::string_view::npos;
+}
+
+bool IsShortNamePart(std::string_view part) {
+    if (part == "." || part == "..") return true;
+    const size_t dot = part.find('.');
+    const std::string_view name = part.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
+    if (name.empty() || name.size() > kShortNameMost || extension.size() > kShortExtensionMost)
+        return false;
+    return std::all_of(name.begin(), name.end(), IsShortNameCharacter) &&
+           std::all_of(extension.begin(), extension.end(), IsShortNameCharacter);
+}
+
+}  // namespace
+
+bool IsShortDosName(std::string_view name) {
+    if (ReachOf(name) == NameReach::Drive) name.remove_prefix(2);
+    while (!name.empty()) {
+        const size_t slash = name.find_first_of("/\\");
+        const std::string_view part = name.substr(0, slash);
+        name.remove_prefix(slash == std::string_view::npos ? name.size() : slash + 1);
+        if (!part.empty() && !IsShortNamePart(part)) return false;
+    }
+    return true;
+}
+
 bool IsDosDeviceName(std::string_view name) {
     size_t slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
@@ -158,6 +193,21 @@ DosError OpenOnMemoryDisk(std::string_view name, int& handle, std::string& reaso
 }  // namespace
 
 void NoteOpener(std::string_view name) { pendingOpener = name; }
+
+bool DiskHoldsFile(std::string_view name) {
+    if (name.empty() || IsDosDeviceName(name)) return false;
+    if (mountedDisk.memory) {
+        const DiskLookup found = FindOnDisk(mountedDisk, name);
+        return found.file && found.file->unreadable.empty();
+    }
+    struct stat info;
+    return stat(ResolveDosName(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string DiskDescription() {
+    if (mountedDisk.memory) return mountedDisk.name;
+    return currentDirectory == "." ? "the current folder" : currentDirectory;
+}
 
 namespace {
 
@@ -252,7 +302,9 @@ DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
     DosHandle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpenForOutput;
     DosError error = WriteBytes(h, bytes, count);
-    RemarkPrinterFault(h->port, error);
+    // The command quit with part of the text still to come.
+    if (error == DosError::DeviceWriteFault && h->child > 0) h->leftUnread = true;
+    RemarkPrinterFault(*h, error);
     return error;
 }
 
@@ -296,7 +348,7 @@ DosError CloseHandle(int handle) {
         DosError finished = FinishCommand(closing);
         if (result == DosError::None) result = finished;
     }
-    RemarkPrinterFault(closing.port, result);
+    RemarkPrinterFault(closing, result);
     return result;
 }
 

@@ -37,8 +37,22 @@ std::string ResolveDosName(std::string_view name);
 enum class NameReach { Inside, Drive, Absolute, AboveCurrentDirectory };
 NameReach ReachOf(std::string_view name);
 
+// Whether every part of a DOS name has the 8.3 form that DOS itself opens: a
+// name of 1 to 8 characters, then a dot and an extension of up to 3 if any,
+// none of them a blank, a control or one of "*+,./:;<=>?[\]|. "." and ".."
+// are parts of that form; a drive before the name is left out. Letter case is
+// no matter: DOS makes every name upper case.
+bool IsShortDosName(std::string_view name);
+
 // CON, AUX, PRN, NUL, COM1-4, LPT1-3, with or without an extension.
 bool IsDosDeviceName(std::string_view name);
+
+// Whether a DOS name names a regular file of the disk, as OpenForReading would
+// find it; nothing is opened and no closing remark is left.
+bool DiskHoldsFile(std::string_view name);
+// The disk as the user named it, for messages: an archive's or image's name,
+// the folder's, or "the current folder".
+std::string DiskDescription();
 
 // Opens a regular file of the disk. One that cannot be opened leaves a closing
 // remark: its name, the file that named it (see NoteOpener) and the reason.

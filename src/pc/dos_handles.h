@@ -26,7 +26,15 @@ struct DosHandle {
     int readBackFd = -1;
     bool childEnded = false;
     int childStatus = 0;
+    bool leftUnread = false;  // it ended, or was given up, before it took the whole text
+    // The read end of the command's standard error, and the last of what it
+    // wrote there (at most kCommandErrorsKept bytes), for the closing remark.
+    int errorFd = -1;
+    std::string errors;
+    bool faultRemarked = false;  // a printer fault of this handle has its closing remark
 };
+
+constexpr size_t kCommandErrorsKept = 4096;
 
 // The first slot of the table that is free, or -1 when every handle is open.
 int FreeHandleSlot();
@@ -52,8 +60,11 @@ DosError AwaitRoom(DosHandle& h);
 // fault when it failed, left part of the text unread, or stopped taking it for
 // the printer's patience (it is then left to run on its own).
 DosError FinishCommand(DosHandle& h);
-// The closing remark of a printer's fault: the port, where it prints, and the
-// error. Nothing for a handle that is no printer (port 0) or for no error.
+// The closing remark of a printer's fault: the port, where it prints, the
+// error, and for a command how it ended and the last lines it wrote on its
+// standard error. Nothing for a handle that is no printer (port 0) or for no
+// error. A port that has nowhere to print gets a second remark: how to set one.
+void RemarkPrinterFault(DosHandle& h, DosError error);
 void RemarkPrinterFault(int port, DosError error);
 
 }  // namespace pc

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pc/backend.h"
 #include "pc/disk.h"
@@ -50,9 +52,10 @@ int OpenForAppending(const std::string& path, bool create) {
 // no controlling terminal (it can neither read the keys nor write to /dev/tty,
 // and Ctrl-C at the terminal does not reach it); every signal back to its
 // default and none blocked; the given descriptors (else /dev/null) as its
-// input and output, /dev/null for its errors, and no other descriptor of ours.
+// input, output and errors, and no other descriptor of ours.
 // Async-signal-safe calls only.
-[[noreturn]] void RunCommandCutOff(const char* command, int inputFd, int outputFd = -1) {
+[[noreturn]] void RunCommandCutOff(const char* command, int inputFd, int outputFd = -1,
+                                   int errorFd = -1) {
     setsid();
     struct sigaction standard {};
     sigemptyset(&standard.sa_mask);
@@ -64,10 +67,11 @@ int OpenForAppending(const std::string& path, bool create) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int null = open("/dev/null", O_RDWR);
     if (null < 0 || dup2(inputFd >= 0 ? inputFd : null, 0) < 0 ||
-        dup2(outputFd >= 0 ? outputFd : null, 1) < 0 || dup2(null, 2) < 0)
+        dup2(outputFd >= 0 ? outputFd : null, 1) < 0 || dup2(errorFd >= 0 ? errorFd : null, 2) < 0)
         _exit(127);
-    fcntl(0, F_SETFD, 0);  // a pipe may have been given descriptor 0 or 1 itself
+    fcntl(0, F_SETFD, 0);  // a pipe may have been given descriptor 0, 1 or 2 itself
     fcntl(1, F_SETFD, 0);
+    fcntl(2, F_SETFD, 0);
     if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
         long most = sysconf(_SC_OPEN_MAX);
         for (long fd = 3; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
@@ -76,17 +80,34 @@ int OpenForAppending(const std::string& path, bool create) {
     _exit(127);
 }
 
+void ClosePipe(int fds[2]) {
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// The command's standard error is a pipe of its own, read as it fills while
+// the printer is waited for, so that a command that says much never blocks.
 DosError OpenCommandPrinter(const std::string& command, int& handle) {
-    int pipeFds[2];
+    int pipeFds[2], errorFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return DeviceErrorFromErrno(errno);
+    if (pipe2(errorFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        int error = errno;
+        ClosePipe(pipeFds);
+        return DeviceErrorFromErrno(error);
+    }
     pid_t child = fork();
     if (child < 0) {
         int error = errno;
-        close(pipeFds[0]);
-        close(pipeFds[1]);
+        ClosePipe(pipeFds);
+        ClosePipe(errorFds);
         return DeviceErrorFromErrno(error);
     }
-    if (child == 0) RunCommandCutOff(command.c_str(), pipeFds[0]);
+    if (child == 0) {
+        // Blocking for the command, as a standard error is.
+        fcntl(errorFds[1], F_SETFL, fcntl(errorFds[1], F_GETFL) & ~O_NONBLOCK);
+        RunCommandCutOff(command.c_str(), pipeFds[0], -1, errorFds[1]);
+    }
+    close(errorFds[1]);
     fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
     DosHandle opened;
     opened.fd = pipeFds[1];
@@ -98,8 +119,29 @@ DosError OpenCommandPrinter(const std::string& command, int& handle) {
     // also keeps a write from failing when the command has quit, so every
     // write first looks whether the command is still there.
     opened.readBackFd = pipeFds[0];
+    opened.errorFd = errorFds[0];
     handle = RegisterHandle(opened);
     return DosError::None;
+}
+
+// Takes what the command has written on its standard error so far, keeping the
+// last kCommandErrorsKept bytes; at its end the pipe is closed.
+void TakeCommandErrors(DosHandle& h) {
+    char bytes[4096];
+    while (h.errorFd >= 0) {
+        ssize_t count = read(h.errorFd, bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            if (count == 0 || errno != EAGAIN) {
+                close(h.errorFd);
+                h.errorFd = -1;
+            }
+            return;
+        }
+        h.errors.append(bytes, static_cast<size_t>(count));
+        if (h.errors.size() > kCommandErrorsKept)
+            h.errors.erase(0, h.errors.size() - kCommandErrorsKept);
+    }
 }
 
 // The printer device of a port that has no destination set: /dev/lp0 for LPT1.
@@ -175,10 +217,14 @@ bool PrintSystemHasDefaultPrinter() {
 // Sleeps until the descriptor (-1: none) is ready for writing, the command
 // behind the handle (if any) ends, or the time is up; an ending signal ends
 // the program meanwhile. Returns what WaitForEvents returns.
-int AwaitDevice(const DosHandle& h, int fd, int milliseconds, WaitKind kind = WaitKind::Device) {
-    pollfd watched[2] = {{fd, POLLOUT, 0}, {h.childFd, POLLIN, 0}};
+int AwaitDevice(DosHandle& h, int fd, int milliseconds, WaitKind kind = WaitKind::Device) {
+    pollfd watched[3] = {{fd, POLLOUT, 0}, {h.childFd, POLLIN, 0}, {h.errorFd, POLLIN, 0}};
     if (h.child > 0 && h.childFd < 0) milliseconds = std::min(milliseconds, kChildLookMilliseconds);
-    return WaitForEvents(watched, 2, milliseconds, kind);
+    const int ready = WaitForEvents(watched, 3, milliseconds, kind);
+    const int error = errno;
+    TakeCommandErrors(h);
+    errno = error;
+    return ready;
 }
 
 int UnreadBytes(const DosHandle& h) {
@@ -206,11 +252,78 @@ DosError OpenPrinterDestination(int port, int& handle) {
     return DosError::None;
 }
 
+// For a port that has nowhere to print, how to give it a printer.
+std::string SettingHint(int port) {
+    const std::string setting = "BREVINOR_LPT" + std::to_string(port);
+    if (!printerDestinations[port - 1].empty() || HostPathExists(DefaultDevice(port))) return "";
+    return "to print on LPT" + std::to_string(port) + ", set " + setting +
+           " to a file, a device or |command, as brevinor(1) says: " + setting +
+           "=printed.txt, " + setting + "=/dev/usb/lp0 or " + setting + "='|lp -d PRINTER'";
+}
+
+// The last lines a command wrote on its standard error, at most this many, each
+// cut to this many characters.
+constexpr size_t kErrorLinesShown = 3, kErrorLineWidth = 160;
+
+// How a command printer ended, and what it said last on its standard error.
+std::string CommandEnding(DosHandle& h) {
+    TakeCommandErrors(h);
+    std::string ending = "; the command ";
+    if (!h.childEnded)
+        ending += "had not ended";
+    else if (WIFSIGNALED(h.childStatus))
+        ending += "ended by signal " + std::to_string(WTERMSIG(h.childStatus));
+    else
+        ending += "ended with exit status " + std::to_string(WEXITSTATUS(h.childStatus));
+    if (h.leftUnread) ending += " before it took the whole text";
+    // The first of the bytes kept may have lost its start: it is left out where
+    // lines follow it, else shown by its end.
+    std::string_view errors = h.errors;
+    bool startLost = false;
+    if (h.errors.size() == kCommandErrorsKept) {
+        const size_t end = errors.find('\n');
+        startLost = end == std::string_view::npos || end + 1 == errors.size();
+        if (!startLost) errors.remove_prefix(end + 1);
+    }
+    std::vector<std::string> lines;
+    while (!errors.empty()) {
+        size_t end = errors.find('\n');
+        std::string_view line = errors.substr(0, end);
+        errors.remove_prefix(end == std::string_view::npos ? errors.size() : end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+        if (line.empty()) continue;
+        if (startLost) lines.push_back("..." + std::string(line.substr(line.size() - std::min(line.size(), kErrorLineWidth))));
+        else lines.push_back(std::string(line.substr(0, kErrorLineWidth)));
+    }
+    if (lines.empty()) return ending + ", and wrote nothing on its standard error";
+    const size_t first = lines.size() > kErrorLinesShown ? lines.size() - kErrorLinesShown : 0;
+    ending += first > 0 ? "; the last lines it wrote on its standard error: "
+                        : "; it wrote on its standard error: ";
+    for (size_t i = first; i < lines.size(); ++i) ending += (i > first ? " / " : "") + lines[i];
+    return ending;
+}
+
 }  // namespace
 
+void RemarkPrinterFault(DosHandle& h, DosError error) {
+    if (h.faultRemarked || error == DosError::None || error == DosError::CtrlBreak) return;
+    if (h.port < 1 || h.port > 3) return;
+    h.faultRemarked = true;
+    if (h.child <= 0) {
+        RemarkPrinterFault(h.port, error);
+        return;
+    }
+    AddClosingRemark(PortDescription(h.port) + ": " + RunTimeErrorName(static_cast<int>(error)) +
+                     CommandEnding(h));
+}
+
 void RemarkPrinterFault(int port, DosError error) {
-    if (port >= 1 && port <= 3 && error != DosError::None && error != DosError::CtrlBreak)
-        AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)));
+    if (port < 1 || port > 3 || error == DosError::None || error == DosError::CtrlBreak) return;
+    AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)));
+    if (error == DosError::DeviceNotReady) {
+        const std::string hint = SettingHint(port);
+        if (!hint.empty()) AddClosingRemark(hint);
+    }
 }
 
 bool CommandEnded(DosHandle& h) {
@@ -254,10 +367,14 @@ DosError FinishCommand(DosHandle& h) {
         unread = nowUnread;
     }
     unread = UnreadBytes(h);
+    h.leftUnread = h.leftUnread || unread > 0;
     bool failed = !h.childEnded || !WIFEXITED(h.childStatus) || WEXITSTATUS(h.childStatus) != 0 ||
                   unread > 0;
     close(h.readBackFd);
     if (h.childFd >= 0) close(h.childFd);
+    TakeCommandErrors(h);
+    if (h.errorFd >= 0) close(h.errorFd);  // what it writes from now on is not waited for
+    h.errorFd = -1;
     return failed ? DosError::DeviceWriteFault : DosError::None;
 }
 

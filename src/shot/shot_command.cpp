@@ -143,7 +143,7 @@ bool ParseKeyScript(const std::string& script, std::vector<pc::KeyEvent>& keys,
     while (words >> word) {
         bool known = false;
         for (const KeyName& name : kKeyNames)
-            if (word == name.name) {
+            if (pc::SameIgnoringCase(word, name.name)) {
                 keys.push_back(name.key);
                 known = true;
                 break;
@@ -232,7 +232,7 @@ std::string ShotHelpText() {
            "                     --every a pattern such as shot-%02d.png\n"
            "      --keys KEYS    the keys, apart by blanks: Up Down Left Right PgUp PgDn\n"
            "                     Home End Ins Del F1 to F12 Enter Esc Tab Backspace Space\n"
-           "                     Ctrl-C, or one character\n"
+           "                     Ctrl-C (names in any case), or one character\n"
            "      --every        a picture at every key wait, numbered from 1\n"
            "      --format F     png, svg, html, ans (ANSI colour text) or txt (UTF-8\n"
            "                     text); else told by the extension of FILE\n"

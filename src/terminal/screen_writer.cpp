@@ -4,9 +4,12 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
+#include <vector>
 
 #include "charset/code_page.h"
 
@@ -769,14 +772,48 @@ void ScreenWriter::WriteChanges(std::span<const CellRun> runs, const uint8_t* me
     if (pending) WriteRun(memory, monochrome, *pending, out);
 }
 
+namespace {
+
+// The text in lines of at most `width` characters, broken at blanks where it
+// can be, and inside a word only where the word alone is wider.
+std::vector<std::string> WrappedLines(std::string_view text, size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (!text.empty() && width > 0) {
+        const size_t blank = text.find(' ');
+        std::string_view word = text.substr(0, blank);
+        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+        while (!word.empty()) {
+            const size_t room = line.empty() ? width : width - std::min(width, line.size() + 1);
+            if (room == 0 || (word.size() > room && !line.empty())) {
+                lines.push_back(std::move(line));
+                line.clear();
+                continue;
+            }
+            if (!line.empty()) line += ' ';
+            line += word.substr(0, room);
+            word.remove_prefix(std::min(room, word.size()));
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+}  // namespace
+
 void ScreenWriter::ShowNotice(std::string_view text, std::string& out) {
     penKnown_ = false;
     SetPen(Pen{}, out);
     out += caps_.clear;
     SetPen(pens_[0][0x07], out);
     cursorRow_ = cursorColumn_ = -1;
-    out += Expanded(caps_.cup, 0, 0);
-    out += text.substr(0, static_cast<size_t>(columns_ > 0 ? columns_ - 1 : 0));
+    const std::vector<std::string> lines = WrappedLines(text, static_cast<size_t>(std::max(columns_, 0)));
+    for (int row = 0; row < rows_ && row < static_cast<int>(lines.size()); ++row) {
+        out += Expanded(caps_.cup, row, 0);
+        // The bottom right cell is left blank: writing it scrolls some terminals.
+        const bool bottom = row == rows_ - 1;
+        out += std::string_view(lines[size_t(row)]).substr(0, size_t(columns_ - (bottom ? 1 : 0)));
+    }
     SetPen(Pen{}, out);
     if (cursorVisible_ != 0) out += caps_.civis;
     Forget();

@@ -65,8 +65,9 @@ public:
     // screen. The terminal must be at least 80 x 25.
     void Update(const uint8_t* memory, bool monochrome, int cursorRow, int cursorColumn,
                 std::string& out);
-    // Appends a cleared screen with `text` (ASCII) on its top line, the cursor
-    // hidden; afterwards the terminal counts as unknown.
+    // Appends a cleared screen with `text` (ASCII) on its top lines, broken at
+    // blanks to the terminal's width, the cursor hidden; afterwards the
+    // terminal counts as unknown.
     void ShowNotice(std::string_view text, std::string& out);
     // Appends what leaves the terminal in its own attributes, the cursor shown
     // at the bottom-left: the way out.

@@ -31,18 +31,21 @@ long MonotonicMilliseconds() {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-// The one-line request of a terminal too small for the PC's screen; a shorter
-// wording where the long one does not fit.
+// The request of a terminal too small for the PC's screen, with the way out;
+// the writer breaks it into lines as wide as the terminal.
 std::string EnlargeNotice(int columns, int rows) {
     char text[160];
     std::snprintf(text, sizeof text,
                   "brevinor needs a terminal of at least %d x %d; this one is %d x %d. "
-                  "Please enlarge it.",
+                  "Enlarge it, or press q or Esc to leave.",
                   kScreenColumns, kScreenRows, columns, rows);
-    if (static_cast<int>(std::strlen(text)) > columns)
-        std::snprintf(text, sizeof text, "Please enlarge the terminal to %d x %d (now %d x %d).",
-                      kScreenColumns, kScreenRows, columns, rows);
     return text;
+}
+
+// The keys the request names: while the terminal is too small they leave the
+// program as Ctrl-C does.
+bool LeavesTooSmallTerminal(const BiosKey& key) {
+    return !key.extended && (key.code == kEsc || key.code == 'q' || key.code == 'Q');
 }
 
 }  // namespace
@@ -225,10 +228,14 @@ void Terminal::ShowEnlargeNotice() {
 void Terminal::FollowResize() { ReadSize(); }
 
 // Keys typed while the terminal is too small to show the PC are dropped: the
-// user cannot see what they would do.
+// user cannot see what they would do. Only the keys that the request names
+// act: they raise the Ctrl-Break flag.
 void Terminal::HandOverDecodedKeys() {
     while (std::optional<BiosKey> key = decoder_.Next()) {
-        if (TooSmall()) continue;
+        if (TooSmall()) {
+            if (LeavesTooSmallTerminal(*key)) breakPending = 1;
+            continue;
+        }
         if (key->extended)
             PushExtendedKey(key->code);
         else
@@ -249,7 +256,7 @@ void Terminal::WaitForKeys() {
         if (TakeResize()) FollowResize();
         if (breakPending) return;
         HandOverDecodedKeys();
-        if (KeyWaiting()) return;
+        if (breakPending || KeyWaiting()) return;
         Present();
         WaitForInput();
     }

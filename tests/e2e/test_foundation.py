@@ -140,13 +140,15 @@ class Foundation(harness.TerminalAssertions, unittest.TestCase):
 
     def test_too_small_terminal_asks_to_enlarge_then_follows_the_resize(self):
         with Session(PROGRAM, files=DISK, size=(60, 20)) as term:
-            term.wait_for(lambda t: "enlarge" in t.row(1), "the request to enlarge")
-            self.assertEqual(term.row(1).rstrip(),
-                             "Please enlarge the terminal to 80 x 25 (now 60 x 20).")
+            term.wait_for(lambda t: "Enlarge" in t.row(2), "the request to enlarge")
+            self.assertEqual([row.rstrip() for row in term.text_rows()[:3]],
+                             ["brevinor needs a terminal of at least 80 x 25; this one is",
+                              "60 x 20. Enlarge it, or press q or Esc to leave.", ""])
             self.assertEqual(term.pane("cursor_flag"), "0")
-            # Keys typed meanwhile are dropped: the Esc does not end the program.
-            term.send("Escape")
+            # Keys typed meanwhile are dropped, but for the two that leave.
             term.send("Enter")
+            term.send("x")
+            term.send("Down")
             term.settle()
             term.resize(80, 25)
             reach_main_menu(term)
@@ -154,13 +156,36 @@ class Foundation(harness.TerminalAssertions, unittest.TestCase):
             self.assertEqual(term.row(1), BANNER + " ")
             self.assertEqual(term.cursor(), SELECTED_ENTRY_CURSOR[1])
             term.resize(70, 25)
-            term.wait_for(lambda t: "enlarge" in t.row(1), "the request to enlarge again")
-            self.assertIn("(now 70 x 25)", term.row(1))
+            term.wait_for(lambda t: "Enlarge" in "".join(t.text_rows()[:2]),
+                          "the request to enlarge again")
+            self.assertIn("this one is 70 x 25.", term.row(1))
             term.resize(100, 30)
             term.wait_for(lambda t: t.row(1).startswith(BANNER), "the title again")
             self.assertEqual(leave_main_menu(term).code, 0)
             # (What tmux 3.3 shows of the user's screen after a resize during the
             # alternate screen is tmux's own affair: it reflows it wrongly.)
+
+    def test_too_small_terminal_says_how_to_leave_and_its_keys_leave(self):
+        # 80 x 24 is where most terminals open; 40 x 10 has room for the
+        # request only on more lines than one.
+        notices = {
+            (80, 24): ["brevinor needs a terminal of at least 80 x 25; this one is 80 x 24. Enlarge it,",
+                       "or press q or Esc to leave."],
+            (40, 10): ["brevinor needs a terminal of at least 80",
+                       "x 25; this one is 40 x 10. Enlarge it,",
+                       "or press q or Esc to leave."],
+        }
+        for size, lines in notices.items():
+            for key in ("q", "Escape"):
+                with self.subTest(size=size, key=key), \
+                        Session(PROGRAM, files=DISK, size=size) as term:
+                    term.wait_for(lambda t: "leave." in "".join(t.text_rows()), "the request")
+                    rows = [row.rstrip() for row in term.text_rows()]
+                    self.assertEqual(rows[:len(lines) + 1], lines + [""])
+                    term.send(key)
+                    status = term.wait_exit()
+                    self.assertEqual(status.code, 255)  # as Ctrl-C leaves
+                    self.assertTerminalGivenBack(term, status)
 
     def test_monochrome_display_shows_no_colours(self):
         for env in ({"BREVINOR_DISPLAY": "mono"}, {"NO_COLOR": "1"}):

@@ -330,7 +330,9 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
             self.assertEqual(sorted(report["fds"]), ["0", "1", "2"], report)
             self.assertTrue(report["fds"]["0"].startswith("pipe:"), report)
             self.assertEqual(report["fds"]["1"], "/dev/null")
-            self.assertEqual(report["fds"]["2"], "/dev/null")
+            # Its errors go to a pipe of their own, read for the closing remark of a fault.
+            self.assertTrue(report["fds"]["2"].startswith("pipe:"), report)
+            self.assertNotEqual(report["fds"]["2"], report["fds"]["0"], report)
             self.assertEqual(report["masks"], {"SigBlk": 0, "SigIgn": 0}, "signals not default")
             self.assertEqual(report["sid"], report["shell"], "not in a session of its own")
             self.assertFalse(report["tty"], "the command could open /dev/tty")

@@ -204,6 +204,17 @@ class Runs(unittest.TestCase):
             with open(os.path.join(out, "s-01.txt"), encoding="utf-8") as stream:
                 self.assertIn("Welcome to brevinor", stream.read())
 
+    def test_key_names_in_any_case_are_the_same_keys(self):
+        def last_screen(keys):
+            run = shot("--keys", keys, "-o", "-", "--format", "txt", DISK)
+            return run.returncode, run.stdout, run.stderr
+        expected = last_screen("Esc Down Enter PgDn Ctrl-C")
+        self.assertEqual(expected[0], 255, expected[2])
+        for keys in ("esc down enter pgdn ctrl-c", "ESC DOWN ENTER PGDN CTRL-C",
+                     "eSc dOwN EnTeR pGdN cTrL-c"):
+            with self.subTest(keys):
+                self.assertEqual(last_screen(keys), expected)
+
     def test_the_program_ends_with_its_own_status_and_report(self):
         cases = [  # keys, exit status, report, what the last screen shows
             ("Esc Esc", 0, b"", "Leave brevinor"),

@@ -1,0 +1,93 @@
+"""Where a reader is stuck, the real program in tmux keeps its report and exit
+status and adds one line on standard error, once the terminal is back, that
+says how to go on: a folder that holds no disk, a printer port that is not
+set, a printer command that fails (its exit status and the last lines it
+wrote on its standard error, escaped).
+
+Run as: python3 test_hints.py path/to/brevinor
+"""
+
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Session  # noqa: E402
+import harness  # noqa: E402
+
+PROGRAM = None
+
+MAIN_MENU = 'HEADLINE "Main menu"\r\nSELECTION "Leave"\r\n'
+PRINTER_MENU = 'HEADLINE "Print on"\r\nSELECTION "LPT1, form feed"\r\nPOSITION 30 6\r\n'
+OPENING_TEXT = "The opening text\r\n"
+DISK = {"brevinor.mnu": MAIN_MENU, "brevinor.lpt": PRINTER_MENU, "!brevnor.1st": OPENING_TEXT}
+REPORT = re.compile(r"^Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.$")
+
+
+class Hints(harness.TerminalAssertions, unittest.TestCase):
+
+    def ended(self, term, code):
+        """The lines after the report, which the program ended with, joined
+        as the terminal wrapped them."""
+        status = term.wait_exit()
+        self.assertEqual(status.code, code, term.dump())
+        self.assertTerminalGivenBack(term, status)
+        rows = term.text_rows()
+        reports = [n for n, row in enumerate(rows) if REPORT.match(row.rstrip())]
+        self.assertEqual(len(reports), 1, term.dump())
+        self.assertEqual(REPORT.match(rows[reports[0]].rstrip()).group(1), "%03d" % code)
+        return "".join(rows[reports[0] + 1:])
+
+    def print_from_opening_text(self, term):
+        term.wait_for(lambda t: t.row(1).startswith("The opening text"), "the opening text")
+        term.send("F1")
+        term.wait_for(lambda t: "Print on" in "\n".join(t.text_rows()), "the printer menu")
+        term.send("Enter")
+
+    def test_a_folder_that_holds_no_disk_says_so_and_names_the_sample_disk(self):
+        with Session(PROGRAM, files={"README.TXT": "not a disk\r\n"}) as term:
+            after = self.ended(term, 2)
+        self.assertTrue(after.startswith("brevinor: !brevnor.1st: file not found "), after)
+        self.assertRegex(after, r"brevinor: the current folder holds no disk: neither "
+                                r"!brevnor\.1st nor brevinor\.mnu; name a disk's folder, archive "
+                                r"or image, as in: brevinor /\S+/brevinor/sample-disk \(the "
+                                r"sample disk\)")
+
+    def test_a_disk_without_its_opening_text_gets_no_such_line(self):
+        with Session(PROGRAM, files={"brevinor.mnu": MAIN_MENU}) as term:
+            after = self.ended(term, 2)
+        self.assertEqual(after.strip(), "brevinor: !brevnor.1st: file not found")
+
+    def test_a_port_not_set_says_how_to_set_it(self):
+        if os.path.exists("/dev/lp0"):
+            self.skipTest("this machine has /dev/lp0")
+        # No print system to fall back on: lpstat asks a scheduler that is not there.
+        env = {"CUPS_SERVER": "/nonexistent/cups.sock"}
+        with Session(PROGRAM, files=DISK, env=env) as term:
+            self.print_from_opening_text(term)
+            after = self.ended(term, 152)
+        self.assertIn("brevinor: LPT1 (not set: no /dev/lp0, and no default printer of a print "
+                      "system to print on through lp): device not ready", after)
+        self.assertIn("brevinor: to print on LPT1, set BREVINOR_LPT1 to a file, a device or "
+                      "|command, as brevinor(1) says: BREVINOR_LPT1=printed.txt, "
+                      "BREVINOR_LPT1=/dev/usb/lp0 or BREVINOR_LPT1='|lp -d PRINTER'", after)
+
+    def test_a_failing_printer_command_names_its_status_and_its_last_words(self):
+        command = ("|cat >/dev/null; seq 1 50 >&2; "
+                   "printf 'lpr: \\033]2;OWNED\\007The printer or class does not exist.\\n' >&2; "
+                   "exit 1")
+        with Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": command}) as term:
+            title = term.pane("pane_title")
+            self.print_from_opening_text(term)
+            after = self.ended(term, 160)
+            self.assertEqual(term.pane("pane_title"), title, "the command's words retitled it")
+        self.assertIn("brevinor: LPT1 (BREVINOR_LPT1=" + command + "): device write fault; the "
+                      "command ended with exit status 1; the last lines it wrote on its standard "
+                      "error: 49 / 50 / lpr: \\x1B]2;OWNED\\x07The printer or class does not "
+                      "exist.", after)
+
+
+if __name__ == "__main__":
+    PROGRAM = harness.program_from_arguments()
+    unittest.main()
