@@ -384,8 +384,12 @@ class InstalledUnderItsOwnPrefix(unittest.TestCase):
         before = tree(self.home)
         make = ["make", "--no-print-directory", "-C", SOURCE, "BUILD=" + os.path.abspath(BUILD),
                 "PREFIX=" + prefix, "DESTDIR=" + self.home, "JOBS=2"]
+        # A make of its own: not the flags and jobserver of a make that runs the tests.
+        environment = {key: value for key, value in os.environ.items()
+                       if key not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DESTDIR")}
         for target in ("install", "uninstall"):
-            result = subprocess.run(make + [target], capture_output=True, text=True, timeout=280)
+            result = subprocess.run(make + [target], capture_output=True, text=True, timeout=280,
+                                    env=environment)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
             if target == "install":
                 installed = tree(self.home)
