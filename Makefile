@@ -1,9 +1,12 @@
-# make run   - set up, build brevinor, open the sample disk (or DISK=another)
-# make test  - set up, build, run every test (also under the sanitizers)
+# make run   - set up what building and running need, build brevinor, open the
+#              sample disk (or DISK=another)
+# make test  - set up everything the tests need, build, run every test (also
+#              under the sanitizers)
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS
 # make bench - set up, build and run the benchmarks, then bench/terminal_bytes
 # make install [PREFIX=/usr/local] - build and install the programs, man pages,
 #              sample disk and docs (DESTDIR=... stages them)
+# make uninstall - take away what the last make install put there
 # make package - build brevinor_<version>_<arch>.deb in build/
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -16,38 +19,59 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DISK ?= disk
 
-.PHONY: all setup setup-web setup-fuzz setup-bench build build-asan build-fuzz build-bench run test \
-	test-fast test-asan fuzz bench install package clean
+.PHONY: all setup setup-run setup-web setup-fuzz setup-bench build build-asan build-fuzz \
+	build-bench run test test-fast test-asan fuzz bench install uninstall package clean
 
 all: build
 
+# Everything the tests need.
 setup:
-	@sh scripts/setup.sh
+	@sh scripts/setup.sh test
+
+# Only what building the programs and running brevinor need.
+setup-run:
+	@sh scripts/setup.sh run
 
 # The browser tests' npm packages, pinned by tests/web/package-lock.json.
 setup-web: setup
 	@sh scripts/setup-web.sh
 
-$(BUILD)/build.ninja: | setup
-	cmake -S . -B $(BUILD) -G Ninja
+# The build is made without its tests, which need the test set, until a target
+# that builds them turns them on.
+$(BUILD)/build.ninja: | setup-run
+	cmake -S . -B $(BUILD) -G Ninja -DBREVINOR_TESTS=OFF
 
 $(ASAN_BUILD)/build.ninja: | setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DBREVINOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 build: setup $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DBREVINOR_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+# The programs are built for PREFIX (they name the sample disk there), then
+# installed. The manifest is kept for `make uninstall` with DESTDIR put before
+# each path, so that it names where the files really went; kept, as every
+# install of this build (the tests' too) writes install_manifest.txt anew.
+install: setup-run $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD) --strip
+	awk -v destdir="$(DESTDIR)" '{ print destdir $$0 }' $(BUILD)/install_manifest.txt \
+	  >$(BUILD)/installed-manifest.txt
 
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/installed-manifest.txt -P cmake/uninstall.cmake
+
+# A package installs under /usr: the programs are built for it.
 package: build
-	cmake --build $(BUILD) --target package
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target package
 
 # Only the program it runs: no tests, no checker.
-run: setup $(BUILD)/build.ninja
+run: setup-run $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target brevinor
 	$(BUILD)/brevinor -- "$(DISK)"
 

@@ -6,12 +6,57 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS brevinor brevinor-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Where the sample disk is installed, which the programs name in their hints.
+set(BREVINOR_SAMPLE_DISK ${CMAKE_INSTALL_FULL_DATADIR}/brevinor/sample-disk)
+target_compile_definitions(brevinor_core PUBLIC BREVINOR_SAMPLE_DISK="${BREVINOR_SAMPLE_DISK}")
 
-# Man pages: the version put in from the project, then compressed as Debian and
-# most systems keep them (gzip -9, without name or time, so that a rebuild gives
-# the same bytes).
-set(BREVINOR_MAN_PAGES brevinor.1 brevinor-check.1 brevinor-disk.5)
+# Bash completion goes where bash-completion looks under the same prefix: its
+# completionsdir, taken relative to its prefix, else the usual place.
+set(BREVINOR_COMPLETIONS_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+find_program(PKG_CONFIG_PROGRAM pkg-config)
+if(PKG_CONFIG_PROGRAM)
+  execute_process(
+    COMMAND ${PKG_CONFIG_PROGRAM} --define-variable=prefix=@PREFIX@
+            --define-variable=datadir=@PREFIX@/share --variable=completionsdir bash-completion
+    OUTPUT_VARIABLE completions_dir OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE found
+    ERROR_QUIET)
+  if(found EQUAL 0 AND completions_dir MATCHES "^@PREFIX@/(.+)$")
+    set(BREVINOR_COMPLETIONS_DIR ${CMAKE_MATCH_1})
+  endif()
+endif()
+
+# The first step of every install: the folders it is about to make are noted in
+# the install manifest beside the files, so that `make uninstall` takes away
+# those folders and no folder that was there before.
+set(BREVINOR_INSTALL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+    ${CMAKE_INSTALL_MANDIR}/man5 ${CMAKE_INSTALL_DATADIR}/brevinor/sample-disk
+    ${CMAKE_INSTALL_DOCDIR}/pictures ${BREVINOR_COMPLETIONS_DIR})
+# Like the files, they are noted without DESTDIR.
+install(CODE "
+  set(made)
+  foreach(folder ${BREVINOR_INSTALL_FOLDERS})
+    set(path \"\${CMAKE_INSTALL_PREFIX}/\${folder}\")
+    while(NOT EXISTS \"\$ENV{DESTDIR}\${path}\" AND NOT path STREQUAL \"/\")
+      list(APPEND made \"\${path}\")
+      get_filename_component(path \"\${path}\" DIRECTORY)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES made)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \${made})
+")
+
+install(TARGETS brevinor brevinor-check brevinor-shot brevinor-export
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Man pages: the version and the paths put in from the project, then compressed
+# as Debian and most systems keep them (gzip -9, without name or time, so that a
+# rebuild gives the same bytes). The build's copies, for `man -l build/man/...`,
+# name the paths of this build's prefix; the installed ones are made again at
+# install time (scripts/installed_docs.py), with the prefix the install is given,
+# so that `cmake --install --prefix` and the package name where they really are.
+set(BREVINOR_MAN_PAGES brevinor.1 brevinor-check.1 brevinor-shot.1 brevinor-export.1
+    brevinor-disk.5)
+set(BREVINOR_DOCS ${CMAKE_INSTALL_FULL_DOCDIR})
 set(compressed_man_pages)
 foreach(page ${BREVINOR_MAN_PAGES})
   configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
@@ -21,8 +66,6 @@ foreach(page ${BREVINOR_MAN_PAGES})
     DEPENDS ${CMAKE_BINARY_DIR}/man/${page}
     COMMENT "Compressing the man page ${page}")
   list(APPEND compressed_man_pages ${CMAKE_BINARY_DIR}/man/${page}.gz)
-  string(REGEX REPLACE ".*\\." "" section ${page})
-  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 
 # The package's changelog, compressed the same way; its newest entry must be
@@ -42,27 +85,41 @@ add_custom_target(brevinor_installed_docs ALL
   DEPENDS ${compressed_man_pages} ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/disk/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brevinor/sample-disk)
-install(FILES README.md docs/authoring.md packaging/copyright
-              ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pictures the README and the guide show, beside them.
+install(FILES docs/pictures/main-menu.png docs/pictures/sub-menu.png
+              docs/pictures/opening-text.png docs/pictures/text.png
+              docs/pictures/printer-menu.png docs/export/menu-page.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/pictures)
 
-# Bash completion goes where bash-completion looks under the same prefix: its
-# completionsdir, taken relative to its prefix, else the usual place.
-set(BREVINOR_COMPLETIONS_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-find_program(PKG_CONFIG_PROGRAM pkg-config)
-if(PKG_CONFIG_PROGRAM)
-  execute_process(
-    COMMAND ${PKG_CONFIG_PROGRAM} --define-variable=prefix=@PREFIX@
-            --define-variable=datadir=@PREFIX@/share --variable=completionsdir bash-completion
-    OUTPUT_VARIABLE completions_dir OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE found
-    ERROR_QUIET)
-  if(found EQUAL 0 AND completions_dir MATCHES "^@PREFIX@/(.+)$")
-    set(BREVINOR_COMPLETIONS_DIR ${CMAKE_MATCH_1})
+# The man pages, the README and the guide with the install's own paths: made in
+# the build folder when the install runs, then installed as any file is (so
+# DESTDIR and the install manifest take them in).
+install(CODE "
+  set(made \"${CMAKE_BINARY_DIR}/installed-docs\")
+  execute_process(COMMAND \"${Python3_EXECUTABLE}\" \"${CMAKE_SOURCE_DIR}/scripts/installed_docs.py\"
+                          \"${CMAKE_SOURCE_DIR}\" \"\${made}\" \"\${CMAKE_INSTALL_PREFIX}\"
+                          ${CMAKE_INSTALL_DATADIR} ${CMAKE_INSTALL_DOCDIR}
+                          ${PROJECT_VERSION}
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR \"scripts/installed_docs.py failed: \${failed}\")
   endif()
-endif()
-install(FILES packaging/brevinor.bash DESTINATION ${BREVINOR_COMPLETIONS_DIR} RENAME brevinor)
-install(FILES packaging/brevinor.bash DESTINATION ${BREVINOR_COMPLETIONS_DIR}
-        RENAME brevinor-check)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\" TYPE FILE
+       FILES \"\${made}/brevinor.1.gz\" \"\${made}/brevinor-check.1.gz\"
+             \"\${made}/brevinor-shot.1.gz\" \"\${made}/brevinor-export.1.gz\")
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man5\" TYPE FILE
+       FILES \"\${made}/brevinor-disk.5.gz\")
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\" TYPE FILE
+       FILES \"\${made}/README.md\" \"\${made}/authoring.md\")
+")
+
+# One completion script for the four programs, under each one's name, as
+# bash-completion loads a program's completion when it is first completed.
+foreach(program brevinor brevinor-check brevinor-shot brevinor-export)
+  install(FILES packaging/brevinor.bash DESTINATION ${BREVINOR_COMPLETIONS_DIR} RENAME ${program})
+endforeach()
 
 if(BREVINOR_SANITIZE OR BREVINOR_FUZZ)
   return()  # a package of sanitizer builds would be wrong
@@ -79,16 +136,22 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 PC text screen: its menus in boxes with shadows over a blue title screen, its
 texts in a viewer that scrolls, shows a scroll bar and markup colours, and
 prints through a printer menu. It runs in any terminal of 80 x 25 or more.
-A disk is a folder, an archive (zip, lzh, 7z, tar, ISO 9660, ...) or a FAT12 or
-FAT16 floppy image.
+A disk is a folder, an archive (zip, lzh, 7z, tar, ISO 9660, ...) or a FAT
+disk image (FAT12, FAT16 or FAT32), such as a floppy image.
 .
 brevinor-check checks a disk for authors: missing files, boxes that leave the
-screen, texts too long to be shown, markup left open and more. A sample disk,
-a guide to both, comes with them.")
+screen, texts too long to be shown, markup left open and more. brevinor-shot
+makes pictures of the screens (PNG, SVG, HTML, text) from a script of keys, and
+brevinor-export writes a disk as a static web site. A sample disk, a guide to
+brevinor and to writing a disk, comes with them.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # brevinor_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The install runs with the prefix /usr and the package's tree as DESTDIR, so the
+# man pages and docs made at install time name /usr, not the staging folder.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX ${CPACK_PACKAGING_INSTALL_PREFIX})
 # The libraries the programs are linked with come from dpkg-shlibdeps. libarchive
 # is loaded only when a disk is an archive (dlopen of libarchive.so.13), which
 # shlibdeps cannot see, so it is named here; CPack puts the shlibdeps result

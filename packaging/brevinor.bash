@@ -1,5 +1,6 @@
-# Bash completion for brevinor and brevinor-check: their options, the code
-# pages of --codepage, and for DISK the folders and the files whose names end
+# Bash completion for brevinor, brevinor-check, brevinor-shot and
+# brevinor-export: their options, the code pages of --codepage, the formats of
+# brevinor-shot --format, and for DISK the folders and the files whose names end
 # as archives and disk images do.
 
 # Archives and images brevinor reads as disks, by the endings they usually have.
@@ -17,16 +18,40 @@ _brevinor_complete_disk() {
     fi
 }
 
-_brevinor() {
-    local word=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD-1]}
-    COMPREPLY=()
-    # "--codepage=85" comes as the words --codepage, = and 85.
-    if [[ $previous == --codepage ||
-          ($previous == = && ${COMP_WORDS[COMP_CWORD-2]} == --codepage) ]]; then
-        COMPREPLY=($(compgen -W '437 737 775 850 852 855 857 860 861 862 863 865 866 869' \
-                     -- "$word"))
-        return
+# The option whose value is being completed: "--codepage=85" comes as the words
+# --codepage, = and 85.
+_brevinor_option_before() {
+    local previous=${COMP_WORDS[COMP_CWORD-1]}
+    if [[ $previous == = && COMP_CWORD -ge 2 ]]; then
+        previous=${COMP_WORDS[COMP_CWORD-2]}
     fi
+    printf '%s' "$previous"
+}
+
+# Completes a program's options (OPTIONS), the values of the options that take
+# one, and DISK; true when it has completed the word.
+_brevinor_complete() {
+    local options=$1 word=${COMP_WORDS[COMP_CWORD]}
+    COMPREPLY=()
+    case $(_brevinor_option_before) in
+        --codepage)
+            COMPREPLY=($(compgen -W '437 737 775 850 852 855 857 860 861 862 863 865 866 869' \
+                         -- "$word"))
+            return ;;
+        --format)
+            COMPREPLY=($(compgen -W 'png svg html ans txt' -- "$word"))
+            return ;;
+        --keys)
+            return ;;
+        -o)  # brevinor-export's FOLDER, brevinor-shot's FILE
+            compopt -o filenames 2>/dev/null
+            if [[ ${COMP_WORDS[0]##*/} == brevinor-export ]]; then
+                COMPREPLY=($(compgen -d -- "$word"))
+            else
+                COMPREPLY=($(compgen -f -- "$word"))
+            fi
+            return ;;
+    esac
     local i
     for ((i = 1; i < COMP_CWORD; i++)); do
         if [[ ${COMP_WORDS[i]} == -- ]]; then
@@ -35,29 +60,30 @@ _brevinor() {
         fi
     done
     if [[ $word == -* ]]; then
-        COMPREPLY=($(compgen -W '-h --help -V --version --mono --color --colour --codepage --' \
-                     -- "$word"))
+        COMPREPLY=($(compgen -W "$options" -- "$word"))
         return
     fi
     _brevinor_complete_disk "$word"
 }
 
+_brevinor() {
+    _brevinor_complete '-h --help -V --version --mono --color --colour --codepage --'
+}
+
 _brevinor_check() {
-    local word=${COMP_WORDS[COMP_CWORD]}
-    COMPREPLY=()
-    local i
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        if [[ ${COMP_WORDS[i]} == -- ]]; then
-            _brevinor_complete_disk "$word"
-            return
-        fi
-    done
-    if [[ $word == -* ]]; then
-        COMPREPLY=($(compgen -W '-h --help -V --version --' -- "$word"))
-        return
-    fi
-    _brevinor_complete_disk "$word"
+    _brevinor_complete '-h --help -V --version --codepage --'
+}
+
+_brevinor_shot() {
+    _brevinor_complete '-o --keys --every --format --no-cursor --mono --color --colour --codepage
+                        -h --help -V --version --'
+}
+
+_brevinor_export() {
+    _brevinor_complete '-o --mono --codepage --force -h --help -V --version'
 }
 
 complete -F _brevinor brevinor
 complete -F _brevinor_check brevinor-check
+complete -F _brevinor_shot brevinor-shot
+complete -F _brevinor_export brevinor-export

@@ -1,34 +1,53 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing brevinor need,
-# when any of them is missing. As root it runs apt-get; otherwise it prints the
-# exact line to run and stops. "setup.sh fuzz" checks only what `make fuzz` needs:
-# clang with its libFuzzer runtime (clang 16, whose C++20 library support the
-# code needs), so that the normal build and `make test` never need clang.
-# "setup.sh bench" checks what `make bench` needs: the normal set and valgrind,
-# which counts the instructions of bench/terminal_bytes.
+# Installs the Debian packages that brevinor needs, when any of them is missing.
+# As root it runs apt-get; otherwise it prints the exact line to run and stops.
+# The argument names the set:
+#   run    what building the four programs and running brevinor need (`make run`,
+#          `make install`): no test tool, no browser, no print system
+#   test   (the default) all of that and everything `make test` runs
+#   bench  the test set and valgrind, which counts the instructions of
+#          bench/terminal_bytes
+#   fuzz   only what `make fuzz` needs: clang with its libFuzzer runtime (clang 16,
+#          whose C++20 library support the code needs), so that the normal build
+#          and `make test` never need clang
 set -eu
-# libarchive-dev reads archives as disks; zip, jlha-utils (LZH), 7zip, cpio and genisoimage
-# make the archives the tests read, dosfstools and mtools the FAT images.
-# mandoc lints the man pages, bash-completion says where completions go and
-# completes in the tests, dpkg-dev (dpkg-shlibdeps) works out the package's
-# dependencies and lintian checks the package. libpng-dev writes brevinor-shot's
-# PNG pictures, whose font comes from console-setup-linux's VGA console fonts.
-# tidy checks the HTML of the pages brevinor-export writes, chromium shows them
-# to the tests headless and firefox-esr too; Node.js and npm install the browser
-# tests' own npm packages (scripts/setup-web.sh). ncurses-term holds the terminfo entries beyond the few
-# ncurses-base has (vt220-nam, vt320-nam) that the screen writer is tested on.
-packages="cmake ninja-build g++ make libncurses-dev libarchive-dev googletest libgtest-dev libbenchmark-dev tmux python3 less zip jlha-utils 7zip cpio genisoimage dosfstools mtools pkg-config mandoc bash-completion dpkg-dev lintian libpng-dev console-setup-linux tidy chromium firefox-esr ncurses-term"
-# CUPS, for a test that prints through a print system of its own (a private
-# scheduler and a raw queue): without its recommends, which a test needs none of.
-lean="cups cups-client"
-# Node.js and npm from Debian's packages, unless this machine has them already.
-if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
-  packages="$packages nodejs npm"
+set_name=${1:-test}
+case $set_name in
+  run|test|bench|fuzz) ;;
+  *) echo "setup.sh: no set \"$set_name\" (run, test, bench or fuzz)" >&2; exit 2 ;;
+esac
+# Building and running: CMake, Ninja and g++; terminfo's headers (libncurses-dev);
+# libarchive-dev reads archives as disks; libpng-dev writes brevinor-shot's PNG
+# pictures, whose font comes from console-setup-linux's VGA console fonts, read
+# into the program by a Python script; pkg-config says where bash completion goes.
+run_packages="cmake ninja-build g++ make libncurses-dev libarchive-dev pkg-config python3 libpng-dev console-setup-linux"
+# Testing: GoogleTest, and Google Benchmark for the benchmarks' build; tmux and
+# less run the program in a real terminal; zip, jlha-utils (LZH), 7zip, cpio and
+# genisoimage make the archives the tests read, dosfstools and mtools the FAT
+# images. mandoc lints the man pages, bash-completion completes in the tests,
+# dpkg-dev (dpkg-shlibdeps) works out the package's dependencies and lintian
+# checks the package. tidy checks the HTML of the pages brevinor-export writes,
+# chromium shows them to the tests headless and firefox-esr too; Node.js and npm
+# install the browser tests' own npm packages (scripts/setup-web.sh). ncurses-term
+# holds the terminfo entries beyond the few ncurses-base has (vt220-nam, vt320-nam)
+# that the screen writer is tested on.
+test_packages="googletest libgtest-dev libbenchmark-dev tmux less zip jlha-utils 7zip cpio genisoimage dosfstools mtools mandoc bash-completion dpkg-dev lintian tidy chromium firefox-esr ncurses-term"
+packages="$run_packages"
+lean=""
+if [ "$set_name" != run ]; then
+  packages="$packages $test_packages"
+  # CUPS, for a test that prints through a print system of its own (a private
+  # scheduler and a raw queue): without its recommends, which a test needs none of.
+  lean="cups cups-client"
+  # Node.js and npm from Debian's packages, unless this machine has them already.
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    packages="$packages nodejs npm"
+  fi
 fi
-if [ "${1:-}" = bench ]; then
+if [ "$set_name" = bench ]; then
   packages="$packages valgrind"
 fi
-if [ "${1:-}" = fuzz ]; then
+if [ "$set_name" = fuzz ]; then
   packages="cmake ninja-build make python3 libncurses-dev libarchive-dev libpng-dev console-setup-linux clang-16 libclang-rt-16-dev"
   lean=""
 fi

@@ -720,26 +720,30 @@ TEST(CheckCommand, RefusesBadArguments) {
         Apply(other, change);
     }
     disk.Write("plain.txt", "");
+    const std::string usage = "usage: brevinor-check [OPTION]... [DISK]  (a folder, an archive "
+                              "or a FAT disk image; default: the current folder)\n";
     const struct {
         std::vector<std::string> arguments;
-        std::string problem;  // the line before the usage
+        int status;
+        std::string err;
     } cases[] = {
         // Two disks that would each open: the second is not left out in silence.
-        {{disk.Path(), other.Path()}, "one disk at most"},
-        {{disk.PathOf("plain.txt")}, disk.PathOf("plain.txt") +
-                                         ": not a folder, an archive or a FAT disk image"},
-        {{disk.PathOf("nothing")}, disk.PathOf("nothing") + ": No such file or directory"},
-        {{"-x"}, "unknown option -x"},
-        {{""}, "the disk's name is empty"},
+        {{disk.Path(), other.Path()}, 2, "brevinor-check: one disk at most\n" + usage},
+        {{"-x"}, 2, "brevinor-check: unknown option -x\n" + usage},
+        {{""}, 2, "brevinor-check: the disk's name is empty\n" + usage},
+        // A DISK that does not open: 66 and its reason, as brevinor and the other tools.
+        {{disk.PathOf("plain.txt")}, 66,
+         "brevinor-check: " + disk.PathOf("plain.txt") +
+             ": not a folder, an archive or a FAT disk image\n"},
+        {{disk.PathOf("nothing")}, 66,
+         "brevinor-check: " + disk.PathOf("nothing") + ": No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
         CommandRun run = RunCommand(c.arguments);
-        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "brevinor-check: " + c.problem +
-                               "\nusage: brevinor-check [OPTION]... [DISK]  (a folder, an archive "
-                               "or a FAT disk image; default: the current folder)\n");
+        EXPECT_EQ(run.err, c.err);
     }
 }
 
@@ -757,7 +761,7 @@ TEST(CheckCommand, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(version.err, "");
     }
     // After "--" it is a disk's name.
-    EXPECT_EQ(RunCommand({"--", "--version"}).status, 2);
+    EXPECT_EQ(RunCommand({"--", "--version"}).status, 66);
 }
 
 // A run of the real brevinor-check program, and the most memory it held.

@@ -26,15 +26,17 @@ constexpr const char* kHelp =
     "Options:\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
-    "  --codepage N       the DOS code page the disk is shown in, as brevinor --codepage\n"
+    "  --codepage N, --codepage=N\n"
+    "                     the code page the disk is shown in, as brevinor takes it\n"
     "                     (default: BREVINOR_CODEPAGE, else 437)\n"
     "  --                 end of the options\n"
     "\n"
     "Exit status:\n"
-    "  0  the disk has no problems\n"
-    "  1  the disk has problems\n"
-    "  2  bad arguments, or a DISK that cannot be opened\n"
-    "  3  the check itself failed (out of memory)\n";
+    "  0   the disk has no problems\n"
+    "  1   the disk has problems\n"
+    "  2   bad arguments\n"
+    "  3   the check itself failed (out of memory)\n"
+    "  66  the DISK cannot be opened (named on standard error with the reason)\n";
 
 int UsageError(std::ostream& err, const std::string& problem) {
     err << "brevinor-check: " << problem << "\n" << kUsage << "\n";
@@ -97,9 +99,8 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     if (!folders.empty() && name.empty()) return UsageError(err, "the disk's name is empty");
     bool outOfMemory = false;
     if (!pc::OpenDisk(name, disk, problem, &outOfMemory)) {
-        if (!outOfMemory) return UsageError(err, Printable(problem, false));
         err << "brevinor-check: " << Printable(problem, false) << "\n";
-        return kCheckFailed;
+        return outOfMemory ? kCheckFailed : kDiskDoesNotOpen;
     }
     if (codePage == pc::kCodePageNoNumber)
         return UsageError(err, "BREVINOR_CODEPAGE takes the number of a code page, such as 850");

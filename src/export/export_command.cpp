@@ -36,7 +36,7 @@ std::string HelpText() {
            "Options:\n"
            "  -o FOLDER          where the site goes (made if missing)\n"
            "      --mono         the screens of a monochrome display\n"
-           "      --codepage N   the disk's bytes in DOS code page N\n"
+           "      --codepage N   the disk's bytes in code page N, as brevinor takes it\n"
            "      --force        replace what FOLDER holds under the site's names, even\n"
            "                     files, links or FIFOs the export did not write\n"
            "  -h, --help         show this help and exit\n"
@@ -44,10 +44,16 @@ std::string HelpText() {
            "\n"
            "A target that does not open, one outside the disk or one whose page would\n"
            "weigh more than 2 MB gets a page saying why; the export then lists them on\n"
-           "standard error and exits 1. Bad input exits 2 (command line), 66 (a DISK\n"
-           "that does not open, for want of memory too) or 73 (FOLDER not written, or\n"
-           "holding files the export did not write under the site's names, without\n"
-           "--force); memory that runs out later exits 70.\n";
+           "standard error.\n"
+           "\n"
+           "Exit status:\n"
+           "  0   every page was exported\n"
+           "  1   some targets got a page saying why they were not (listed)\n"
+           "  2   a bad command line or code page\n"
+           "  66  the DISK cannot be opened (for want of memory too)\n"
+           "  70  memory ran out once the disk was open\n"
+           "  73  FOLDER not written, or holding what the export did not write under\n"
+           "      the site's names, without --force\n";
 }
 
 }  // namespace

@@ -238,17 +238,25 @@ std::string ShotHelpText() {
            "                     text); else told by the extension of FILE\n"
            "      --no-cursor    leave the cursor out of the picture\n"
            "      --mono         the screen of a monochrome display\n"
-           "      --color        colour even where BREVINOR_DISPLAY says mono\n"
-           "      --codepage N   the disk's bytes in DOS code page N\n"
+           "      --color, --colour\n"
+           "                     colour even where BREVINOR_DISPLAY says mono\n"
+           "      --codepage N, --codepage=N\n"
+           "                     the disk's bytes in code page N, as brevinor takes it\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version and exit\n"
+           "  --                 end of the options\n"
            "\n"
            "Printer ports print nowhere (/dev/null) unless BREVINOR_LPTn is set.\n"
            "Where the program ends (Esc on the main menu, a run-time error, Ctrl-C) the\n"
-           "last screen is written all the same, the report is on standard output and\n"
-           "the exit status is the program's. Bad input exits 2 (command line, key or\n"
-           "format), 66 (a DISK that does not open, for want of memory too) or 73 (a\n"
-           "picture not written); memory that runs out later exits 70.\n";
+           "last screen is written all the same and the report is on standard output.\n"
+           "\n"
+           "Exit status:\n"
+           "  0      the keys ran out at a key wait\n"
+           "  2      a bad command line, key name, format or code page\n"
+           "  66     the DISK cannot be opened (for want of memory too)\n"
+           "  70     memory ran out once the disk was open\n"
+           "  73     a picture could not be written\n"
+           "  other  the program ended before the keys did: its own exit status\n";
 }
 
 int RunShotCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {

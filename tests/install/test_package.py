@@ -8,7 +8,9 @@ Skipped (exit status 77) only where lintian or dpkg-shlibdeps is missing.
 Run as: python3 test_package.py BUILD_DIR VERSION
 """
 
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,22 +24,22 @@ SKIPPED = 77
 # lintian tags at warning level that the package is allowed to keep, with why.
 ALLOWED_WARNINGS = {}
 
-EXPECTED_FILES = [
-    "./usr/bin/brevinor",
-    "./usr/bin/brevinor-check",
-    "./usr/share/man/man1/brevinor.1.gz",
-    "./usr/share/man/man1/brevinor-check.1.gz",
-    "./usr/share/man/man5/brevinor-disk.5.gz",
-    "./usr/share/brevinor/sample-disk/brevinor.mnu",
-    "./usr/share/brevinor/sample-disk/!brevnor.1st",
-    "./usr/share/brevinor/sample-disk/brevinor.lpt",
-    "./usr/share/doc/brevinor/copyright",
-    "./usr/share/doc/brevinor/changelog.gz",
-    "./usr/share/doc/brevinor/README.md",
-    "./usr/share/doc/brevinor/authoring.md",
-    "./usr/share/bash-completion/completions/brevinor",
-    "./usr/share/bash-completion/completions/brevinor-check",
-]
+PROGRAMS = ["brevinor", "brevinor-check", "brevinor-shot", "brevinor-export"]
+EXPECTED_FILES = (
+    ["./usr/bin/" + name for name in PROGRAMS] +
+    ["./usr/share/man/man1/%s.1.gz" % name for name in PROGRAMS] +
+    ["./usr/share/bash-completion/completions/" + name for name in PROGRAMS] + [
+        "./usr/share/man/man5/brevinor-disk.5.gz",
+        "./usr/share/brevinor/sample-disk/brevinor.mnu",
+        "./usr/share/brevinor/sample-disk/!brevnor.1st",
+        "./usr/share/brevinor/sample-disk/brevinor.lpt",
+        "./usr/share/doc/brevinor/copyright",
+        "./usr/share/doc/brevinor/changelog.gz",
+        "./usr/share/doc/brevinor/README.md",
+        "./usr/share/doc/brevinor/authoring.md",
+        "./usr/share/doc/brevinor/pictures/main-menu.png",
+        "./usr/share/doc/brevinor/pictures/menu-page.png",
+    ])
 
 
 def output(*command):
@@ -73,6 +75,23 @@ class Package(unittest.TestCase):
         self.assertNotIn("libncursesw6", depends)
         self.assertEqual(len(depends), len(set(depends)), depends)
 
+    def test_the_description_names_what_the_package_holds(self):
+        # The FAT kinds the reader reads, as brevinor --help names them, and
+        # every program.
+        description = self.field("Description")
+        self.assertIn("FAT12, FAT16 or FAT32", " ".join(description.split()))
+        for name in PROGRAMS:
+            self.assertRegex(description, r"(?<![\w-])%s(?![\w-])" % re.escape(name))
+
+    def test_the_man_pages_name_the_paths_under_usr(self):
+        tree = os.path.join(self.folder, "pages")
+        subprocess.run(["dpkg-deb", "--extract", self.deb, tree], check=True)
+        for name in PROGRAMS:
+            with gzip.open(os.path.join(tree, "usr/share/man/man1/%s.1.gz" % name), "rt") as f:
+                page = f.read()
+            self.assertIn("/usr/share/brevinor/sample-disk", page, name)
+            self.assertNotIn(self.folder, page, name)
+
     def test_the_files_and_their_modes(self):
         listing = output("dpkg-deb", "--contents", self.deb).splitlines()
         entries = {line.split()[-1].rstrip("/"): line.split()[0:2] for line in listing}
@@ -88,7 +107,7 @@ class Package(unittest.TestCase):
         tree = os.path.join(self.folder, "tree")
         subprocess.run(["dpkg-deb", "--extract", self.deb, tree], check=True)
         source = os.environ["BREVINOR_SOURCE_DIR"].encode()
-        for name in ("brevinor", "brevinor-check"):
+        for name in PROGRAMS:
             path = os.path.join(tree, "usr/bin", name)
             sections = output("readelf", "--section-headers", "--wide", path)
             self.assertNotIn(".debug_info", sections, name)

@@ -342,7 +342,7 @@ class HostileDisks(unittest.TestCase):
             # Each is one line naming the disk and what is wrong with it.
             with self.subTest(disk):
                 result = run("brevinor-check", self.path(disk))
-                self.assertEqual(result.status, 2)
+                self.assertEqual(result.status, 66)
                 self.assertIn(words, result.err_lines[0])
                 self.assertNotIn("\\x0A", result.err_lines[0])
                 self.assertNotIn("an error of the archive library", result.err_lines[0])
