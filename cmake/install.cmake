@@ -90,7 +90,9 @@ install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
 # The pictures the README and the guide show, beside them.
 install(FILES docs/pictures/main-menu.png docs/pictures/sub-menu.png
               docs/pictures/opening-text.png docs/pictures/text.png
-              docs/pictures/printer-menu.png docs/export/menu-page.png
+              docs/pictures/printer-menu.png docs/export/menu-chromium.png
+              docs/export/menu-firefox.png docs/export/print-chromium.png
+              docs/export/print-firefox.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/pictures)
 
 # The man pages, the README and the guide with the install's own paths: made in

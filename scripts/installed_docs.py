@@ -32,8 +32,9 @@ def installed_places(prefix, datadir, docdir):
         "README.md": posixpath.join(docs, "README.md"),
         "docs/authoring.md": posixpath.join(docs, "authoring.md"),
         "disk": posixpath.join(prefix, datadir, "brevinor", "sample-disk"),
-        "docs/export/menu-page.png": posixpath.join(docs, "pictures", "menu-page.png"),
     }
+    for name in ("menu-chromium", "menu-firefox", "print-chromium", "print-firefox"):
+        places["docs/export/%s.png" % name] = posixpath.join(docs, "pictures", name + ".png")
     for name in ("main-menu", "sub-menu", "opening-text", "text", "printer-menu"):
         places["docs/pictures/%s.png" % name] = posixpath.join(docs, "pictures", name + ".png")
     return places

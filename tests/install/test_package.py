@@ -38,7 +38,8 @@ EXPECTED_FILES = (
         "./usr/share/doc/brevinor/README.md",
         "./usr/share/doc/brevinor/authoring.md",
         "./usr/share/doc/brevinor/pictures/main-menu.png",
-        "./usr/share/doc/brevinor/pictures/menu-page.png",
+        "./usr/share/doc/brevinor/pictures/menu-chromium.png",
+        "./usr/share/doc/brevinor/pictures/print-firefox.png",
     ])
 
 
