@@ -248,8 +248,17 @@ export async function axeViolations(page, options = {}) {
     }, options);
 }
 
-// A page's screenshot, decoded as pixelsOfPng decodes a PNG.
+// Waits until what the page shows is drawn: its fonts loaded, then two frames
+// painted. A screenshot taken at once after a load or a change may show an
+// earlier frame on a busy machine.
+export async function settled(page) {
+    await page.evaluate(() => (document.fonts ? document.fonts.ready : Promise.resolve())
+        .then(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)))));
+}
+
+// A page's screenshot once it has settled, decoded as pixelsOfPng decodes a PNG.
 export async function screenshotPixels(browser, page) {
+    await settled(page);
     return pixelsOfPng(browser, await page.screenshot({ type: 'png' }));
 }
 

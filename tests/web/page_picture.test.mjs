@@ -36,7 +36,7 @@ test('the menu page\'s cells are those of brevinor-shot\'s picture', async () =>
         return { left: r.left, top: r.top, width: r.width, height: r.height };
     });
     assert.ok(Math.abs(box.height - 25 * 20) <= 0.5, `the screen is ${box.height} px high`);
-    const shown = await web.pixelsOfPng(opened.browser, await page.screenshot({ type: 'png' }));
+    const shown = await web.screenshotPixels(opened.browser, page);
     // No cell is left out: the menu page shows no cursor, and no text is selected
     // or focused before a key. In a cell of a shade (the box's shadow) both
     // pictures are mostly the shade's foreground, and that is what is compared.
