@@ -36,11 +36,13 @@ std::string HelpText() {
            "Options:\n"
            "  -o FOLDER          where the site goes (made if missing)\n"
            "      --mono         the screens of a monochrome display\n"
-           "      --codepage N   the disk's bytes in code page N, as brevinor takes it\n"
+           "      --codepage N, --codepage=N\n"
+           "                     the disk's bytes in code page N, as brevinor takes it\n"
            "      --force        replace what FOLDER holds under the site's names, even\n"
            "                     files, links or FIFOs the export did not write\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version and exit\n"
+           "  --                 end of the options\n"
            "\n"
            "A target that does not open, one outside the disk or one whose page would\n"
            "weigh more than 2 MB gets a page saying why; the export then lists them on\n"
@@ -67,9 +69,19 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
                        "\nusage: brevinor-export [OPTION]... DISK -o FOLDER   (--help tells more)\n");
         return kExportUsageExitStatus;
     };
+    bool options = true;  // until "--": after it every argument is the DISK
     for (size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
-        if (argument == "-h" || argument == "--help") {
+        if (!options || argument.empty() || argument[0] != '-' || argument == "-") {
+            if (haveDisk) return usage("one DISK at most");
+            disk = argument;
+            haveDisk = true;
+        } else if (argument == "--") {
+            options = false;
+        } else if (argument.compare(0, 11, "--codepage=") == 0) {
+            if (!pc::ParseCodePageNumber(argument.substr(11), codePage))
+                return usage("--codepage takes the number of a code page, such as 850");
+        } else if (argument == "-h" || argument == "--help") {
             Write(out, HelpText());
             return 0;
         } else if (argument == "-V" || argument == "--version") {
@@ -87,13 +99,8 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
             mono = true;
         } else if (argument == "--force") {
             force = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usage("unknown option " + pc::Printable(argument, false));
-        } else if (haveDisk) {
-            return usage("one DISK at most");
         } else {
-            disk = argument;
-            haveDisk = true;
+            return usage("unknown option " + pc::Printable(argument, false));
         }
     }
     if (!haveDisk) return usage("name the DISK to export");

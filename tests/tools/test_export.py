@@ -767,6 +767,21 @@ class BadInput(unittest.TestCase):
                 self.assertEqual(run.returncode, status, run.stderr)
                 self.assertTrue(run.stderr.startswith(b"brevinor-export: "))
 
+    def test_the_code_page_joined_to_its_option_and_the_end_of_the_options(self):
+        # "--codepage=N" as "--codepage N"; after "--" a DISK may start with "-".
+        disk = os.path.join(self.work, "-disk")
+        shutil.copytree(DISK, disk)
+        for arguments, status in [(["--codepage=850", "-o", "a", DISK], 0),
+                                  (["--codepage=x", "-o", "b", DISK], 2),
+                                  (["-o", "c", "--", "-disk"], 0),
+                                  (["-o", "d", "-disk"], 2)]:
+            with self.subTest(arguments=arguments):
+                run = subprocess.run([os.path.abspath(EXPORT), *arguments], capture_output=True, cwd=self.work)
+                self.assertEqual(run.returncode, status, run.stderr)
+                folder = arguments[arguments.index("-o") + 1]
+                self.assertEqual(os.path.isfile(os.path.join(self.work, folder, "index.html")),
+                                 status == 0)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
