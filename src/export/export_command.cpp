@@ -9,6 +9,7 @@
 #include "export/site_assets.h"
 #include "export/site_folder.h"
 #include "export/site_pages.h"
+#include "export/site_search.h"
 #include "pc/settings.h"
 
 namespace exporter {
@@ -29,6 +30,11 @@ std::string HelpText() {
            "Writes the disk as a static web site: a page for each menu and text the\n"
            "program can reach from its opening text, the printer menu of each text\n"
            "(print-PAGE), index.html (the opening text), brevinor.css and brevinor.js.\n"
+           "With Pagefind (the npm package pagefind) the texts can be searched: the\n"
+           "export runs pagefind over FOLDER once the pages are written, its index goes\n"
+           "into FOLDER/pagefind/ and every page gets a search box (\"/\" focuses it)\n"
+           "whose results open a text at the row where the words stand. Without it the\n"
+           "export says once that search is off and the pages have no box.\n"
            "Running it again over FOLDER replaces what it wrote there before and\n"
            "nothing else; it refuses (exit 73) to replace a file it did not write, or\n"
            "anything but a file, unless --force is given.\n"
@@ -40,6 +46,9 @@ std::string HelpText() {
            "                     the disk's bytes in code page N, as brevinor takes it\n"
            "      --force        replace what FOLDER holds under the site's names, even\n"
            "                     files, links or FIFOs the export did not write\n"
+           "      --pagefind PATH, --pagefind=PATH\n"
+           "                     the pagefind program to index the texts with; else the\n"
+           "                     one BREVINOR_PAGEFIND names, else pagefind on PATH\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version and exit\n"
            "  --                 end of the options\n"
@@ -58,10 +67,17 @@ std::string HelpText() {
            "      the site's names, without --force\n";
 }
 
+// A name as a page's text: UTF-8 as it stands, a control character a space.
+std::string TitleOfName(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = ' ';
+    return name;
+}
+
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-    std::string folder, disk, problem;
+    std::string folder, disk, problem, pagefindNamed;
     bool haveDisk = false, mono = false, force = false;
     int codePage = 0;
     auto usage = [&](const std::string& why) {
@@ -81,15 +97,22 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
         } else if (argument.compare(0, 11, "--codepage=") == 0) {
             if (!pc::ParseCodePageNumber(argument.substr(11), codePage))
                 return usage("--codepage takes the number of a code page, such as 850");
+        } else if (argument.compare(0, 11, "--pagefind=") == 0) {
+            pagefindNamed = argument.substr(11);
+            if (pagefindNamed.empty()) return usage("--pagefind names the pagefind program");
         } else if (argument == "-h" || argument == "--help") {
             Write(out, HelpText());
             return 0;
         } else if (argument == "-V" || argument == "--version") {
             Write(out, std::string("brevinor-export ") + BREVINOR_VERSION + "\n");
             return 0;
-        } else if (argument == "-o" || argument == "--output" || argument == "--codepage") {
+        } else if (argument == "-o" || argument == "--output" || argument == "--codepage" ||
+                   argument == "--pagefind") {
             if (at + 1 >= arguments.size()) return usage("option " + argument + " needs a value");
-            if (argument == "--codepage") {
+            if (argument == "--pagefind") {
+                pagefindNamed = arguments[++at];
+                if (pagefindNamed.empty()) return usage("--pagefind names the pagefind program");
+            } else if (argument == "--codepage") {
                 if (!pc::ParseCodePageNumber(arguments[++at], codePage))
                     return usage("--codepage takes the number of a code page, such as 850");
             } else {
@@ -119,6 +142,17 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
     if (!pc::OpenDisk(disk, site.settings, problem)) return fail(kExportNoDiskExitStatus);
     SiteFolder output;
     if (!output.Open(folder, force, problem)) return fail(kExportCannotWriteExitStatus);
+    // The search, where there is a pagefind to index the pages with.
+    std::string searchOff;
+    std::string pagefind = FindPagefind(pagefindNamed, searchOff);
+    site.search = !pagefind.empty();
+    site.searchScript = kSearchScript;
+    site.searchBundle = std::string(kSearchFolder) + "/";
+    std::string diskName = disk;
+    while (diskName.size() > 1 && diskName.back() == '/') diskName.pop_back();
+    if (diskName.find('/') != std::string::npos && diskName.size() > 1)
+        diskName = diskName.substr(diskName.rfind('/') + 1);
+    site.disk = site.diskTitle = TitleOfName(diskName);
 
     // One page is made at a time, and each takes again the megabytes the one
     // before gave back: the C library keeps them for it rather than hand them to
@@ -127,6 +161,7 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
     mallopt(M_TRIM_THRESHOLD, kKeptMemoryBytes);
     WalkSite(site);
     std::vector<std::string> names = {kStyleSheet, kScript, kRecordName};
+    if (site.search) names.push_back(kSearchScript);
     for (const Page& page : site.pages) names.push_back(page.fileName);
     if (!force) {
         std::string foreign;
@@ -142,14 +177,24 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
             return fail(kExportCannotWriteExitStatus);
         }
     }
-    bool written = output.Write(kStyleSheet, StyleSheet() + PrinterStyle(), problem) &&
-                   output.Write(kScript, Script(), problem);
+    bool written =
+        output.Write(kStyleSheet,
+                     StyleSheet() + PrinterStyle() + (site.search ? SearchStyle() : ""), problem) &&
+        output.Write(kScript, Script(), problem) &&
+        (!site.search || output.Write(kSearchScript, SearchScript(), problem));
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index)
         written = output.Write(site.pages[index].fileName,
                                     MakePage(site, static_cast<int>(index)), problem);
-    if (written) written = output.Finish(problem);
     if (!written) return fail(kExportCannotWriteExitStatus);
+    if (site.search) {
+        SearchIndex index = WriteSearchIndex(output, folder, pagefind, problem);
+        if (index == SearchIndex::Refused) return fail(kExportCannotWriteExitStatus);
+        if (index == SearchIndex::Off) searchOff = problem;
+    }
+    if (!output.Finish(problem)) return fail(kExportCannotWriteExitStatus);
+    if (!searchOff.empty())
+        Write(err, "brevinor-export: search is off: " + pc::Printable(searchOff, false) + "\n");
     for (const std::string& failure : site.failures) Write(err, "brevinor-export: " + failure + "\n");
     return site.failures.empty() ? 0 : kExportMissingExitStatus;
 }

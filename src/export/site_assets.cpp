@@ -157,6 +157,9 @@ std::string Script() {
 
   document.addEventListener('keydown', function (event) {
     if (event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
+    // The search box's keys are its own (brevinor-search.js).
+    var search = document.getElementById('brevinor-search');
+    if (search && event.target && search.contains(event.target)) return;
     var last = entries.length - 1;
     var active = document.activeElement;
     var handled = true;

@@ -25,11 +25,22 @@ uint64_t HashOn(uint64_t hash, const char* bytes, size_t count) {
     return hash;
 }
 
-// A name the export writes: no folder, nothing hidden, no control character.
+// A name the export writes: a file of the folder, or one in the folder of the
+// search index ("pagefind/index/en_1.pf_index"), the one folder of the site
+// the export writes into (so a record planted there names no file of anyone
+// else's folder); nothing hidden, no empty part, no control character.
 bool PlainName(const std::string& name) {
-    if (name.empty() || name[0] == '.') return false;
+    const std::string index = std::string(kIndexFolder) + "/";
+    if (name.find('/') != std::string::npos && name.compare(0, index.size(), index) != 0)
+        return false;
+    size_t start = 0;
+    for (size_t end; start <= name.size(); start = end + 1) {
+        end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (end == start || name[start] == '.') return false;
+    }
     for (char c : name)
-        if (c == '/' || static_cast<unsigned char>(c) < ' ' || c == 0x7F) return false;
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) return false;
     return true;
 }
 
@@ -48,6 +59,36 @@ int OpenRegular(int folder, const std::string& name, struct stat& info) {
 }
 
 }  // namespace
+
+// The folder that holds a name's last part, each folder on the way opened
+// without following a link (made where missing, with make); the last part in
+// base. The result is the site's own folder for a plain name, else a
+// descriptor the caller closes (DoneWith); -1 where a part is missing or not a
+// folder (errno says which).
+int SiteFolder::Holder(const std::string& name, bool make, std::string& base) const {
+    int at = folder_;
+    size_t start = 0, slash;
+    while ((slash = name.find('/', start)) != std::string::npos) {
+        std::string part = name.substr(start, slash - start);
+        if (make && mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            DoneWith(at);
+            return -1;
+        }
+        int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        DoneWith(at);
+        errno = error;
+        if (next < 0) return -1;
+        at = next;
+        start = slash + 1;
+    }
+    base = name.substr(start);
+    return at;
+}
+
+void SiteFolder::DoneWith(int holder) const {
+    if (holder >= 0 && holder != folder_) close(holder);
+}
 
 uint64_t RecordHash(const std::string& bytes) {
     return HashOn(kFnvOffset, bytes.data(), bytes.size());
@@ -108,12 +149,16 @@ bool SiteFolder::Open(const std::string& path, bool force, std::string& problem)
 
 bool SiteFolder::StillAsWritten(const std::string& name, const Written& written) const {
     struct stat info;
-    int fd = OpenRegular(folder_, name, info);
+    std::string base;
+    int holder = Holder(name, false, base);
+    if (holder < 0) return false;
+    int fd = OpenRegular(holder, base, info);
+    DoneWith(holder);
     if (fd < 0) return false;
     bool same = static_cast<uint64_t>(info.st_size) == written.size;
     uint64_t hash = kFnvOffset, count = 0;
     char buffer[65536];
-    ssize_t got;
+    ssize_t got = 0;
     while (same && (got = read(fd, buffer, sizeof buffer)) > 0) {
         hash = HashOn(hash, buffer, static_cast<size_t>(got));
         count += static_cast<uint64_t>(got);
@@ -124,7 +169,15 @@ bool SiteFolder::StillAsWritten(const std::string& name, const Written& written)
 
 bool SiteFolder::Foreign(const std::string& name) const {
     struct stat info;
-    if (fstatat(folder_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
+    std::string base;
+    // A folder on the way that is missing holds nothing; a link or a file
+    // there is not the export's.
+    int holder = Holder(name, false, base);
+    if (holder < 0) return errno != ENOENT;
+    int found = fstatat(holder, base.c_str(), &info, AT_SYMLINK_NOFOLLOW);
+    int error = errno;
+    DoneWith(holder);
+    if (found != 0) return error != ENOENT;
     if (!S_ISREG(info.st_mode)) return true;
     if (name == kRecordName || now_.count(name)) return false;
     auto last = last_.find(name);
@@ -133,17 +186,23 @@ bool SiteFolder::Foreign(const std::string& name) const {
 
 int SiteFolder::WriteWhole(const std::string& name, const std::string& bytes, bool keep,
                            std::string& problem) {
+    std::string base;
+    int holder = -1;
     auto failed = [&]() {
-        problem = "cannot write " + path_ + "/" + name + ": " + std::strerror(errno);
+        int error = errno;
+        DoneWith(holder);
+        problem = "cannot write " + path_ + "/" + name + ": " + std::strerror(error);
         return -1;
     };
+    holder = Holder(name, true, base);
+    if (holder < 0) return failed();
     // A new file of the folder's own: O_EXCL makes it, never opens one that is there.
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporary = std::string(kRecordName) + "-" + std::to_string(getpid()) + "-" +
                     std::to_string(temporaries_++) + ".tmp";
-        fd = openat(folder_, temporary.c_str(),
+        fd = openat(holder, temporary.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return failed();
     }
@@ -163,11 +222,13 @@ int SiteFolder::WriteWhole(const std::string& name, const std::string& bytes, bo
     }
     // The rename puts the whole file in the name's place at once, a link or a
     // FIFO there replaced and never followed.
-    if (whole && renameat(folder_, temporary.c_str(), folder_, name.c_str()) == 0)
+    if (whole && renameat(holder, temporary.c_str(), holder, base.c_str()) == 0) {
+        DoneWith(holder);
         return keep ? fd : 0;
+    }
     if (whole) error = errno;
     if (keep) close(fd);
-    unlinkat(folder_, temporary.c_str(), 0);
+    unlinkat(holder, temporary.c_str(), 0);
     errno = error;
     return failed();
 }
@@ -198,6 +259,10 @@ bool SiteFolder::Note(const std::string& name, const Written& written, std::stri
 }
 
 bool SiteFolder::Write(const std::string& name, const std::string& bytes, std::string& problem) {
+    if (!PlainName(name)) {
+        problem = "not a name the export writes: " + name;
+        return false;
+    }
     if (!force_ && Foreign(name)) {
         problem = NotItsOwn(name);
         return false;
@@ -212,7 +277,12 @@ bool SiteFolder::Write(const std::string& name, const std::string& bytes, std::s
 
 bool SiteFolder::Finish(std::string& problem) {
     for (const auto& [name, written] : last_)
-        if (!now_.count(name) && StillAsWritten(name, written)) unlinkat(folder_, name.c_str(), 0);
+        if (!now_.count(name) && StillAsWritten(name, written)) {
+            std::string base;
+            int holder = Holder(name, false, base);
+            if (holder >= 0) unlinkat(holder, base.c_str(), 0);
+            DoneWith(holder);
+        }
     std::string record = std::string(kRecordHeading) + "\n";
     for (const auto& [name, written] : now_) record += RecordLine(name, written.size, written.hash);
     if (!force_ && Foreign(kRecordName)) {

@@ -6,7 +6,9 @@
 // one know its own files: only a regular file still as it was written is
 // replaced or removed without --force. The record is kept as the export goes,
 // each file's line before the file, so an export cut short leaves one that
-// still knows every file it wrote, old or new.
+// still knows every file it wrote, old or new. A name may lead into the folder of
+// the search index (kIndexFolder): each folder on the way is opened without
+// following a link.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +18,9 @@ namespace exporter {
 
 // The export's own record in the folder.
 constexpr const char* kRecordName = ".brevinor-export";
+// The one folder of the site whose files the export writes too: that of the
+// search index (Pagefind's own name for it).
+constexpr const char* kIndexFolder = "pagefind";
 
 class SiteFolder {
 public:
@@ -33,7 +38,8 @@ public:
     // itself, a regular file, is the export's own). False where nothing is there.
     bool Foreign(const std::string& name) const;
 
-    // Writes the file, a plain name, whole; the record holds it. False, with
+    // Writes the file, a plain name or one in the index's folder
+    // ("pagefind/index/en_1.pf_index", each folder made where missing), whole; the record holds it. False, with
     // the problem, where it cannot be written or (without force) its name holds
     // a file the export did not write.
     bool Write(const std::string& name, const std::string& bytes, std::string& problem);
@@ -48,6 +54,8 @@ private:
         uint64_t size;
         uint64_t hash;
     };
+    int Holder(const std::string& name, bool make, std::string& base) const;
+    void DoneWith(int holder) const;
     bool StillAsWritten(const std::string& name, const Written& written) const;
     // Writes the file whole by a new file renamed over the name; with keep, the
     // new file stays open and its descriptor is the result (else 0), -1 on failure.

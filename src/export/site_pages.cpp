@@ -10,6 +10,7 @@
 #include "charset/printable_text.h"
 #include "export/printer_pages.h"
 #include "export/site_assets.h"
+#include "export/site_search.h"
 #include "menu/menu_file.h"
 #include "pc/colours.h"
 #include "pc/dos_files.h"
@@ -156,14 +157,18 @@ bool HasLetters(const uint8_t* cells, int count) {
     return false;
 }
 
-std::string PageHtml(const std::string& title, const std::string& bodyClass,
-                     const std::string& body) {
+// A page; with the search, its box under the screen, and a text page's disk
+// and its title for the index (head).
+std::string PageHtml(const Export& site, const std::string& title, const std::string& bodyClass,
+                     const std::string& body, const std::string& head = "") {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
            picture::HtmlEscaped(title.empty() ? "brevinor" : title) +
            "</title>\n<link rel=\"stylesheet\" href=\"" + kStyleSheet + "\">\n<script src=\"" +
-           kScript + "\" defer></script>\n</head>\n<body class=\"" + bodyClass + "\">\n<main>\n" +
-           body + "\n</main>\n</body>\n</html>\n";
+           kScript + "\" defer></script>\n" + (site.search ? head : "") +
+           "</head>\n<body class=\"" + bodyClass + "\">\n<main>\n" + body +
+           (site.search ? "\n" + SearchBoxHtml(site.searchBundle, site.searchScript) : "") +
+           "\n</main>\n</body>\n</html>\n";
 }
 
 // The page that opened this one in the program, a menu at the entry that
@@ -191,7 +196,7 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& m
     KeyLine keys;
     keys.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     // The message is the page's heading, the report a paragraph under it.
-    return PageHtml(TitleOf(page.dosName + ": " + report), "brevinor-error",
+    return PageHtml(site, TitleOf(page.dosName + ": " + report), "brevinor-error",
                     ScreenHtml(picture::HtmlPageRows(cells.data(), {{"h1"}, {"div"}, {"p"}}, false,
                                                      {}),
                                "") +
@@ -284,7 +289,7 @@ std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
     keyLine.Put(":Open", kKeyLineAttribute);
     std::string title;
     std::string html = MenuScreenHtml(screen, links, title);
-    return PageHtml(title, "brevinor-menu", html + "\n" + keyLine.Html());
+    return PageHtml(site, title, "brevinor-menu", html + "\n" + keyLine.Html());
 }
 
 // The printer menu over a text, as F1 shows it there; the text as the printer
@@ -306,7 +311,7 @@ std::string PrinterPage(Export& site, int index, const pc::ScreenPicture& screen
                  "id=\"brevinor-save-text\" download=\"" + SavedTextName(text.dosName) + "\"");
     std::string name = TitleOf(text.dosName.size() > 1 && text.dosName[0] == '!'
                                    ? text.dosName.substr(1) : text.dosName);
-    return PageHtml((headline.empty() ? "Print" : headline) + ": " + name,
+    return PageHtml(site, (headline.empty() ? "Print" : headline) + ": " + name,
                     "brevinor-menu brevinor-printer",
                     html + "\n" + keyLine.Html() + "\n" + PrintoutHtml(lines));
 }
@@ -343,8 +348,11 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     std::string title =
         titleRow < 0 ? "" : TrimmedText(cells.data() + titleRow * kRowBytes, kTextColumns, 2);
     std::vector<picture::HtmlRow> shapes(rows);
+    // Each row an anchor, where a search result opens the page.
+    for (int row = 0; row < rows; ++row) shapes[row].attributes = "id=\"row-" + std::to_string(row + 1) + "\"";
     shapes[titleRow < 0 ? 0 : titleRow].tag = "h1";
-    if (titleRow < 0) shapes[0].attributes = "aria-label=\"brevinor\"";
+    if (titleRow < 0) shapes[0].attributes += " aria-label=\"brevinor\"";
+    if (site.search) shapes[titleRow < 0 ? 0 : titleRow].attributes += " data-pagefind-meta=\"title\"";
     const Page& page = site.pages[index];
     KeyLine keyLine;
     if (index == 0) keyLine.Link("Esc", "Main menu", BackHref(site, page), "id=\"brevinor-back\"");
@@ -354,11 +362,14 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     if (printer != site.known.end())
         keyLine.Link("F1", "Print", site.pages[printer->second].fileName,
                      "id=\"brevinor-print-menu\"");
-    return PageHtml(title, "brevinor-text",
+    // The rows alone are what the index holds of the page.
+    return PageHtml(site, title, "brevinor-text",
                     ScreenHtml(picture::HtmlPageRows(cells.data(), shapes,
                                                      picture::IsMonochrome(first), {}),
-                               "id=\"brevinor-top\"") +
-                        "\n" + keyLine.Html());
+                               std::string("id=\"brevinor-top\"") +
+                                   (site.search ? " data-pagefind-body" : "")) +
+                        "\n" + keyLine.Html(),
+                    SearchMetaHtml(site.disk, site.diskTitle));
 }
 
 // Why a target is not the disk's own file, "" where it is: on a folder disk, a
@@ -481,8 +492,13 @@ void WalkSite(Export& site) {
             std::string report;
             if (page.kind != PageKind::Text &&
                 OutsideTheDisk(site.settings, page.dosName).empty() &&
-                RunToPage(site, page, screen, report))
+                RunToPage(site, page, screen, report)) {
                 MenuLinks(site, static_cast<int>(index), screen);
+                if (index == kMainMenuPage) {
+                    std::string headline = Trimmed(TitleOf(Menu.headline.Str()));
+                    if (!headline.empty()) site.diskTitle = headline;
+                }
+            }
         }
         // The menus reached, the printer pages of the texts they open: what
         // these open comes after, so no page the menus reach changes its name.

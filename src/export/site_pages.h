@@ -32,6 +32,13 @@ struct Export {
     std::map<std::string, int> known;  // kind and file (a printer page: its text's page) -> page
     std::map<std::string, int> names;  // page file names taken
     std::vector<std::string> failures;
+    // The search: with it each page has the search box and each text page is
+    // marked for the index (its rows the content, the disk and its title).
+    bool search = false;
+    std::string searchBundle = "pagefind/";  // the index's folder from the pages
+    std::string searchScript = "brevinor-search.js";
+    std::string disk;       // the disk's name among others, a filter of the index
+    std::string diskTitle;  // the main menu's headline, else the disk's name
 };
 
 // The page file name of a DOS name: lower case, letters, digits, "-", "_" and

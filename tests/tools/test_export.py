@@ -672,7 +672,8 @@ class BadInput(unittest.TestCase):
                     # F1 in any text ends the program: each text's printer page
                     # says so, and one line for them all.
                     self.assertEqual(run.returncode, 1, run.stderr)
-                    lines = run.stderr.decode().splitlines()
+                    lines = [line for line in run.stderr.decode().splitlines()
+                             if "search is off" not in line]
                     self.assertEqual(len(lines), 1, lines)
                     self.assertIn("brevinor.lpt", lines[0])
                     self.assertIn("Runtime error 002", lines[0])

@@ -21,6 +21,10 @@ export const BROWSER = process.env.BREVINOR_BROWSER || 'chromium';
 const TOOLS = process.env.BREVINOR_WEB_TOOLS ||
     (SOURCE && path.join(SOURCE, 'build', 'web-tools'));
 
+// The pagefind program of build/web-tools (npm's pagefind, its own indexer
+// binary beside it), which the export runs where BREVINOR_PAGEFIND names it.
+export const PAGEFIND = TOOLS && path.join(TOOLS, 'node_modules', '.bin', 'pagefind');
+
 const EXECUTABLES = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
 
 // A module of build/web-tools/node_modules, which scripts/setup-web.sh fills.
