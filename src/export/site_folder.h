@@ -37,6 +37,8 @@ public:
     // but a regular file whose size and hash the record holds (the record
     // itself, a regular file, is the export's own). False where nothing is there.
     bool Foreign(const std::string& name) const;
+    // Whether files the export did not write may be replaced (--force).
+    bool Forced() const { return force_; }
 
     // Writes the file, a plain name or one in the index's folder
     // ("pagefind/index/en_1.pf_index", each folder made where missing), whole; the record holds it. False, with

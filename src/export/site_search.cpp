@@ -318,7 +318,7 @@ SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
     }
     std::string foreign;
     for (const std::string& file : files)
-        if (output.Foreign(std::string(kSearchFolder) + "/" + file))
+        if (!output.Forced() && output.Foreign(std::string(kSearchFolder) + "/" + file))
             foreign += (foreign.empty() ? "" : ", ") + std::string(kSearchFolder) + "/" + file;
     if (!foreign.empty()) {
         problem = folder + " holds what the export did not write: " + foreign +

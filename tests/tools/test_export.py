@@ -354,6 +354,160 @@ SMALL_DISK = {"!brevnor.1st": b"Opening text\r\n",
               "brevinor.mnu": None, "!one.txt": b"one\r\n", "!two.txt": b"two\r\n"}
 
 
+TOOLS = os.environ.get("BREVINOR_WEB_TOOLS") or os.path.join(SOURCE, "build", "web-tools")
+PAGEFIND = os.path.join(TOOLS, "node_modules", ".bin", "pagefind")
+
+
+def plain_environment(**extra):
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
+    environment.update(extra)
+    return environment
+
+
+def record_names(folder):
+    """The names the export's record holds."""
+    with open(os.path.join(folder, ".brevinor-export"), "rb") as file:
+        lines = file.read().decode().splitlines()
+    return {line.split(" ", 2)[2] for line in lines[1:]}
+
+
+def files_under(folder):
+    return {os.path.relpath(os.path.join(top, name), os.path.dirname(folder))
+            for top, _, names in os.walk(folder) for name in names}
+
+
+class Search(unittest.TestCase):
+    """The search index: pagefind run over the site, its files written into
+    FOLDER/pagefind as the export's own (in its record, replaced by the next
+    run, a file of the user's there refused and kept, never written through a
+    link); the text pages marked for it; without pagefind, the pages alone and
+    one line that says search is off."""
+
+    def setUp(self):
+        if not os.access(PAGEFIND, os.X_OK):
+            self.fail(f"{PAGEFIND} is missing: scripts/setup-web.sh installs it")
+        self.work = tempfile.mkdtemp()
+        self.disk = os.path.join(self.work, "disk")
+        make_disk(self.disk, {"!brevnor.1st": b"Opening text\r\n",
+                              "brevinor.mnu": menu(("One", "!one.txt"), ("Two", "!two.txt"),
+                                                   headline="Searched disk"),
+                              "!one.txt": b"One\r\n\r\nA wombat stands here.\r\n",
+                              "!two.txt": b"Two\r\n\r\nNothing but words.\r\n"})
+        self.site = os.path.join(self.work, "site")
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def export(self, *arguments, **environment):
+        return export(self.disk, self.site, *arguments,
+                      environment=plain_environment(**environment))
+
+    def test_the_index_is_the_exports_own(self):
+        run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, b"")
+        index = files_under(os.path.join(self.site, "pagefind"))
+        self.assertIn("pagefind/pagefind.js", index)
+        self.assertTrue(any(name.startswith("pagefind/fragment/") for name in index), index)
+        # Every file of the index in the record, and nothing else of it.
+        self.assertEqual({n for n in record_names(self.site) if n.startswith("pagefind/")}, index)
+        for name in os.listdir(self.site):
+            if not name.endswith(".html"):
+                continue
+            path = os.path.join(self.site, name)
+            self.assertEqual(tidy_errors(path), [], name)
+            with open(path, encoding="utf-8") as file:
+                text = file.read()
+            self.assertIn('id="brevinor-search"', text, name)
+            # The text pages alone are indexed, each row an anchor.
+            self.assertEqual("data-pagefind-body" in text, name.startswith(("text-", "index")), name)
+            if name.startswith("text-"):
+                self.assertIn('data-pagefind-filter="disk[content]" content="disk"', text)
+                self.assertIn('content="Searched disk"', text)
+                self.assertIn('id="row-3"', text)
+
+        # The disk changes: the next run's index replaces this one's, no file of
+        # the old one left.
+        with open(os.path.join(self.disk, "!two.txt"), "wb") as file:
+            file.write(b"Two\r\n\r\nOther words now, and a numbat.\r\n")
+        run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        again = files_under(os.path.join(self.site, "pagefind"))
+        self.assertNotEqual(again, index)
+        self.assertEqual({n for n in record_names(self.site) if n.startswith("pagefind/")}, again)
+
+        # Run without pagefind, the index goes with the box.
+        run = self.export(BREVINOR_PAGEFIND=os.path.join(self.work, "none"))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(files_under(os.path.join(self.site, "pagefind")), set())
+        self.assertFalse(os.path.exists(os.path.join(self.site, "brevinor-search.js")))
+
+    def test_what_the_index_folder_holds(self):
+        run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        index = os.path.join(self.site, "pagefind")
+        # A file of the user's beside the index is kept.
+        with open(os.path.join(index, "notes.txt"), "w") as file:
+            file.write("mine")
+        run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(os.path.join(index, "notes.txt")) as file:
+            self.assertEqual(file.read(), "mine")
+        # One of the index's names changed by the user: refused, kept.
+        with open(os.path.join(index, "pagefind.js"), "w") as file:
+            file.write("mine")
+        run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
+        self.assertEqual(run.returncode, 73, run.stderr)
+        self.assertIn(b"pagefind/pagefind.js", run.stderr)
+        self.assertIn(b"--force", run.stderr)
+        with open(os.path.join(index, "pagefind.js")) as file:
+            self.assertEqual(file.read(), "mine")
+        run = self.export("--force", BREVINOR_PAGEFIND=PAGEFIND)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(os.path.join(index, "pagefind.js")) as file:
+            self.assertNotEqual(file.read(), "mine")
+        # The index's folder a link to a folder elsewhere: refused, nothing
+        # written through it, forced or not.
+        shutil.rmtree(index)
+        victim = os.path.join(self.work, "victim")
+        os.makedirs(victim)
+        os.symlink(victim, index)
+        for options in [[], ["--force"]]:
+            run = self.export(*options, BREVINOR_PAGEFIND=PAGEFIND)
+            self.assertEqual(run.returncode, 73, run.stderr)
+            self.assertEqual(os.listdir(victim), [])
+            self.assertTrue(os.path.islink(index))
+
+    def test_without_pagefind_the_pages_alone(self):
+        bare_path = "/usr/bin:/bin"
+        cases = [
+            ("BREVINOR_PAGEFIND naming nothing", [],
+             {"BREVINOR_PAGEFIND": os.path.join(self.work, "none")}, b"BREVINOR_PAGEFIND names no program"),
+            ("none on PATH", [], {"PATH": bare_path}, b"no pagefind on PATH"),
+            ("--pagefind naming nothing", ["--pagefind", os.path.join(self.work, "none")],
+             {"BREVINOR_PAGEFIND": PAGEFIND}, b"--pagefind names no program"),
+            ("a pagefind that fails", ["--pagefind=/bin/false"], {}, b"failed (exit 1)"),
+        ]
+        for name, options, environment, why in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.site, ignore_errors=True)
+                run = self.export(*options, **environment)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                lines = run.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("brevinor-export: search is off: "), lines)
+                self.assertIn(why.decode(), lines[0])
+                self.assertFalse(os.path.exists(os.path.join(self.site, "pagefind")))
+                with open(os.path.join(self.site, "text-one.txt.html"), encoding="utf-8") as file:
+                    text = file.read()
+                # The box and the marks only where the index may come (the box
+                # stays hidden in the browser until it does).
+                found = name == "a pagefind that fails"
+                self.assertEqual('id="brevinor-search"' in text, found)
+                self.assertEqual("data-pagefind" in text, found)
+        self.assertEqual(self.export("--pagefind").returncode, 2)
+
+
 class OutputFolder(unittest.TestCase):
     """What FOLDER already holds: the export replaces or removes only regular
     files it wrote and that are still as it wrote them; links, FIFOs, folders
