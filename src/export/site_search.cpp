@@ -310,6 +310,15 @@ SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
     treeRoot = bundle.size() + 1;
     nftw(bundle.c_str(), NoteFile, 16, FTW_PHYS);
     treeFiles = nullptr;
+    // Pagefind's own search interfaces (pagefind-ui.js and the like, some
+    // 430 kB) are not the box's: the index and the script that reads it alone.
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const std::string& file) {
+                                   return file.find('/') == std::string::npos &&
+                                          (file.find("-ui.") != std::string::npos ||
+                                           file == "pagefind-highlight.js");
+                               }),
+                files.end());
     std::sort(files.begin(), files.end());
     if (files.empty()) {
         problem = pagefind + " made no index";
