@@ -1,7 +1,10 @@
 #!/bin/sh
 # Installs what the browser tests drive the web pages with: puppeteer-core and
-# axe-core from the npm registry, exactly as tests/web/package-lock.json pins
-# them, into build/web-tools (node_modules there). Runs `npm ci` only when the
+# axe-core from the npm registry, and pagefind, which indexes the exported
+# sites for their search (its indexer binary comes in its platform's package,
+# @pagefind/linux-x64, so --ignore-scripts leaves it working), exactly as
+# tests/web/package-lock.json pins them, into build/web-tools (node_modules
+# there; the tests run node_modules/.bin/pagefind). Runs `npm ci` only when the
 # lock differs from the one installed last. The browsers themselves (chromium,
 # firefox-esr) and Node.js are Debian packages that scripts/setup.sh installs.
 set -eu
@@ -9,7 +12,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 tools="$here/build/web-tools"
 lock="$here/tests/web/package-lock.json"
 if [ -f "$tools/installed.lock" ] && cmp -s "$lock" "$tools/installed.lock" &&
-   [ -d "$tools/node_modules/puppeteer-core" ]; then
+   [ -d "$tools/node_modules/puppeteer-core" ] && [ -x "$tools/node_modules/.bin/pagefind" ]; then
   exit 0
 fi
 if ! command -v npm >/dev/null 2>&1; then

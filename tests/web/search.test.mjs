@@ -48,6 +48,10 @@ before(async () => {
     assert.equal(run.stderr, '');
     run = web.exportSite(disk, plain, [], { BREVINOR_PAGEFIND: path.join(folder, 'none') });
     assert.equal(run.status, 0, run.stderr);
+    assert.match(run.stderr, /^brevinor-export: search is off: BREVINOR_PAGEFIND names no program/);
+    run = web.exportSite(web.DISK, path.join(folder, 'www', 'sample'), [],
+                         { BREVINOR_PAGEFIND: web.PAGEFIND });
+    assert.equal(run.status, 0, run.stderr);
     // The sites in a folder of the server's, not at its top: the results'
     // addresses must lead there.
     const root = path.join(folder, 'www');
@@ -203,6 +207,20 @@ describe('the search box', () => {
             .violations.map(v => `${v.id}: ${v.nodes.map(n => n.target.join(' ')).join(', ')}`));
         assert.deepEqual(inBox, []);
         assert.equal(await page.evaluate(() => document.querySelectorAll('#brevinor-search-results li a').length), 2);
+        await page.close();
+    });
+
+    test('one search of the sample disk, and the bytes it loads', async () => {
+        const page = await openPage('sample', MAIN);
+        await boxShown(page);
+        const shown = served.length;
+        const found = await search(page, 'printer');
+        assert.ok(found.links.length >= 2, JSON.stringify(found));
+        for (const link of found.links) assert.match(new URL(link.href).hash, /^#row-[0-9]+$/);
+        const index = served.filter(one => one.url.startsWith('/sample/pagefind/'));
+        const bytes = index.reduce((sum, one) => sum + one.bytes, 0);
+        console.log(`# ${web.BROWSER}: one search of the sample disk loads ${bytes} bytes in ` +
+                    `${index.length} responses of the index (${served.length - shown} responses after the box showed)`);
         await page.close();
     });
 
