@@ -349,7 +349,8 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
         titleRow < 0 ? "" : TrimmedText(cells.data() + titleRow * kRowBytes, kTextColumns, 2);
     std::vector<picture::HtmlRow> shapes(rows);
     // Each row an anchor, where a search result opens the page.
-    for (int row = 0; row < rows; ++row) shapes[row].attributes = "id=\"row-" + std::to_string(row + 1) + "\"";
+    for (int row = 0; row < rows; ++row)
+        shapes[row].attributes = "id=\"row-" + std::to_string(row + 1) + "\"";
     shapes[titleRow < 0 ? 0 : titleRow].tag = "h1";
     if (titleRow < 0) shapes[0].attributes += " aria-label=\"brevinor\"";
     if (site.search) shapes[titleRow < 0 ? 0 : titleRow].attributes += " data-pagefind-meta=\"title\"";

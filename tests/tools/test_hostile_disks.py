@@ -43,7 +43,10 @@ class Run:
 
     @property
     def err_lines(self):
-        return [line for line in self.err.decode("utf-8", "replace").split("\n") if line]
+        # The export's line that its search is off (no pagefind here) tells
+        # nothing of the disk.
+        return [line for line in self.err.decode("utf-8", "replace").split("\n")
+                if line and not line.startswith("brevinor-export: search is off: ")]
 
 
 def run(program, *arguments, memory_limit=None, cwd=None):

@@ -231,4 +231,22 @@ describe('the search box', () => {
         assert.deepEqual(page.brevinorErrors, []);
         await page.close();
     });
+
+    test('a page whose index is missing keeps its box hidden', async () => {
+        const lost = path.join(folder, 'www', 'lost');
+        fs.cpSync(site, lost, { recursive: true });
+        fs.rmSync(path.join(lost, 'pagefind'), { recursive: true });
+        const page = await openPage('lost', MAIN);
+        await page.waitForFunction(() => document.readyState === 'complete');
+        await new Promise(resolve => setTimeout(resolve, 1000));
+        const box = await page.evaluate(() => {
+            const form = document.getElementById('brevinor-search');
+            return { hidden: form.hidden, height: form.getBoundingClientRect().height };
+        });
+        assert.deepEqual(box, { hidden: true, height: 0 });
+        // "/" then is no key of the page's.
+        await press(page, '/');
+        assert.notEqual(await page.evaluate(() => document.activeElement.id), 'brevinor-search-words');
+        await page.close();
+    });
 });
