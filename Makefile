@@ -121,11 +121,13 @@ build-bench: setup-bench $(BENCH_BUILD)/build.ninja
 # The Google benchmarks, then the real program in a pty beside less on the same
 # text: bytes to the terminal, instructions under callgrind, peak memory, and each
 # target with whether it is met; then what opening the sample disk costs as a
-# folder, a zip and a floppy image.
+# folder, a zip and a floppy image; then a generated collection of 1,000 disks
+# exported with one worker and with all cores.
 bench: build-bench
 	$(BENCH_BUILD)/bench/brevinor_bench
 	python3 bench/terminal_bytes $(BENCH_BUILD)/brevinor
 	python3 bench/disk_opening $(BENCH_BUILD)/brevinor
+	python3 bench/collection $(BENCH_BUILD)/brevinor-export
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -21,7 +21,7 @@ constexpr const char* kHelp =
     "FILE:LINE: problem (or FILE: problem), and a summary on standard error.\n"
     "\n"
     "DISK is a folder (the current folder when left out), an archive or a FAT disk\n"
-    "image, as brevinor takes it.\n"
+    "image, as brevinor takes it; set.zip//DISK2 names one disk of several inside.\n"
     "\n"
     "Options:\n"
     "  -h, --help         show this help and exit\n"

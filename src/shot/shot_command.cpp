@@ -225,7 +225,8 @@ bool RenderPicture(const pc::ScreenPicture& screen, ShotFormat format, bool curs
 std::string ShotHelpText() {
     return "usage: brevinor-shot [OPTION]... [DISK]\n"
            "Runs brevinor on a PC without a terminal, with a script of keys, and writes\n"
-           "the screen at the last key wait as a picture. DISK is as brevinor takes it.\n"
+           "the screen at the last key wait as a picture. DISK is as brevinor takes it\n"
+           "(set.zip//DISK2 names one disk of several inside an archive or image).\n"
            "\n"
            "Options:\n"
            "  -o FILE            where the picture goes (- for standard output); with\n"

@@ -2,7 +2,7 @@
 8.3 names, a sub-menu in a subfolder) as a folder, and packed by the
 real tools into a zip, an lzh, a 7z, a tar.gz, an ISO 9660 image and a FAT12
 floppy image (its text fragmented across clusters), and as a zip whose disk
-sits in a folder. Each opens the opening text, the main menu, the sub-menu and
+sits in a folder; the second floppy of a zip of two, named after "//". Each opens the opening text, the main menu, the sub-menu and
 the text, scrolls it and prints it to a file, with the very screens the folder
 shows. Then what a bad disk gives: its name and the reason, exit 66, the
 terminal untouched.
@@ -196,6 +196,23 @@ class Disks(harness.TerminalAssertions, unittest.TestCase):
                 self.assertEqual(printed, PRINTED)
                 for number, (screen, expected) in enumerate(zip(screens, folder_screens), 1):
                     self.assertEqual(screen, expected, "screen %d of %s" % (number, name))
+
+    def test_one_disk_of_a_two_floppy_zip_named_after_two_slashes(self):
+        parent = os.path.join(self.scratch, "two-floppies")
+        shutil.copytree(self.folder, os.path.join(parent, "DISK1"))
+        second = dict(DISK)
+        second["!BREVNOR.1ST"] = "The opening text of the second floppy\r\n"
+        write_folder(os.path.join(parent, "DISK2"), second)
+        target = os.path.join(self.scratch, "two.zip")
+        run("zip", "-q", "-r", "-X", target, "DISK1", "DISK2", cwd=parent)
+        with Session(PROGRAM, arguments=[target + "//disk2"]) as term:
+            term.wait_for(lambda t: "second floppy" in t.row(1), "the second floppy's opening text")
+            term.send("Escape")
+            term.wait_for(lambda t: "Main menu" in t.row(6), "its main menu")
+            term.send("Escape")
+            status = term.wait_exit()
+            self.assertEqual(status.code, 0, term.dump())
+            self.assertTerminalGivenBack(term, status)
 
     def test_an_entry_the_library_cannot_unpack_ends_with_its_report_and_its_name(self):
         target = os.path.join(self.scratch, "shrunk.zip")

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""A set of two floppies, DISK1/ and DISK2/, in one zip, 7z, tar and FAT image
+(made by the real tools), against the four programs: each disk named after
+"//" opens its own (brevinor-shot's main menu is that disk's); the set named
+alone is refused, naming both disks and how to name one, exit 66; a disk the
+set does not hold is refused; a path that looks like the form is itself.
+
+    test_disk_sets.py BREVINOR BREVINOR_CHECK BREVINOR_SHOT BREVINOR_EXPORT
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAMS = {}
+NO_DISK = 66
+
+FLOPPIES = {
+    "DISK1": "First floppy of the set",
+    "DISK2": "Second floppy of the set",
+}
+
+
+def disk_files(headline):
+    return {
+        "!BREVNOR.1ST": "The opening text: %s\r\n" % headline,
+        "BREVINOR.MNU": 'HEADLINE "%s"\r\nSELECTION "Leave"\r\nPOSITION 10 5\r\n' % headline,
+        "BREVINOR.LPT": 'HEADLINE "Print on"\r\nSELECTION "LPT1"\r\nPOSITION 30 6\r\n',
+    }
+
+
+def write_set(folder):
+    for inner, headline in FLOPPIES.items():
+        os.makedirs(os.path.join(folder, inner), exist_ok=True)
+        for name, text in disk_files(headline).items():
+            with open(os.path.join(folder, inner, name), "wb") as f:
+                f.write(text.encode("cp437"))
+
+
+def run_quietly(*command, cwd=None, env=None):
+    subprocess.run(command, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def pack_zip(folder, target):
+    run_quietly("zip", "-q", "-r", "-X", target, "DISK1", "DISK2", cwd=folder)
+
+
+def pack_7z(folder, target):
+    run_quietly(shutil.which("7zz") or shutil.which("7z"), "a", "-bd", target, "DISK1", "DISK2",
+                cwd=folder)
+
+
+def pack_tar(folder, target):
+    run_quietly("tar", "cf", target, "DISK1", "DISK2", cwd=folder)
+
+
+def pack_fat(folder, target):
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    run_quietly("mkfs.fat", "-C", target, "1440")
+    for inner in FLOPPIES:
+        run_quietly("mmd", "-i", target, "::" + inner, env=env)
+        for name in disk_files(FLOPPIES[inner]):
+            run_quietly("mcopy", "-i", target, os.path.join(folder, inner, name),
+                        "::%s/%s" % (inner, name), env=env)
+
+
+PACKERS = [("zip", "set.zip", pack_zip), ("7z", "set.7z", pack_7z),
+           ("tar", "set.tar", pack_tar), ("FAT image", "set.img", pack_fat)]
+
+
+def run(program, *arguments, cwd=None):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
+    return subprocess.run([PROGRAMS[program], *arguments], capture_output=True, cwd=cwd,
+                          env=env, stdin=subprocess.DEVNULL, timeout=30)
+
+
+def main_menu(disk):
+    """The main menu as brevinor-shot's text picture, after Esc leaves the opening text."""
+    result = run("brevinor-shot", disk, "--keys", "Esc", "--format", "txt", "-o", "-")
+    if result.returncode != 0:
+        raise AssertionError("brevinor-shot %s: %d %s" % (disk, result.returncode,
+                                                          result.stderr.decode()))
+    return result.stdout.decode()
+
+
+class DiskSets(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="brevinor-sets-")
+        cls.folder = os.path.join(cls.scratch, "set")
+        write_set(cls.folder)
+        cls.sets = []
+        for kind, name, pack in PACKERS:
+            pack(cls.folder, os.path.join(cls.scratch, name))
+            cls.sets.append((kind, os.path.join(cls.scratch, name)))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def test_each_disk_named_opens_its_own_in_every_program(self):
+        folder_menus = {inner: main_menu(os.path.join(self.folder, inner)) for inner in FLOPPIES}
+        self.assertNotEqual(folder_menus["DISK1"], folder_menus["DISK2"])
+        for kind, path in self.sets:
+            for inner, headline in FLOPPIES.items():
+                with self.subTest(set=kind, disk=inner):
+                    for spelling in (inner, inner.lower()):
+                        menu = main_menu(path + "//" + spelling)
+                        self.assertIn(headline, menu)
+                        self.assertEqual(menu, folder_menus[inner])
+                    check = run("brevinor-check", path + "//" + inner)
+                    self.assertNotEqual(check.returncode, NO_DISK, check.stderr.decode())
+                    site = os.path.join(self.scratch, "site-%s-%s" % (kind.replace(" ", ""), inner))
+                    export = run("brevinor-export", path + "//" + inner, "-o", site)
+                    self.assertEqual(export.returncode, 0, export.stderr.decode())
+                    with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
+                        self.assertIn("The opening text: " + headline, f.read())
+
+    def test_the_set_named_alone_or_a_disk_it_lacks_is_refused_in_every_program(self):
+        for kind, path in self.sets:
+            for suffix, words in (
+                    ("", ": holds 2 disks, DISK1 and DISK2; name one as %s//DISK1" % path),
+                    ("//DISK3", ": holds no disk DISK3; it holds the disks DISK1 and DISK2")):
+                for program in ("brevinor", "brevinor-check", "brevinor-shot", "brevinor-export"):
+                    with self.subTest(set=kind, name=suffix, program=program):
+                        arguments = [path + suffix]
+                        if program == "brevinor-shot":
+                            arguments += ["-o", os.path.join(self.scratch, "never.txt")]
+                        if program == "brevinor-export":
+                            arguments += ["-o", os.path.join(self.scratch, "never-site")]
+                        result = run(program, *arguments)
+                        self.assertEqual(result.returncode, NO_DISK, result.stderr.decode())
+                        self.assertEqual(result.stderr.decode().splitlines()[0],
+                                         "%s: %s%s" % (program, path, words))
+                        self.assertEqual(result.stdout, b"")
+        self.assertFalse(os.path.exists(os.path.join(self.scratch, "never.txt")))
+        self.assertFalse(os.path.exists(os.path.join(self.scratch, "never-site")))
+
+    def test_a_path_that_looks_like_a_disk_inside_a_file_is_itself(self):
+        # A folder named as an archive, holding a disk as the set's folder does;
+        # a set reached through a path with "//" in its folders.
+        looks = os.path.join(self.scratch, "looks.zip")
+        os.makedirs(os.path.join(looks, "DISK2"), exist_ok=True)
+        for name, text in disk_files("A folder named looks.zip").items():
+            with open(os.path.join(looks, "DISK2", name), "wb") as f:
+                f.write(text.encode("cp437"))
+        self.assertIn("A folder named looks.zip", main_menu(looks + "//DISK2"))
+        self.assertIn("A folder named looks.zip", main_menu(os.path.join(looks, "DISK2")))
+        doubled = self.scratch + "//set.zip//DISK2"
+        self.assertIn(FLOPPIES["DISK2"], main_menu(doubled))
+        # A name with "//" after a file that is not there names that path.
+        result = run("brevinor-check", os.path.join(self.scratch, "gone.zip") + "//DISK1")
+        self.assertEqual(result.returncode, NO_DISK)
+        self.assertIn("gone.zip//DISK1: No such file or directory", result.stderr.decode())
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    for name, path in zip(("brevinor", "brevinor-check", "brevinor-shot", "brevinor-export"),
+                          sys.argv[1:5]):
+        PROGRAMS[name] = os.path.abspath(path)
+    unittest.main(argv=sys.argv[:1])
+
+
+if __name__ == "__main__":
+    main()
