@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cerrno>
@@ -36,7 +37,7 @@ constexpr const char* kOldPrefix = ".brevinor-old-";
 
 struct Options {
     std::string collection, site, nameOfEntry;
-    bool nameOf = false, catalogueOnly = false, mono = false;
+    bool nameOf = false, list = false, catalogueOnly = false, mono = false;
     int codePage = 0;
     int jobs = 0;
 };
@@ -159,10 +160,25 @@ void CountPages(const std::string& folder, CatalogueDisk& disk) {
 }
 
 // Takes away a site the export wrote: the files still as its record says, the
-// record, and the folder if nothing else is left in it.
-void RemoveSite(const std::string& folder) {
+// record, and the folder if nothing else is left in it. In a folder the
+// collection made for a fresh site (temporaries), the files an export cut short
+// was writing go too.
+void RemoveSite(const std::string& folder, bool temporaries = false) {
     struct stat info;
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    if (temporaries)
+        if (DIR* dir = opendir(folder.c_str())) {
+            std::vector<std::string> names;
+            std::string prefix = std::string(kRecordName) + "-";
+            while (dirent* entry = readdir(dir)) {
+                std::string name = entry->d_name;
+                if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > 4 &&
+                    name.compare(name.size() - 4, 4, ".tmp") == 0)
+                    names.push_back(name);
+            }
+            closedir(dir);
+            for (const std::string& name : names) unlink((folder + "/" + name).c_str());
+        }
     {
         SiteFolder site;
         std::string problem;
@@ -352,6 +368,9 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
                 return false;
             }
             options.nameOf = true;
+        } else if (argument == "--list") {
+            if (!value(options.collection)) return false;
+            options.list = true;
         } else if (argument == "--catalogue-only") {
             options.catalogueOnly = true;
         } else if (argument == "--mono") {
@@ -389,7 +408,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
         problem = "--collection DIR names the collection's folder";
         return false;
     }
-    if (!options.nameOf && options.site.empty()) {
+    if (!options.nameOf && !options.list && options.site.empty()) {
         problem = "-o SITE names where the collection's site goes";
         return false;
     }
@@ -403,7 +422,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
 bool AsksForCollection(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--") return false;
-        if (argument == "--collection" || argument == "--catalogue-only" || argument == "--name-of")
+        if (argument == "--collection" || argument == "--catalogue-only" || argument == "--name-of" ||
+            argument == "--list")
             return true;
     }
     return false;
@@ -437,6 +457,22 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         problem = options.nameOfEntry + ": not an entry of " + options.collection;
         return fail(kExportMissingExitStatus);
     }
+    if (options.list) {
+        // The disks alone, each opened to know it is one: what a batch engine
+        // exports, one `brevinor-export PATH -o SITE/NAME` a line.
+        for (const CollectionEntry& entry : entries) {
+            if (!entry.skipped.empty()) continue;
+            pc::MachineSettings settings = pc::SettingsFromEnvironment();
+            if (options.codePage) settings.codePage = options.codePage;
+            std::string reason;
+            if (pc::LoadCodePage(settings.codePage, reason) &&
+                LookAtDisk(entry.path, settings, reason) == DiskLook::Disk)
+                Write(out, entry.name + "\t" + entry.path + "\n");
+            settings = pc::MachineSettings();
+            pc::ResetMachine(settings);
+        }
+        return 0;
+    }
     if (mkdir(options.site.c_str(), 0777) != 0 && errno != EEXIST) {
         problem = "cannot make " + options.site + ": " + std::strerror(errno);
         return fail(kExportCannotWriteExitStatus);
@@ -455,7 +491,7 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
                 !std::strncmp(entry->d_name, kOldPrefix, std::strlen(kOldPrefix)))
                 left.push_back(entry->d_name);
         closedir(dir);
-        for (const std::string& name : left) RemoveSite(options.site + "/" + name);
+        for (const std::string& name : left) RemoveSite(options.site + "/" + name, true);
     }
 
     std::map<std::string, DiskState> record = ReadRecord(options.site), now;
@@ -558,7 +594,7 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
             said = "not exported: brevinor-export " + entry.path + " -o " + folder + " makes its site";
         }
         if (kind != "disk") {
-            RemoveSite(fresh);
+            RemoveSite(fresh, true);
             others.push_back({entry.from, said, kind == "failed"});
             if (kind == "failed") {
                 // The old site, if any, still serves until the disk exports again.
@@ -585,6 +621,9 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
     }
     progress.Clear();
 
+    // In the order of the entries, whichever worker ended first.
+    std::sort(others.begin(), others.end(),
+              [](const CatalogueOther& a, const CatalogueOther& b) { return a.from < b.from; });
     // The sites of disks that are gone: those the record knows and no entry is.
     for (const auto& [name, state] : record)
         if (!now.count(name)) RemoveSite(options.site + "/" + name);

@@ -8,8 +8,8 @@
 
 namespace exporter {
 
-// Whether the arguments ask for a collection (--collection, --catalogue-only
-// or --name-of before any "--").
+// Whether the arguments ask for a collection (--collection, --catalogue-only,
+// --name-of or --list before any "--").
 bool AsksForCollection(const std::vector<std::string>& arguments);
 
 // 0 when every disk was exported (entries that hold none are skipped), 1 where

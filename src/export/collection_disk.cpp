@@ -25,10 +25,12 @@ std::string TextOf(const uint8_t* bytes, int count, int step) {
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
-// The first row of the screen that holds more than blanks and box lines.
+// The first row of the screen that holds more than blanks and box lines, left
+// of the scroll bar.
 std::string FirstLine(const pc::ScreenPicture& screen) {
     for (int row = 0; row < pc::kScreenRows - 1; ++row) {
-        std::string text = TextOf(&screen.cells[row * pc::kScreenColumns * 2], pc::kScreenColumns, 2);
+        std::string text =
+            TextOf(&screen.cells[row * pc::kScreenColumns * 2], pc::kScreenColumns - 1, 2);
         bool words = false;
         for (char c : text) words = words || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
         if (words) return text;

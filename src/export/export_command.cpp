@@ -28,7 +28,7 @@ void Write(std::FILE* stream, const std::string& text) {
 std::string HelpText() {
     return "usage: brevinor-export [OPTION]... DISK -o FOLDER\n"
            "   or: brevinor-export [OPTION]... --collection DIR -o SITE [-j N] [--catalogue-only]\n"
-           "   or: brevinor-export --name-of DIR ENTRY\n"
+           "   or: brevinor-export --name-of DIR ENTRY | --list DIR\n"
            "Writes the disk as a static web site: a page for each menu and text the\n"
            "program can reach from its opening text, the printer menu of each text\n"
            "(print-PAGE), index.html (the opening text), brevinor.css and brevinor.js.\n"
@@ -60,6 +60,8 @@ std::string HelpText() {
            "                     DIR in lower case, '/' as '-', other characters but\n"
            "                     letters, digits, '-', '_' and '.' as '_'; names that come\n"
            "                     out the same get '-' and 8 hex digits of a hash of the path\n"
+           "      --list DIR     print NAME, a tab and the path of each disk of DIR, a line\n"
+           "                     each: what brevinor-export PATH -o SITE/NAME exports\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version and exit\n"
            "  --                 end of the options\n"
