@@ -247,6 +247,24 @@ uint64_t FolderBytes(const std::string& folder, int depth) {
     return total;
 }
 
+// Empties the workers' folder of what they leave there (results, pictures, and
+// the temporaries of a worker cut short), then takes it away.
+void ClearWork(const std::string& work) {
+    DIR* dir = opendir(work.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        for (const char* end : {".result", ".png", ".tmp"})
+            if (name.size() > std::strlen(end) &&
+                name.compare(name.size() - std::strlen(end), std::strlen(end), end) == 0)
+                names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) unlink((work + "/" + name).c_str());
+    rmdir(work.c_str());
+}
+
 // One disk's work, what a worker does and tells in its result file.
 struct Job {
     size_t entry;
@@ -441,8 +459,15 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         Write(err, "brevinor-export: " + pc::Printable(problem, false) + "\n");
         return status;
     };
+    // The site is made first, so that where it is inside DIR it is no entry of DIR.
+    if (!options.site.empty() && !options.nameOf && !options.list &&
+        mkdir(options.site.c_str(), 0777) != 0 && errno != EEXIST) {
+        problem = "cannot make " + options.site + ": " + std::strerror(errno);
+        return fail(kExportCannotWriteExitStatus);
+    }
     std::vector<CollectionEntry> entries;
-    if (!ListCollection(options.collection, entries, problem)) return fail(kExportNoDiskExitStatus);
+    if (!ListCollection(options.collection, options.site, entries, problem))
+        return fail(kExportNoDiskExitStatus);
     NameEntries(entries);
     if (options.nameOf) {
         std::string wanted = options.nameOfEntry;
@@ -472,10 +497,6 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
             pc::ResetMachine(settings);
         }
         return 0;
-    }
-    if (mkdir(options.site.c_str(), 0777) != 0 && errno != EEXIST) {
-        problem = "cannot make " + options.site + ": " + std::strerror(errno);
-        return fail(kExportCannotWriteExitStatus);
     }
     std::string work = options.site + "/" + kWorkFolder;
     if (mkdir(work.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -667,11 +688,7 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         problem = "cannot write " + options.site + "/" + kCollectionRecord + ": " + std::strerror(errno);
         written = false;
     }
-    for (const CollectionEntry& entry : entries) {
-        unlink((work + "/" + entry.name + ".result").c_str());
-        unlink((work + "/" + entry.name + ".png").c_str());
-    }
-    rmdir(work.c_str());
+    ClearWork(work);
     if (!written) return fail(kExportCannotWriteExitStatus);
 
     int pages = 0;

@@ -52,8 +52,14 @@ bool HoldsDiskFiles(const std::string& folder) {
     return false;
 }
 
-void Walk(const std::string& folder, const std::string& from,
-          std::vector<CollectionEntry>& entries, int depth) {
+struct Walking {
+    std::vector<CollectionEntry>& entries;
+    dev_t leftOutDevice;
+    ino_t leftOutInode;
+    bool leaving;
+};
+
+void Walk(const std::string& folder, const std::string& from, Walking& walking, int depth) {
     std::vector<std::string> names;
     NamesOf(folder, names);
     for (const std::string& name : names) {
@@ -64,11 +70,14 @@ void Walk(const std::string& folder, const std::string& from,
         if (lstat(entry.path.c_str(), &info) != 0) {
             entry.skipped = std::string("cannot be read: ") + std::strerror(errno);
         } else if (S_ISDIR(info.st_mode)) {
+            if (walking.leaving && info.st_dev == walking.leftOutDevice &&
+                info.st_ino == walking.leftOutInode)
+                continue;
             if (HoldsDiskFiles(entry.path)) {
                 entry.folder = true;
             } else {
                 // A folder of folders: its own entries stand for it.
-                if (depth < 32) Walk(entry.path, entry.from, entries, depth + 1);
+                if (depth < 32) Walk(entry.path, entry.from, walking, depth + 1);
                 continue;
             }
         } else if (S_ISLNK(info.st_mode)) {
@@ -76,7 +85,7 @@ void Walk(const std::string& folder, const std::string& from,
         } else if (!S_ISREG(info.st_mode)) {
             entry.skipped = "not a folder, an archive or a FAT disk image";
         }
-        entries.push_back(std::move(entry));
+        walking.entries.push_back(std::move(entry));
     }
 }
 
@@ -130,8 +139,8 @@ bool HashFolder(const std::string& folder, const std::string& from, uint64_t& ha
 
 }  // namespace
 
-bool ListCollection(const std::string& folder, std::vector<CollectionEntry>& entries,
-                    std::string& problem) {
+bool ListCollection(const std::string& folder, const std::string& leaveOut,
+                    std::vector<CollectionEntry>& entries, std::string& problem) {
     struct stat info;
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         problem = folder + ": " + (errno && !S_ISDIR(info.st_mode) ? "not a folder" : std::strerror(errno));
@@ -146,7 +155,13 @@ bool ListCollection(const std::string& folder, std::vector<CollectionEntry>& ent
         problem = folder + " is a disk itself: brevinor-export " + folder + " -o FOLDER exports it";
         return false;
     }
-    Walk(folder, "", entries, 0);
+    struct stat site;
+    Walking walking{entries, 0, 0, !leaveOut.empty() && stat(leaveOut.c_str(), &site) == 0};
+    if (walking.leaving) {
+        walking.leftOutDevice = site.st_dev;
+        walking.leftOutInode = site.st_ino;
+    }
+    Walk(folder, "", walking, 0);
     std::sort(entries.begin(), entries.end(),
               [](const CollectionEntry& a, const CollectionEntry& b) { return a.from < b.from; });
     return true;

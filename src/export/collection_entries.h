@@ -19,10 +19,11 @@ struct CollectionEntry {
 // Walks the folder: a sub-folder that holds !brevnor.1st or brevinor.mnu (in
 // any case) is a disk, any other is walked in turn; a regular file may be an
 // archive or an image; a link, a FIFO or a device is skipped. Hidden names (a
-// leading '.') are passed over. Sorted by from, byte by byte. False, with the
-// problem, where the folder itself cannot be read.
-bool ListCollection(const std::string& folder, std::vector<CollectionEntry>& entries,
-                    std::string& problem);
+// leading '.') are passed over, and so is the folder leaveOut (the site, where
+// it is made inside the collection). Sorted by from, byte by byte. False, with
+// the problem, where the folder itself cannot be read.
+bool ListCollection(const std::string& folder, const std::string& leaveOut,
+                    std::vector<CollectionEntry>& entries, std::string& problem);
 
 // The name of a site: from in lower case, each '/' as '-', anything but a
 // letter, a digit, '-', '_' or '.' as '_', and never starting with '.'. Names

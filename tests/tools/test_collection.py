@@ -386,6 +386,18 @@ class Progress(unittest.TestCase):
                              r"0 unchanged\), \d+ pages, 0 skipped, 0 failed, site [\d.]+ kB\n$")
 
 
+class SiteInside(unittest.TestCase):
+    def test_a_site_inside_the_collection_is_no_entry_of_it(self):
+        with tempfile.TemporaryDirectory() as top:
+            write_disk(os.path.join(top, "one"), "One", ["x"])
+            site = os.path.join(top, "site")
+            for _ in range(2):
+                result = run("--collection", top, "-o", site)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertRegex(result.stderr, rb"^brevinor-export: 1 disks \(\d exported, \d unchanged\)"
+                                 rb", \d+ pages, 0 skipped, 0 failed")
+
+
 class CommandLine(unittest.TestCase):
     def test_bad_command_lines_and_folders(self):
         with tempfile.TemporaryDirectory() as work:
