@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -76,7 +76,8 @@ bool ReadWhole(const std::string& path, std::string& bytes) {
     bytes.clear();
     char buffer[65536];
     ssize_t count;
-    while ((count = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(count));
+    while ((count = read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<size_t>(count));
     close(fd);
     return count == 0;
 }
@@ -159,6 +160,27 @@ void CountPages(const std::string& folder, CatalogueDisk& disk) {
     }
 }
 
+// Takes away the files an export cut short was writing in the folder: its
+// temporaries, named by the export alone.
+void RemoveTemporaries(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    std::string prefix = std::string(kRecordName) + "-";
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0)
+            names.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) {
+        struct stat info;
+        std::string path = folder + "/" + name;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+    }
+}
+
 // Takes away a site the export wrote: the files still as its record says, the
 // record, and the folder if nothing else is left in it. In a folder the
 // collection made for a fresh site (temporaries), the files an export cut short
@@ -166,19 +188,7 @@ void CountPages(const std::string& folder, CatalogueDisk& disk) {
 void RemoveSite(const std::string& folder, bool temporaries = false) {
     struct stat info;
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
-    if (temporaries)
-        if (DIR* dir = opendir(folder.c_str())) {
-            std::vector<std::string> names;
-            std::string prefix = std::string(kRecordName) + "-";
-            while (dirent* entry = readdir(dir)) {
-                std::string name = entry->d_name;
-                if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > 4 &&
-                    name.compare(name.size() - 4, 4, ".tmp") == 0)
-                    names.push_back(name);
-            }
-            closedir(dir);
-            for (const std::string& name : names) unlink((folder + "/" + name).c_str());
-        }
+    if (temporaries) RemoveTemporaries(folder);
     {
         SiteFolder site;
         std::string problem;
@@ -221,8 +231,8 @@ bool SwapIn(const std::string& fresh, const std::string& target, std::string& pr
         return true;
     }
     // A file system that cannot swap two names: the old one moved aside first.
-    std::string old = target.substr(0, target.rfind('/') + 1) + kOldPrefix +
-                      target.substr(target.rfind('/') + 1);
+    std::string old =
+        target.substr(0, target.rfind('/') + 1) + kOldPrefix + target.substr(target.rfind('/') + 1);
     if (rename(target.c_str(), old.c_str()) == 0 && rename(fresh.c_str(), target.c_str()) == 0) {
         RemoveSite(old);
         return true;
@@ -240,8 +250,10 @@ uint64_t FolderBytes(const std::string& folder, int depth) {
         std::string path = folder + "/" + entry->d_name;
         struct stat info;
         if (lstat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode) && depth < 8) total += FolderBytes(path, depth + 1);
-        else if (S_ISREG(info.st_mode)) total += static_cast<uint64_t>(info.st_size);
+        if (S_ISDIR(info.st_mode) && depth < 8)
+            total += FolderBytes(path, depth + 1);
+        else if (S_ISREG(info.st_mode))
+            total += static_cast<uint64_t>(info.st_size);
     }
     closedir(dir);
     return total;
@@ -274,7 +286,8 @@ struct Job {
 };
 
 std::string Usage() {
-    return "usage: brevinor-export [OPTION]... --collection DIR -o SITE   (--help tells more)\n";
+    return "usage: brevinor-export [OPTION]... --collection DIR -o SITE   "
+           "(--help tells more)\n";
 }
 
 // The worker, in the child: looks at the disk, exports it into a fresh folder,
@@ -287,8 +300,9 @@ std::string Usage() {
     if (options.codePage) settings.codePage = options.codePage;
     for (std::string& destination : settings.printerDestinations) destination = "/dev/null";
     std::string reason;
-    DiskLook look = pc::LoadCodePage(settings.codePage, reason) ? LookAtDisk(entry.path, settings, reason)
-                                                                : DiskLook::Broken;
+    DiskLook look = pc::LoadCodePage(settings.codePage, reason)
+                        ? LookAtDisk(entry.path, settings, reason)
+                        : DiskLook::Broken;
     if (look != DiskLook::Disk) {
         WriteWholeFile(work + ".result", (look == DiskLook::NoDisk ? "skipped\t" : "failed\t") +
                                              Field(reason) + "\n");
@@ -298,8 +312,8 @@ std::string Usage() {
         std::vector<std::string> arguments;
         if (options.mono) arguments.push_back("--mono");
         if (options.codePage) arguments.push_back("--codepage=" + std::to_string(options.codePage));
-        arguments.insert(arguments.end(), {"-o", options.site + "/" + kNewPrefix + entry.name, "--",
-                                           entry.path});
+        arguments.insert(arguments.end(),
+                         {"-o", options.site + "/" + kNewPrefix + entry.name, "--", entry.path});
         char* said = nullptr;
         size_t saidSize = 0;
         std::FILE* err = open_memstream(&said, &saidSize);
@@ -310,7 +324,8 @@ std::string Usage() {
         if (status != 0 && status != kExportMissingExitStatus) {
             std::string lines(said, saidSize);
             while (!lines.empty() && lines.back() == '\n') lines.pop_back();
-            std::string last = lines.substr(lines.rfind('\n') == std::string::npos ? 0 : lines.rfind('\n') + 1);
+            std::string last =
+                lines.substr(lines.rfind('\n') == std::string::npos ? 0 : lines.rfind('\n') + 1);
             if (last.compare(0, 17, "brevinor-export: ") == 0) last = last.substr(17);
             WriteWholeFile(work + ".result", "failed\t" + Field(last) + "\n");
             _exit(0);
@@ -337,9 +352,9 @@ public:
         if (!bar_ || total_ == 0) return;
         constexpr int kWidth = 24;
         int filled = static_cast<int>(done * kWidth / total_);
-        std::string line = "\r\033[K[" + std::string(filled, '#') + std::string(kWidth - filled, '.') +
-                           "] " + std::to_string(done) + "/" + std::to_string(total_) + " disks, " +
-                           std::to_string(pages) + " pages";
+        std::string line = "\r\033[K[" + std::string(filled, '#') +
+                           std::string(kWidth - filled, '.') + "] " + std::to_string(done) + "/" +
+                           std::to_string(total_) + " disks, " + std::to_string(pages) + " pages";
         double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
         if (done > 0 && done < total_) {
             int left = static_cast<int>(seconds / done * (total_ - done) + 0.5);
@@ -364,7 +379,8 @@ private:
     bool bar_ = false, shown_ = false;
 };
 
-bool ParseOptions(const std::vector<std::string>& arguments, Options& options, std::string& problem) {
+bool ParseOptions(const std::vector<std::string>& arguments, Options& options,
+                  std::string& problem) {
     for (size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
         auto value = [&](std::string& into) {
@@ -430,7 +446,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
         problem = "-o SITE names where the collection's site goes";
         return false;
     }
-    while (options.collection.size() > 1 && options.collection.back() == '/') options.collection.pop_back();
+    while (options.collection.size() > 1 && options.collection.back() == '/')
+        options.collection.pop_back();
     while (options.site.size() > 1 && options.site.back() == '/') options.site.pop_back();
     return true;
 }
@@ -440,8 +457,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
 bool AsksForCollection(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--") return false;
-        if (argument == "--collection" || argument == "--catalogue-only" || argument == "--name-of" ||
-            argument == "--list")
+        if (argument == "--collection" || argument == "--catalogue-only" ||
+            argument == "--name-of" || argument == "--list")
             return true;
     }
     return false;
@@ -459,16 +476,16 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         Write(err, "brevinor-export: " + pc::Printable(problem, false) + "\n");
         return status;
     };
-    // The site is made first, so that where it is inside DIR it is no entry of DIR.
+    std::vector<CollectionEntry> entries;
+    if (!ListCollection(options.collection, options.site, entries, problem))
+        return fail(kExportNoDiskExitStatus);
+    NameEntries(entries);
+    // Made after the walk: a site inside DIR is no entry of it, made or not.
     if (!options.site.empty() && !options.nameOf && !options.list &&
         mkdir(options.site.c_str(), 0777) != 0 && errno != EEXIST) {
         problem = "cannot make " + options.site + ": " + std::strerror(errno);
         return fail(kExportCannotWriteExitStatus);
     }
-    std::vector<CollectionEntry> entries;
-    if (!ListCollection(options.collection, options.site, entries, problem))
-        return fail(kExportNoDiskExitStatus);
-    NameEntries(entries);
     if (options.nameOf) {
         std::string wanted = options.nameOfEntry;
         if (wanted.compare(0, options.collection.size() + 1, options.collection + "/") == 0)
@@ -514,13 +531,17 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         closedir(dir);
         for (const std::string& name : left) RemoveSite(options.site + "/" + name, true);
     }
+    // And the files it was writing in the catalogue's folders.
+    RemoveTemporaries(options.site);
+    RemoveTemporaries(options.site + "/" + kCatalogueFolder);
 
     std::map<std::string, DiskState> record = ReadRecord(options.site), now;
     std::vector<CatalogueOther> others;
     std::vector<Job> jobs;
     // The options change every page: a disk read with others is another.
-    uint64_t settingsHash = RecordHash(std::string(BREVINOR_VERSION) + (options.mono ? " mono " : " ") +
-                                       std::to_string(options.codePage));
+    uint64_t settingsHash =
+        RecordHash(std::string(BREVINOR_VERSION) + (options.mono ? " mono " : " ") +
+                   std::to_string(options.codePage));
     for (size_t index = 0; index < entries.size(); ++index) {
         const CollectionEntry& entry = entries[index];
         if (!entry.skipped.empty()) {
@@ -529,7 +550,8 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         }
         uint64_t hash = 0, bytes = 0;
         if (!HashEntry(entry, hash, bytes)) {
-            others.push_back({entry.from, "cannot be read: " + std::string(std::strerror(errno)), true});
+            others.push_back(
+                {entry.from, "cannot be read: " + std::string(std::strerror(errno)), true});
             continue;
         }
         hash ^= settingsHash;
@@ -538,8 +560,9 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         bool haveSite = WrittenHash(folder, written);
         auto last = record.find(entry.name);
         struct stat info;
-        bool picture = lstat((options.site + "/" + kCatalogueFolder + "/" + entry.name + ".png").c_str(),
-                             &info) == 0;
+        bool picture =
+            lstat((options.site + "/" + kCatalogueFolder + "/" + entry.name + ".png").c_str(),
+                  &info) == 0;
         if (last != record.end() && haveSite && picture && last->second.readHash == hash &&
             last->second.writtenHash == written) {
             now[entry.name] = last->second;
@@ -566,7 +589,8 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
             pid_t pid = fork();
             if (pid == 0) Work(options, entry, job.exporting);
             if (pid < 0) {
-                others.push_back({entry.from, "no worker: " + std::string(std::strerror(errno)), true});
+                others.push_back(
+                    {entry.from, "no worker: " + std::string(std::strerror(errno)), true});
                 ++done;
             } else {
                 job.pid = pid;
@@ -599,9 +623,11 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
             while (!said.empty() && said.back() == '\n') said.pop_back();
         } else {
             kind = "failed";
-            said = WIFSIGNALED(status) ? "its worker ended by signal " + std::to_string(WTERMSIG(status))
-                   : WIFEXITED(status) ? "its worker ended with status " + std::to_string(WEXITSTATUS(status))
-                                       : "its worker left no result";
+            said = WIFSIGNALED(status)
+                       ? "its worker ended by signal " + std::to_string(WTERMSIG(status))
+                   : WIFEXITED(status)
+                       ? "its worker ended with status " + std::to_string(WEXITSTATUS(status))
+                       : "its worker left no result";
         }
         std::string folder = options.site + "/" + entry.name;
         std::string fresh = options.site + "/" + kNewPrefix + entry.name;
@@ -612,7 +638,8 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         uint64_t written = 0;
         if (kind == "disk" && options.catalogueOnly && !WrittenHash(folder, written)) {
             kind = "failed";
-            said = "not exported: brevinor-export " + entry.path + " -o " + folder + " makes its site";
+            said =
+                "not exported: brevinor-export " + entry.path + " -o " + folder + " makes its site";
         }
         if (kind != "disk") {
             RemoveSite(fresh, true);
@@ -656,7 +683,8 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         if (other.failed) failedNames.push_back(other.from);
     for (const auto& [name, state] : now) {
         bool failedNow = false;
-        for (const std::string& from : failedNames) failedNow = failedNow || from == state.disk.from;
+        for (const std::string& from : failedNames)
+            failedNow = failedNow || from == state.disk.from;
         if (!failedNow) disks.push_back(state.disk);
     }
     SortCatalogue(disks);
@@ -685,7 +713,8 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
     }
     // The record last: a run cut short before it exports its disks again.
     if (written && !WriteWholeFile(options.site + "/" + kCollectionRecord, RecordText(now))) {
-        problem = "cannot write " + options.site + "/" + kCollectionRecord + ": " + std::strerror(errno);
+        problem =
+            "cannot write " + options.site + "/" + kCollectionRecord + ": " + std::strerror(errno);
         written = false;
     }
     ClearWork(work);

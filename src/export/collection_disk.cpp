@@ -32,7 +32,8 @@ std::string FirstLine(const pc::ScreenPicture& screen) {
         std::string text =
             TextOf(&screen.cells[row * pc::kScreenColumns * 2], pc::kScreenColumns - 1, 2);
         bool words = false;
-        for (char c : text) words = words || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+        for (char c : text)
+            words = words || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
         if (words) return text;
     }
     return "";
@@ -42,7 +43,8 @@ std::string FirstLine(const pc::ScreenPicture& screen) {
 
 DiskLook LookAtDisk(const std::string& path, pc::MachineSettings& settings, std::string& reason) {
     if (!pc::OpenDisk(path, settings, reason)) {
-        bool unknown = reason.find("not a folder, an archive or a FAT disk image") != std::string::npos;
+        bool unknown =
+            reason.find("not a folder, an archive or a FAT disk image") != std::string::npos;
         size_t colon = reason.rfind(": ");
         if (colon != std::string::npos && reason.compare(0, path.size(), path) == 0)
             reason = reason.substr(colon + 2);
@@ -50,8 +52,10 @@ DiskLook LookAtDisk(const std::string& path, pc::MachineSettings& settings, std:
     }
     pc::ResetMachine(settings);
     if (!pc::DiskHoldsFile("brevinor.mnu") && !pc::DiskHoldsFile("!brevnor.1st")) {
-        reason = "holds no disk: neither !brevnor.1st nor brevinor.mnu at its top (nor in one "
-                 "folder alone)";
+        reason =
+            "holds no disk: neither !brevnor.1st nor brevinor.mnu at its top "
+            "(nor in one "
+            "folder alone)";
         return DiskLook::NoDisk;
     }
     return DiskLook::Disk;
@@ -72,8 +76,8 @@ bool ReadDiskFacts(const pc::MachineSettings& settings, DiskFacts& facts, std::s
     if (facts.title.empty()) facts.title = FirstLine(pictures.front());
     picture::PictureOptions options;
     options.cursor = false;
-    return picture::EncodePng(picture::DrawScreen(menu ? pictures[1] : pictures[0], options),
-                              facts.png, problem);
+    return picture::EncodeHalfSizePng(
+        picture::DrawScreen(menu ? pictures[1] : pictures[0], options), facts.png, problem);
 }
 
 }  // namespace exporter

@@ -10,8 +10,10 @@ namespace exporter {
 enum class DiskLook { Disk, NoDisk, Broken };
 
 struct DiskFacts {
-    std::string title;  // UTF-8: the main menu's headline, else the opening text's first line
-    std::string png;    // the main menu's screen (the opening text's where there is none)
+    std::string title;  // UTF-8: the main menu's headline, else the opening text's
+                        // first line
+    std::string png;    // the main menu's screen at 320 x 200 (the opening text's
+                        // where there is none)
 };
 
 // Opens the entry as the export would and tells whether it is a disk: NoDisk,

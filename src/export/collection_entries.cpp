@@ -31,7 +31,8 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// The names of a folder, sorted, hidden ones left out; false where it cannot be read.
+// The names of a folder, sorted, hidden ones left out; false where it cannot be
+// read.
 bool NamesOf(const std::string& folder, std::vector<std::string>& names) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
@@ -92,8 +93,8 @@ void Walk(const std::string& folder, const std::string& from, Walking& walking, 
 std::string SafeName(const std::string& from) {
     std::string name;
     for (char c : Lower(from)) {
-        bool safe = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                    c == '.';
+        bool safe =
+            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         name += c == '/' ? '-' : safe ? c : '_';
     }
     if (name.empty() || name[0] == '.') name = "_" + name;
@@ -113,8 +114,8 @@ bool HashFile(const std::string& path, uint64_t& hash, uint64_t& bytes) {
     return count == 0;
 }
 
-bool HashFolder(const std::string& folder, const std::string& from, uint64_t& hash,
-                uint64_t& bytes, int depth) {
+bool HashFolder(const std::string& folder, const std::string& from, uint64_t& hash, uint64_t& bytes,
+                int depth) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
     std::vector<std::string> names;
@@ -142,8 +143,12 @@ bool HashFolder(const std::string& folder, const std::string& from, uint64_t& ha
 bool ListCollection(const std::string& folder, const std::string& leaveOut,
                     std::vector<CollectionEntry>& entries, std::string& problem) {
     struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        problem = folder + ": " + (errno && !S_ISDIR(info.st_mode) ? "not a folder" : std::strerror(errno));
+    if (stat(folder.c_str(), &info) != 0) {
+        problem = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        problem = folder + ": not a folder";
         return false;
     }
     std::vector<std::string> names;

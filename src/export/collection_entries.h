@@ -9,11 +9,12 @@
 namespace exporter {
 
 struct CollectionEntry {
-    std::string path;      // as the export opens it: the collection's folder joined with from
-    std::string from;      // the path inside the collection's folder, '/' between its parts
-    std::string name;      // the folder of its site in the collection's site
-    bool folder = false;   // a folder that holds a disk's opening text or main menu
-    std::string skipped;   // why it is no disk at all, seen before it is opened ("" for none)
+    std::string path;     // as the export opens it: the collection's folder joined with from
+    std::string from;     // the path inside the collection's folder, '/' between its parts
+    std::string name;     // the folder of its site in the collection's site
+    bool folder = false;  // a folder that holds a disk's opening text or main menu
+    std::string skipped;  // why it is no disk at all, seen before it is opened (""
+                          // for none)
 };
 
 // Walks the folder: a sub-folder that holds !brevnor.1st or brevinor.mnu (in

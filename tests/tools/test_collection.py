@@ -218,7 +218,7 @@ class Collection(unittest.TestCase):
             self.assertTrue(os.path.isfile(os.path.join(self.site, card["href"])), card)
             self.assertEqual(card["img"]["src"], "catalogue/%s.png" % name)
             self.assertEqual(card["img"]["alt"], "The main menu of " + title)
-            self.assertEqual(png_size(os.path.join(self.site, card["img"]["src"])), (640, 400))
+            self.assertEqual(png_size(os.path.join(self.site, card["img"]["src"])), (320, 200))
             self.assertEqual(card["facts"][1], source)
             # The main menu's page is there even where it says why it does not open.
             self.assertRegex(card["facts"][0], r"^1 menu, \d+ texts?, [\d.]+ (bytes|kB|MB)$")
@@ -321,10 +321,15 @@ class Again(unittest.TestCase):
                         continue
                     with open(os.path.join(folder, ".brevinor-export")) as f:
                         lines = f.read().splitlines()[1:]
+                    # A record being kept may hold a file's old line and its new:
+                    # the file is whole as one of them says.
+                    sizes = {}
                     for line in lines:
                         size, _, file = line.split(" ", 2)
-                        self.assertEqual(os.path.getsize(os.path.join(folder, file)), int(size),
-                                         (delay, name, file))
+                        sizes.setdefault(file, set()).add(int(size))
+                    for file, whole in sizes.items():
+                        self.assertIn(os.path.getsize(os.path.join(folder, file)), whole,
+                                      (delay, name, file))
             # The next run mends all: every disk's site the disk's pages.
             self.assertEqual(run("--collection", top, "-o", site).returncode, 1)
             fresh = os.path.join(work, "fresh")

@@ -63,7 +63,7 @@ test('a heading, a card a disk, its link and its picture', async () => {
                      ['A disk with a long headline of many words', 'Bee', 'The brevinor guide']);
     for (const card of seen.cards) {
         assert.equal(card.alt, `The main menu of ${card.title}`);
-        assert.equal(card.loaded, 640, card.title);
+        assert.equal(card.loaded, 320, card.title);
     }
     await page.goto(seen.cards[2].href);
     assert.equal(await page.title(), 'Welcome to brevinor');  // the guide's opening text
