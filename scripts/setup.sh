@@ -27,11 +27,12 @@ run_packages="cmake ninja-build g++ make libncurses-dev libarchive-dev pkg-confi
 # images. mandoc lints the man pages, bash-completion completes in the tests,
 # dpkg-dev (dpkg-shlibdeps) works out the package's dependencies and lintian
 # checks the package. tidy checks the HTML of the pages brevinor-export writes,
-# chromium shows them to the tests headless and firefox-esr too; Node.js and npm
+# GNU parallel runs the export of a collection one disk a job, as over ssh hosts;
+# chromium shows the pages to the tests headless and firefox-esr too; Node.js and npm
 # install the browser tests' own npm packages (scripts/setup-web.sh). ncurses-term
 # holds the terminfo entries beyond the few ncurses-base has (vt220-nam, vt320-nam)
 # that the screen writer is tested on.
-test_packages="googletest libgtest-dev libbenchmark-dev tmux less zip jlha-utils 7zip cpio genisoimage dosfstools mtools mandoc bash-completion dpkg-dev lintian tidy chromium firefox-esr ncurses-term"
+test_packages="googletest libgtest-dev libbenchmark-dev tmux less zip jlha-utils 7zip cpio genisoimage dosfstools mtools mandoc bash-completion dpkg-dev lintian tidy parallel chromium firefox-esr ncurses-term"
 packages="$run_packages"
 lean=""
 if [ "$set_name" != run ]; then

@@ -5,6 +5,7 @@
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "disks/disk_open.h"
+#include "export/collection_command.h"
 #include "export/printer_pages.h"
 #include "export/site_assets.h"
 #include "export/site_folder.h"
@@ -27,6 +28,8 @@ void Write(std::FILE* stream, const std::string& text) {
 
 std::string HelpText() {
     return "usage: brevinor-export [OPTION]... DISK -o FOLDER\n"
+           "   or: brevinor-export [OPTION]... --collection DIR -o SITE [-j N] [--catalogue-only]\n"
+           "   or: brevinor-export --name-of DIR ENTRY | --list DIR\n"
            "Writes the disk as a static web site: a page for each menu and text the\n"
            "program can reach from its opening text, the printer menu of each text\n"
            "(print-PAGE), index.html (the opening text), brevinor.css and brevinor.js.\n"
@@ -52,6 +55,25 @@ std::string HelpText() {
            "      --pagefind PATH, --pagefind=PATH\n"
            "                     the pagefind program to index the texts with; else the\n"
            "                     one BREVINOR_PAGEFIND names, else pagefind on PATH\n"
+           "      --collection DIR\n"
+           "                     every disk under DIR (a folder, an archive or a FAT image;\n"
+           "                     folders that are no disk are walked in turn) its own site in\n"
+           "                     SITE/NAME, and a catalogue of them: SITE/index.html, with the\n"
+           "                     entries that hold no disk or fail in SITE/skipped.html. Run\n"
+           "                     again, it exports only the disks whose bytes changed and\n"
+           "                     takes away the sites of disks that are gone\n"
+           "  -j N, --jobs=N     N worker processes for a collection (default: the cores)\n"
+           "      --catalogue-only\n"
+           "                     with --collection: export no disk, write the catalogue of\n"
+           "                     the sites already in SITE (each made by\n"
+           "                     brevinor-export DISK -o SITE/NAME)\n"
+           "      --name-of DIR ENTRY\n"
+           "                     print the NAME the collection DIR gives ENTRY: its path in\n"
+           "                     DIR in lower case, '/' as '-', other characters but\n"
+           "                     letters, digits, '-', '_' and '.' as '_'; names that come\n"
+           "                     out the same get '-' and 8 hex digits of a hash of the path\n"
+           "      --list DIR     print NAME, a tab and the path of each disk of DIR, a line\n"
+           "                     each: what brevinor-export PATH -o SITE/NAME exports\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version and exit\n"
            "  --                 end of the options\n"
@@ -62,9 +84,10 @@ std::string HelpText() {
            "\n"
            "Exit status:\n"
            "  0   every page was exported\n"
-           "  1   some targets got a page saying why they were not (listed)\n"
+           "  1   some targets got a page saying why they were not (listed); for a\n"
+           "      collection, a disk failed (listed, and in SITE/skipped.html)\n"
            "  2   a bad command line or code page\n"
-           "  66  the DISK cannot be opened (for want of memory too)\n"
+           "  66  the DISK cannot be opened (for want of memory too), or DIR read\n"
            "  70  memory ran out once the disk was open\n"
            "  73  FOLDER not written, or holding what the export did not write under\n"
            "      the site's names, without --force\n";
@@ -80,6 +103,7 @@ std::string TitleOfName(std::string name) {
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
+    if (AsksForCollection(arguments)) return RunCollectionCommand(arguments, out, err);
     std::string folder, disk, problem, pagefindNamed;
     bool haveDisk = false, mono = false, force = false;
     int codePage = 0;

@@ -102,4 +102,41 @@ bool EncodePng(const ScreenRaster& raster, std::string& png, std::string& proble
     return true;
 }
 
+bool EncodeHalfSizePng(const ScreenRaster& raster, std::string& png, std::string& problem) {
+    png.clear();
+    PngWriteState state{&png, ""};
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, KeepError, nullptr);
+    png_infop info = writer ? png_create_info_struct(writer) : nullptr;
+    if (!writer || !info) {
+        png_destroy_write_struct(&writer, nullptr);
+        problem = "libpng could not start";
+        return false;
+    }
+    constexpr int kWidth = kPictureWidth / 2, kHeight = kPictureHeight / 2;
+    std::vector<png_byte> rows(kHeight * kWidth * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                int shift = 16 - channel * 8, sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += static_cast<int>(kVgaPalette[raster.At(2 * x + dx, 2 * y + dy)] >> shift & 0xFF);
+                rows[(y * kWidth + x) * 3 + channel] = static_cast<png_byte>((sum + 2) / 4);
+            }
+    std::vector<png_bytep> rowPointers(kHeight);
+    for (int y = 0; y < kHeight; ++y) rowPointers[y] = &rows[y * kWidth * 3];
+    if (setjmp(png_jmpbuf(writer))) {
+        png_destroy_write_struct(&writer, &info);
+        problem = "libpng: " + state.problem;
+        return false;
+    }
+    png_set_write_fn(writer, &state, AppendBytes, nullptr);
+    png_set_IHDR(writer, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(writer, info, rowPointers.data());
+    png_write_png(writer, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&writer, &info);
+    return true;
+}
+
 }  // namespace picture

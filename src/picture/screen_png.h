@@ -29,4 +29,8 @@ ScreenRaster DrawScreen(const pc::ScreenPicture& picture, const PictureOptions& 
 // varies from run to run. False, with libpng's reason, where libpng fails.
 bool EncodePng(const ScreenRaster& raster, std::string& png, std::string& problem);
 
+// The PNG file of a raster at half its width and height (320 x 200), each pixel
+// the mean colour of four: 8-bit RGB, for a small picture of a screen.
+bool EncodeHalfSizePng(const ScreenRaster& raster, std::string& png, std::string& problem);
+
 }  // namespace picture

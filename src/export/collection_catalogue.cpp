@@ -1,0 +1,140 @@
+#include "export/collection_catalogue.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "export/collection_entries.h"
+#include "picture/screen_markup.h"
+
+namespace exporter {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string Plural(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The page's head and header: its title, the catalogue's style, the place of
+// the search box.
+std::string Top(const std::string& title, const std::string& heading) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta "
+           "charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, "
+           "initial-scale=1\">\n"
+           "<title>" +
+           picture::HtmlEscaped(title) +
+           "</title>\n"
+           "<link rel=\"stylesheet\" href=\"" +
+           kCatalogueFolder + "/" + kCatalogueStyle +
+           "\">\n"
+           "</head>\n<body>\n<header>\n<h1>" +
+           picture::HtmlEscaped(heading) +
+           "</h1>\n"
+           "<div id=\"brevinor-search\"></div>\n";
+}
+
+}  // namespace
+
+void SortCatalogue(std::vector<CatalogueDisk>& disks) {
+    std::sort(disks.begin(), disks.end(), [](const CatalogueDisk& a, const CatalogueDisk& b) {
+        std::string left = Lower(a.title), right = Lower(b.title);
+        return left != right ? left < right : a.from < b.from;
+    });
+}
+
+std::string SizeText(uint64_t bytes) {
+    char text[32];
+    if (bytes < 1000) return std::to_string(bytes) + " bytes";
+    const char* units[] = {"kB", "MB", "GB", "TB"};
+    double size = static_cast<double>(bytes) / 1000;
+    int unit = 0;
+    while (size >= 1000 && unit < 3) {
+        size /= 1000;
+        ++unit;
+    }
+    std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
+    return text;
+}
+
+std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skipped, size_t failed) {
+    std::string heading = Plural(static_cast<int>(disks.size()), "disk", "disks");
+    std::string page = Top("The collection: " + heading, "The collection: " + heading);
+    page += "<p>Each disk opens as the program shows it; ";
+    if (skipped + failed)
+        page += "<a href=\"skipped.html\">" +
+                Plural(static_cast<int>(skipped), "entry", "entries") + " skipped and " +
+                std::to_string(failed) + " failed</a>.</p>\n";
+    else
+        page +=
+            "no entry was skipped or failed (<a href=\"skipped.html\">the "
+            "list</a>).</p>\n";
+    page += "</header>\n<main>\n<ul class=\"catalogue\">\n";
+    for (const CatalogueDisk& disk : disks) {
+        std::string title = disk.title.empty() ? disk.from : disk.title;
+        page += "<li>\n<h2><a href=\"" + picture::HtmlEscaped(disk.name) + "/index.html\">" +
+                picture::HtmlEscaped(title) +
+                "</a></h2>\n"
+                "<img src=\"" +
+                std::string(kCatalogueFolder) + "/" + picture::HtmlEscaped(disk.name) +
+                ".png\" width=\"320\" height=\"200\" alt=\"The main menu of " +
+                picture::HtmlEscaped(title) +
+                "\">\n<dl>\n"
+                "<dt>Holds</dt><dd>" +
+                Plural(disk.menus, "menu", "menus") + ", " + Plural(disk.texts, "text", "texts") +
+                ", " + SizeText(disk.bytes) +
+                "</dd>\n"
+                "<dt>From</dt><dd>" +
+                picture::HtmlEscaped(disk.from) + "</dd>\n</dl>\n</li>\n";
+    }
+    page += "</ul>\n</main>\n</body>\n</html>\n";
+    return page;
+}
+
+std::string SkippedPage(const std::vector<CatalogueOther>& others) {
+    std::string page = Top("The collection: skipped and failed", "Skipped and failed entries");
+    page +=
+        "<p><a href=\"index.html\">Back to the "
+        "catalogue</a></p>\n</header>\n<main>\n";
+    for (bool failed : {true, false}) {
+        page += failed ? "<h2>Failed</h2>\n" : "<h2>Skipped: no disk</h2>\n";
+        std::string items;
+        for (const CatalogueOther& other : others)
+            if (other.failed == failed)
+                items += "<li><strong>" + picture::HtmlEscaped(other.from) +
+                         "</strong>: " + picture::HtmlEscaped(other.reason) + "</li>\n";
+        page += items.empty() ? "<p>None.</p>\n" : "<ul class=\"others\">\n" + items + "</ul>\n";
+    }
+    page += "</main>\n</body>\n</html>\n";
+    return page;
+}
+
+std::string CatalogueStyle() {
+    return "html { background: #fff; color: #000; font-family: sans-serif; "
+           "line-height: 1.4; }\n"
+           "body { margin: 0 auto; padding: 0 1rem 2rem; max-width: 80rem; }\n"
+           "h1 { font-size: 1.6rem; }\n"
+           "h2 { font-size: 1.1rem; margin: 0.5rem 0; overflow-wrap: anywhere; "
+           "}\n"
+           "a { color: #0645ad; }\n"
+           "a:focus-visible { outline: 3px solid #000; outline-offset: 2px; "
+           "box-shadow: 0 0 0 5px #ffbf47; }\n"
+           ".catalogue { list-style: none; padding: 0; display: grid; gap: 1rem; "
+           "grid-template-columns: repeat(auto-fill, minmax(min(100%, 20rem), "
+           "1fr)); }\n"
+           ".catalogue li { border: 1px solid #767676; padding: 0.5rem; "
+           "min-width: 0; }\n"
+           ".catalogue img { display: block; max-width: 100%; height: auto; }\n"
+           "dl { display: grid; grid-template-columns: auto 1fr; gap: 0 0.5rem; "
+           "margin: 0.5rem 0 0; }\n"
+           "dt { font-weight: bold; }\n"
+           "dd { margin: 0; overflow-wrap: anywhere; }\n"
+           ".others li { overflow-wrap: anywhere; }\n";
+}
+
+}  // namespace exporter

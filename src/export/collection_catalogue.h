@@ -1,0 +1,39 @@
+#pragma once
+// The catalogue of a collection's site: index.html, a card for each disk with
+// its title, a picture of its main menu, what it holds and where it came from;
+// skipped.html, the entries that hold no disk and those that failed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace exporter {
+
+struct CatalogueDisk {
+    std::string name;   // its site's folder
+    std::string from;   // its path in the collection's folder
+    std::string title;  // UTF-8
+    int menus = 0, texts = 0, pages = 0;
+    uint64_t bytes = 0;  // what the export read of it
+};
+
+struct CatalogueOther {
+    std::string from;
+    std::string reason;
+    bool failed = false;  // a disk that did not export, not an entry that is none
+};
+
+// The catalogue's own style sheet, in its folder beside the pictures.
+constexpr const char* kCatalogueStyle = "catalogue.css";
+
+// The disks in the order the catalogue shows them: by title ignoring case, then
+// by where they came from.
+void SortCatalogue(std::vector<CatalogueDisk>& disks);
+
+std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skipped, size_t failed);
+std::string SkippedPage(const std::vector<CatalogueOther>& others);
+std::string CatalogueStyle();
+
+// "12.3 kB": a size as the catalogue and the summary say it.
+std::string SizeText(uint64_t bytes);
+
+}  // namespace exporter

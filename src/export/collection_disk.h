@@ -1,0 +1,28 @@
+#pragma once
+// What the catalogue shows of one disk, read from the disk itself on the
+// headless PC: its title and a picture of its main menu.
+#include <string>
+
+#include "pc/machine.h"
+
+namespace exporter {
+
+enum class DiskLook { Disk, NoDisk, Broken };
+
+struct DiskFacts {
+    std::string title;  // UTF-8: the main menu's headline, else the opening text's
+                        // first line
+    std::string png;    // the main menu's screen at 320 x 200 (the opening text's
+                        // where there is none)
+};
+
+// Opens the entry as the export would and tells whether it is a disk: NoDisk,
+// with the reason, for a file that is no archive or image or one that holds
+// neither !brevnor.1st nor brevinor.mnu at its top; Broken, with the reason,
+// for one that does not open. The settings keep the opened disk.
+DiskLook LookAtDisk(const std::string& path, pc::MachineSettings& settings, std::string& reason);
+
+// The title and the picture of the opened disk of the settings.
+bool ReadDiskFacts(const pc::MachineSettings& settings, DiskFacts& facts, std::string& problem);
+
+}  // namespace exporter

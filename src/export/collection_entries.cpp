@@ -1,0 +1,195 @@
+#include "export/collection_entries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "export/site_folder.h"
+
+namespace exporter {
+
+namespace {
+
+constexpr uint64_t kFnvOffset = 14695981039346656037ull, kFnvPrime = 1099511628211ull;
+
+uint64_t HashOn(uint64_t hash, const char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) hash = (hash ^ static_cast<uint8_t>(bytes[i])) * kFnvPrime;
+    return hash;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The names of a folder, sorted, hidden ones left out; false where it cannot be
+// read.
+bool NamesOf(const std::string& folder, std::vector<std::string>& names) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+bool HoldsDiskFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!NamesOf(folder, names)) return false;
+    for (const std::string& name : names) {
+        std::string lower = Lower(name);
+        if (lower == "brevinor.mnu" || lower == "!brevnor.1st") return true;
+    }
+    return false;
+}
+
+struct Walking {
+    std::vector<CollectionEntry>& entries;
+    dev_t leftOutDevice;
+    ino_t leftOutInode;
+    bool leaving;
+};
+
+void Walk(const std::string& folder, const std::string& from, Walking& walking, int depth) {
+    std::vector<std::string> names;
+    NamesOf(folder, names);
+    for (const std::string& name : names) {
+        CollectionEntry entry;
+        entry.path = folder + "/" + name;
+        entry.from = from.empty() ? name : from + "/" + name;
+        struct stat info;
+        if (lstat(entry.path.c_str(), &info) != 0) {
+            entry.skipped = std::string("cannot be read: ") + std::strerror(errno);
+        } else if (S_ISDIR(info.st_mode)) {
+            if (walking.leaving && info.st_dev == walking.leftOutDevice &&
+                info.st_ino == walking.leftOutInode)
+                continue;
+            if (HoldsDiskFiles(entry.path)) {
+                entry.folder = true;
+            } else {
+                // A folder of folders: its own entries stand for it.
+                if (depth < 32) Walk(entry.path, entry.from, walking, depth + 1);
+                continue;
+            }
+        } else if (S_ISLNK(info.st_mode)) {
+            entry.skipped = "a link, not followed";
+        } else if (!S_ISREG(info.st_mode)) {
+            entry.skipped = "not a folder, an archive or a FAT disk image";
+        }
+        walking.entries.push_back(std::move(entry));
+    }
+}
+
+std::string SafeName(const std::string& from) {
+    std::string name;
+    for (char c : Lower(from)) {
+        bool safe =
+            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        name += c == '/' ? '-' : safe ? c : '_';
+    }
+    if (name.empty() || name[0] == '.') name = "_" + name;
+    return name;
+}
+
+bool HashFile(const std::string& path, uint64_t& hash, uint64_t& bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof buffer)) > 0) {
+        hash = HashOn(hash, buffer, static_cast<size_t>(count));
+        bytes += static_cast<uint64_t>(count);
+    }
+    close(fd);
+    return count == 0;
+}
+
+bool HashFolder(const std::string& folder, const std::string& from, uint64_t& hash, uint64_t& bytes,
+                int depth) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+            names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string path = folder + "/" + name, inside = from + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (depth < 32 && !HashFolder(path, inside, hash, bytes, depth + 1)) return false;
+        } else if (S_ISREG(info.st_mode)) {
+            hash = HashOn(hash, inside.data(), inside.size() + 1);
+            if (!HashFile(path, hash, bytes)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ListCollection(const std::string& folder, const std::string& leaveOut,
+                    std::vector<CollectionEntry>& entries, std::string& problem) {
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) {
+        problem = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        problem = folder + ": not a folder";
+        return false;
+    }
+    std::vector<std::string> names;
+    if (!NamesOf(folder, names)) {
+        problem = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (HoldsDiskFiles(folder)) {
+        problem = folder + " is a disk itself: brevinor-export " + folder + " -o FOLDER exports it";
+        return false;
+    }
+    struct stat site;
+    Walking walking{entries, 0, 0, !leaveOut.empty() && stat(leaveOut.c_str(), &site) == 0};
+    if (walking.leaving) {
+        walking.leftOutDevice = site.st_dev;
+        walking.leftOutInode = site.st_ino;
+    }
+    Walk(folder, "", walking, 0);
+    std::sort(entries.begin(), entries.end(),
+              [](const CollectionEntry& a, const CollectionEntry& b) { return a.from < b.from; });
+    return true;
+}
+
+void NameEntries(std::vector<CollectionEntry>& entries) {
+    std::map<std::string, int> uses;
+    for (CollectionEntry& entry : entries) ++uses[entry.name = SafeName(entry.from)];
+    for (CollectionEntry& entry : entries)
+        if (uses[entry.name] > 1 || entry.name == kCatalogueFolder || entry.name == "index.html" ||
+            entry.name == "skipped.html") {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, "-%08" PRIx64,
+                          static_cast<uint64_t>(RecordHash(entry.from) & 0xFFFFFFFFu));
+            entry.name += suffix;
+        }
+}
+
+bool HashEntry(const CollectionEntry& entry, uint64_t& hash, uint64_t& bytes) {
+    hash = kFnvOffset;
+    bytes = 0;
+    return entry.folder ? HashFolder(entry.path, "", hash, bytes, 0)
+                        : HashFile(entry.path, hash, bytes);
+}
+
+}  // namespace exporter

@@ -1,0 +1,43 @@
+#pragma once
+// The entries of a collection: every folder, archive or image under its folder
+// that may hold a disk, each with the name its site takes in the collection's
+// site, and a hash of what the export would read of it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace exporter {
+
+struct CollectionEntry {
+    std::string path;     // as the export opens it: the collection's folder joined with from
+    std::string from;     // the path inside the collection's folder, '/' between its parts
+    std::string name;     // the folder of its site in the collection's site
+    bool folder = false;  // a folder that holds a disk's opening text or main menu
+    std::string skipped;  // why it is no disk at all, seen before it is opened (""
+                          // for none)
+};
+
+// Walks the folder: a sub-folder that holds !brevnor.1st or brevinor.mnu (in
+// any case) is a disk, any other is walked in turn; a regular file may be an
+// archive or an image; a link, a FIFO or a device is skipped. Hidden names (a
+// leading '.') are passed over, and so is the folder leaveOut (the site, where
+// it is made inside the collection). Sorted by from, byte by byte. False, with
+// the problem, where the folder itself cannot be read.
+bool ListCollection(const std::string& folder, const std::string& leaveOut,
+                    std::vector<CollectionEntry>& entries, std::string& problem);
+
+// The name of a site: from in lower case, each '/' as '-', anything but a
+// letter, a digit, '-', '_' or '.' as '_', and never starting with '.'. Names
+// that come out the same for several entries (or one the catalogue keeps for
+// itself) each get '-' and eight hex digits of a hash of from: the same names
+// whatever order the entries come in.
+void NameEntries(std::vector<CollectionEntry>& entries);
+
+// A hash of every byte the export reads of the entry (a folder's files, by
+// their names, in order), and the bytes counted. False where it cannot be read.
+bool HashEntry(const CollectionEntry& entry, uint64_t& hash, uint64_t& bytes);
+
+// The folder the catalogue keeps its pictures and style sheet in.
+constexpr const char* kCatalogueFolder = "catalogue";
+
+}  // namespace exporter

@@ -1,0 +1,427 @@
+#!/usr/bin/env python3
+"""brevinor-export --collection as a user runs it, over a collection of about 30
+entries made here by the real tools (folders, zip, 7z, FAT images by mkfs.fat
+and mcopy, files that are no disk, a broken zip, a two-disk zip, names that
+come out the same once made safe): the catalogue's disks and their order, the
+skipped and failed page, the exit status; a second run after one disk changes,
+one goes and one comes; GNU parallel's site equals -j's, file for file; a run
+killed part way leaves every disk's site whole; a terminal sees the progress
+bar, a pipe the summary alone.
+
+    test_collection.py BREVINOR_EXPORT
+"""
+import filecmp
+import hashlib
+import html.parser
+import os
+import pty
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+EXPORT = sys.argv[1]
+ENVIRONMENT = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
+
+
+def run(*arguments, **keywords):
+    return subprocess.run([EXPORT, *arguments], capture_output=True, env=ENVIRONMENT, timeout=120,
+                          **keywords)
+
+
+def write_dos(path, lines, mode="w"):
+    with open(path, mode, newline="") as f:
+        f.write("".join(line + "\r\n" for line in lines))
+
+
+def write_disk(folder, headline, texts, opening=None):
+    """A disk of a main menu, its texts and the printer menu; headline None:
+    an opening text alone."""
+    os.makedirs(folder, exist_ok=True)
+    write_dos(os.path.join(folder, "!brevnor.1st"),
+              [opening or "  Welcome to " + (headline or "a disk"), "", "Press Esc for the menu."])
+    if headline is None:
+        return
+    menu = ['HEADLINE "%s"' % headline]
+    for number, words in enumerate(texts, 1):
+        name = "!text%d.txt" % number
+        menu.append('SELECTION " Text %d " %s' % (number, name))
+        write_dos(os.path.join(folder, name), [words])
+    menu.append('SELECTION " Leave "')
+    write_dos(os.path.join(folder, "brevinor.mnu"), menu)
+    write_dos(os.path.join(folder, "brevinor.lpt"),
+              ['HEADLINE "Print on"', 'SELECTION " LPT1 "', 'SELECTION " LPT2 "'])
+
+
+def zip_folder(folder, archive):
+    subprocess.run(["zip", "-qrX", os.path.abspath(archive), "."], cwd=folder, check=True)
+
+
+def seven_zip_folder(folder, archive):
+    subprocess.run([shutil.which("7zz") or "7z", "a", "-bd", "-y", os.path.abspath(archive), "."], cwd=folder, check=True,
+                   capture_output=True)
+
+
+def fat_image(folder, image):
+    subprocess.run(["mkfs.fat", "-C", image, "1440"], check=True, capture_output=True)
+    files = [os.path.join(folder, name) for name in sorted(os.listdir(folder))]
+    subprocess.run(["mcopy", "-i", image, *files, "::"], check=True, capture_output=True)
+
+
+def make_collection(top, work):
+    """The collection, and the catalogue it should give: (title, from) for each
+    disk, the from of each skipped entry and of each failed one."""
+    disks, skipped, failed = [], [], []
+
+    def folder_disk(path, headline, **keywords):
+        write_disk(os.path.join(top, path), headline, ["words of " + path, "more of " + path],
+                   **keywords)
+        disks.append((headline, path))
+
+    def packed(path, headline, pack):
+        source = os.path.join(work, "src-" + re.sub(r"\W", "_", path))
+        write_disk(source, headline, ["packed words of " + path])
+        os.makedirs(os.path.dirname(os.path.join(top, path)), exist_ok=True)
+        pack(source, os.path.join(top, path))
+        disks.append((headline, path))
+
+    for number, letter in enumerate("ABCDEFGH"):
+        folder_disk("shelf%d/Disk %s" % (number % 3, letter), "Folder disk %s" % letter)
+    folder_disk("Deep/er/still/bottom", "The deepest disk")
+    folder_disk("My Disk", "Colliding one")
+    folder_disk("my_disk", "Colliding two")
+    folder_disk("MY DISK!", "Colliding three")
+    folder_disk("catalogue", "A disk named as the catalogue's folder")
+    write_disk(os.path.join(top, "opening-only"), None, [], opening="   Only an opening text here")
+    disks.append(("Only an opening text here", "opening-only"))
+    for number in range(5):
+        packed("zips/zip%d.zip" % number, "Zipped disk %d" % number, zip_folder)
+    packed("zips/Zip 0.zip", "Zipped disk with a blank", zip_folder)
+    for number in range(2):
+        packed("sevens/seven%d.7z" % number, "Seven-zipped disk %d" % number, seven_zip_folder)
+    for number in range(2):
+        packed("images/floppy%d.img" % number, "FAT image disk %d" % number, fat_image)
+
+    with open(os.path.join(top, "notes.txt"), "w") as f:
+        f.write("not a disk\n")
+    skipped.append("notes.txt")
+    open(os.path.join(top, "empty.img"), "w").close()
+    skipped.append("empty.img")
+    os.makedirs(os.path.join(top, "papers"))
+    with open(os.path.join(top, "papers", "readme.md"), "w") as f:
+        f.write("# a folder of no disk: walked, its file skipped\n")
+    skipped.append("papers/readme.md")
+    plain = os.path.join(work, "plain")
+    os.makedirs(plain)
+    with open(os.path.join(plain, "letter.txt"), "w") as f:
+        f.write("a zip of no disk\n")
+    zip_folder(plain, os.path.join(top, "zips/letters.zip"))
+    skipped.append("zips/letters.zip")
+    two = os.path.join(work, "two")
+    write_disk(os.path.join(two, "DISK1"), "First floppy", ["one"])
+    write_disk(os.path.join(two, "DISK2"), "Second floppy", ["two"])
+    zip_folder(two, os.path.join(top, "zips/two-floppies.zip"))
+    skipped.append("zips/two-floppies.zip")
+    with open(os.path.join(top, "zips/zip1.zip"), "rb") as f:
+        whole = f.read()
+    with open(os.path.join(top, "zips/broken.zip"), "wb") as f:
+        f.write(whole[: len(whole) // 2])
+    failed.append("zips/broken.zip")
+    return disks, skipped, failed
+
+
+class Catalogue(html.parser.HTMLParser):
+    """The disks of a catalogue page: each card's link, title, picture and facts."""
+
+    def __init__(self, path):
+        super().__init__()
+        self.cards, self.items, self.text, self.h2 = [], [], None, False
+        with open(path, encoding="utf-8") as f:
+            self.feed(f.read())
+
+    def handle_starttag(self, tag, attributes):
+        attributes = dict(attributes)
+        if tag == "h2":
+            self.h2 = True
+        if tag == "a" and self.h2:
+            self.cards.append({"href": attributes["href"], "title": ""})
+        if tag == "img" and self.cards:
+            self.cards[-1]["img"] = attributes
+        if tag in ("dd", "li"):
+            self.text = ""
+
+    def handle_endtag(self, tag):
+        if tag == "h2":
+            self.h2 = False
+        if tag in ("dd", "li") and self.text is not None:
+            (self.cards[-1].setdefault("facts", []) if tag == "dd" else self.items).append(self.text)
+            self.text = None
+
+    def handle_data(self, data):
+        if self.h2 and self.cards:
+            self.cards[-1]["title"] += data
+        if self.text is not None:
+            self.text += data
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", path
+    return struct.unpack(">II", head[16:24])
+
+
+def tree(folder):
+    """Every file under the folder: its path and bytes."""
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, folder)] = f.read()
+    return files
+
+
+class Collection(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="brevinor-collection-")
+        cls.top = os.path.join(cls.work, "shelf")
+        os.makedirs(cls.top)
+        cls.disks, cls.skipped, cls.failed = make_collection(cls.top, cls.work)
+        cls.site = os.path.join(cls.work, "site")
+        cls.first = run("--collection", cls.top, "-o", cls.site, "-j", "4")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def name_of(self, entry):
+        named = run("--name-of", self.top, entry)
+        self.assertEqual(named.returncode, 0, named.stderr)
+        return named.stdout.decode().strip()
+
+    def test_the_catalogue_lists_every_disk_in_order(self):
+        self.assertEqual(self.first.returncode, 1, self.first.stderr)  # the broken zip
+        self.assertGreaterEqual(len(self.disks) + len(self.skipped) + len(self.failed), 30)
+        catalogue = Catalogue(os.path.join(self.site, "index.html"))
+        expected = sorted(self.disks, key=lambda disk: (disk[0].lower(), disk[1]))
+        self.assertEqual([card["title"] for card in catalogue.cards], [t for t, _ in expected])
+        for card, (title, source) in zip(catalogue.cards, expected):
+            name = self.name_of(source)
+            self.assertEqual(card["href"], name + "/index.html")
+            self.assertTrue(os.path.isfile(os.path.join(self.site, card["href"])), card)
+            self.assertEqual(card["img"]["src"], "catalogue/%s.png" % name)
+            self.assertEqual(card["img"]["alt"], "The main menu of " + title)
+            self.assertEqual(png_size(os.path.join(self.site, card["img"]["src"])), (320, 200))
+            self.assertEqual(card["facts"][1], source)
+            # The main menu's page is there even where it says why it does not open.
+            self.assertRegex(card["facts"][0], r"^1 menu, \d+ texts?, [\d.]+ (bytes|kB|MB)$")
+
+    def test_names_are_safe_distinct_and_collisions_get_a_suffix(self):
+        names = {source: self.name_of(source) for _, source in self.disks}
+        self.assertEqual(len(set(names.values())), len(names))
+        for name in names.values():
+            self.assertRegex(name, r"^[a-z0-9_][a-z0-9._-]*$")
+        self.assertEqual(names["shelf1/Disk B"], "shelf1-disk_b")
+        for source in ("My Disk", "my_disk", "catalogue"):
+            self.assertRegex(names[source], r"^(my_disk|catalogue)-[0-9a-f]{8}$", source)
+        self.assertEqual(names["MY DISK!"], "my_disk_")
+        listed = dict(line.split("\t") for line in
+                      run("--list", self.top).stdout.decode().splitlines())
+        self.assertEqual(sorted(listed), sorted(names.values()))
+
+    def test_skipped_and_failed_entries_have_their_page(self):
+        page = Catalogue(os.path.join(self.site, "skipped.html"))
+        listed = {item.split(": ")[0]: item for item in page.items}
+        self.assertEqual(sorted(listed), sorted(self.skipped + self.failed))
+        self.assertIn("holds no disk", listed["zips/two-floppies.zip"])
+        self.assertIn("not a folder, an archive or a FAT disk image", listed["notes.txt"])
+        self.assertIn("truncated", listed["zips/broken.zip"])
+        with open(os.path.join(self.site, "skipped.html"), encoding="utf-8") as f:
+            text = f.read()
+        self.assertLess(text.index("zips/broken.zip"), text.index("<h2>Skipped"))
+        # On standard error: the summary, then each failure with its reason.
+        lines = self.first.stderr.decode().splitlines()
+        self.assertRegex(lines[0], r"^brevinor-export: %d disks \(%d exported, 0 unchanged\), \d+ "
+                         r"pages, %d skipped, 1 failed, site [\d.]+ [kMG]B$"
+                         % (len(self.disks), len(self.disks), len(self.skipped)))
+        self.assertEqual(lines[1:], ["brevinor-export: zips/broken.zip: the zip archive is truncated"])
+        self.assertNotIn(b"\r", self.first.stderr)
+
+    def test_every_page_is_valid_html(self):
+        for page in ("index.html", "skipped.html"):
+            checked = subprocess.run(["tidy", "-q", "-e", os.path.join(self.site, page)],
+                                     capture_output=True)
+            self.assertNotIn(b"Error:", checked.stderr, page)
+
+
+class Again(unittest.TestCase):
+    """A second run re-exports what changed, takes away what went, adds what came."""
+
+    def test_only_the_changed_disk_is_exported_again(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            disks, _, _ = make_collection(top, work)
+            site = os.path.join(work, "site")
+            self.assertEqual(run("--collection", top, "-o", site, "-j", "3").returncode, 1)
+            before = {path: os.stat(os.path.join(site, path)).st_mtime_ns for path in tree(site)}
+            with open(os.path.join(site, "mine.txt"), "w") as f:
+                f.write("the user's own\n")
+            write_dos(os.path.join(top, "shelf1/Disk B/!text1.txt"), ["a line added"], "a")
+            os.remove(os.path.join(top, "zips/zip3.zip"))
+            write_disk(os.path.join(top, "newcomer"), "A new disk", ["new words"])
+            time.sleep(0.01)
+            again = run("--collection", top, "-o", site)
+            self.assertEqual(again.returncode, 1, again.stderr)
+            self.assertIn(b"(2 exported, %d unchanged)" % (len(disks) - 2), again.stderr)
+            after = {path: os.stat(os.path.join(site, path)).st_mtime_ns for path in tree(site)}
+            touched = {path.split("/")[0] for path in after
+                       if "/" in path and before.get(path) != after[path]}
+            self.assertEqual(touched, {"shelf1-disk_b", "newcomer", "catalogue"})
+            self.assertFalse(os.path.exists(os.path.join(site, "zips-zip3.zip")))
+            self.assertFalse(os.path.exists(os.path.join(site, "catalogue", "zips-zip3.zip.png")))
+            self.assertTrue(os.path.isfile(os.path.join(site, "mine.txt")))
+            with open(os.path.join(site, "shelf1-disk_b", "text-text1.txt.html"), encoding="utf-8") as f:
+                self.assertIn("a line added", f.read())
+            titles = [card["title"] for card in Catalogue(os.path.join(site, "index.html")).cards]
+            self.assertIn("A new disk", titles)
+            self.assertNotIn("Zipped disk 3", titles)
+            # Nothing changed: nothing exported, and the site is as it was.
+            same = tree(site)
+            third = run("--collection", top, "-o", site)
+            self.assertIn(b"(0 exported, %d unchanged)" % (len(disks)), third.stderr)
+            self.assertEqual(tree(site), same)
+
+    def test_a_run_killed_part_way_leaves_every_site_whole(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            disks, _, _ = make_collection(top, work)
+            site = os.path.join(work, "site")
+            run("--collection", top, "-o", site, "-j", "2")
+            for delay in (0.02, 0.05, 0.1, 0.2, 0.4):
+                for _, source in disks:
+                    if not source.endswith((".zip", ".7z", ".img")):
+                        write_dos(os.path.join(top, source, "!brevnor.1st"), ["changed %s" % delay],
+                                  "a")
+                child = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "-j", "2"],
+                                         env=ENVIRONMENT, stderr=subprocess.DEVNULL,
+                                         start_new_session=True)
+                time.sleep(delay)
+                os.killpg(child.pid, signal.SIGKILL)
+                child.wait(timeout=30)
+                for name in os.listdir(site):
+                    folder = os.path.join(site, name)
+                    if name.startswith(".") or not os.path.isdir(folder):
+                        continue
+                    with open(os.path.join(folder, ".brevinor-export")) as f:
+                        lines = f.read().splitlines()[1:]
+                    # A record being kept may hold a file's old line and its new:
+                    # the file is whole as one of them says.
+                    sizes = {}
+                    for line in lines:
+                        size, _, file = line.split(" ", 2)
+                        sizes.setdefault(file, set()).add(int(size))
+                    for file, whole in sizes.items():
+                        self.assertIn(os.path.getsize(os.path.join(folder, file)), whole,
+                                      (delay, name, file))
+            # The next run mends all: every disk's site the disk's pages.
+            self.assertEqual(run("--collection", top, "-o", site).returncode, 1)
+            fresh = os.path.join(work, "fresh")
+            run("--collection", top, "-o", fresh)
+            self.assertEqual(tree(site), tree(fresh))
+
+
+class Parallel(unittest.TestCase):
+    def test_gnu_parallel_gives_the_site_of_j(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            make_collection(top, work)
+            by_j = os.path.join(work, "by-j")
+            self.assertEqual(run("--collection", top, "-o", by_j, "-j", "4").returncode, 1)
+            by_parallel = os.path.join(work, "by-parallel")
+            os.makedirs(by_parallel)
+            listed = run("--list", top)
+            jobs = subprocess.run(["parallel", "-j", "4", "--colsep", "\t", EXPORT, "{2}", "-o",
+                                   by_parallel + "/{1}"], input=listed.stdout, env=ENVIRONMENT,
+                                  capture_output=True, timeout=300)
+            # One job exits 1: the disk of an opening text alone has no main menu.
+            self.assertEqual(jobs.returncode, 1, jobs.stderr)
+            final = run("--collection", top, "-o", by_parallel, "--catalogue-only")
+            self.assertEqual(final.returncode, 1, final.stderr)
+            self.assertIn(b"(0 exported,", final.stderr)
+            self.assertEqual(sorted(tree(by_parallel)), sorted(tree(by_j)))
+            self.assertEqual(tree(by_parallel), tree(by_j))
+
+
+class Progress(unittest.TestCase):
+    def test_a_terminal_sees_the_bar_and_a_pipe_the_summary(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            for number in range(6):
+                write_disk(os.path.join(top, "disk%d" % number), "Disk %d" % number, ["words"])
+            leader, follower = pty.openpty()
+            child = subprocess.Popen([EXPORT, "--collection", top, "-o", os.path.join(work, "a"),
+                                      "-j", "2"], env=ENVIRONMENT, stderr=follower,
+                                     stdout=subprocess.DEVNULL)
+            os.close(follower)
+            said = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                said += chunk
+            self.assertEqual(child.wait(timeout=60), 0)
+            os.close(leader)
+            bars = re.findall(rb"\r\x1b\[K\[[#.]{24}\] (\d+)/6 disks, \d+ pages", said)
+            self.assertIn(b"6", bars)
+            self.assertIn(b"reading disk", said)
+            self.assertRegex(said, rb"brevinor-export: 6 disks \(6 exported, 0 unchanged\)")
+            piped = run("--collection", top, "-o", os.path.join(work, "b"), "-j", "2")
+            self.assertEqual(piped.returncode, 0)
+            self.assertRegex(piped.stderr.decode(), r"^brevinor-export: 6 disks \(6 exported, "
+                             r"0 unchanged\), \d+ pages, 0 skipped, 0 failed, site [\d.]+ kB\n$")
+
+
+class SiteInside(unittest.TestCase):
+    def test_a_site_inside_the_collection_is_no_entry_of_it(self):
+        with tempfile.TemporaryDirectory() as top:
+            write_disk(os.path.join(top, "one"), "One", ["x"])
+            site = os.path.join(top, "site")
+            for _ in range(2):
+                result = run("--collection", top, "-o", site)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertRegex(result.stderr, rb"^brevinor-export: 1 disks \(\d exported, \d unchanged\)"
+                                 rb", \d+ pages, 0 skipped, 0 failed")
+
+
+class CommandLine(unittest.TestCase):
+    def test_bad_command_lines_and_folders(self):
+        with tempfile.TemporaryDirectory() as work:
+            disk = os.path.join(work, "disk")
+            write_disk(disk, "One", ["x"])
+            cases = [
+                (["--collection", work], 2, b"-o SITE"),
+                (["--collection", work, "-o", os.path.join(work, "s"), "-j", "0"], 2, b"-j takes"),
+                (["--collection", work, "-o", os.path.join(work, "s"), "--bogus"], 2, b"unknown"),
+                (["--collection", os.path.join(work, "none"), "-o", os.path.join(work, "s")], 66,
+                 b"none"),
+                (["--collection", disk, "-o", os.path.join(work, "s")], 66, b"is a disk itself"),
+                (["--name-of", work, "elsewhere"], 1, b"not an entry"),
+            ]
+            for arguments, status, message in cases:
+                result = run(*arguments)
+                self.assertEqual(result.returncode, status, (arguments, result.stderr))
+                self.assertIn(message, result.stderr, arguments)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

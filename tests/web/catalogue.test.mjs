@@ -1,0 +1,100 @@
+// The catalogue of a collection's site in the browser: axe-core finds nothing on
+// it or on the page of skipped entries; it has one h1, a card a disk whose link
+// opens that disk's site and whose picture has its alt text; every link shows
+// its focus from the keyboard; nothing scrolls sideways from 320 px up.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import * as web from './browsers.mjs';
+
+let folder, site, opened;
+
+before(async () => {
+    folder = web.temporaryFolder();
+    const shelf = path.join(folder, 'shelf');
+    fs.cpSync(web.DISK, path.join(shelf, 'The guide'), { recursive: true });
+    for (const [name, headline] of [['a', 'A disk with a long headline of many words'], ['b', 'Bee']])
+        web.makeDisk(path.join(shelf, 'more'), name, {
+            '!brevnor.1st': `Opening of ${name}\r\n`, '!t.txt': 'text\r\n',
+            'brevinor.mnu': web.menuFile([['Text', '!t.txt']], headline) });
+    fs.writeFileSync(path.join(shelf, 'notes.txt'), 'no disk\n');
+    fs.writeFileSync(path.join(shelf, 'broken.zip'), Buffer.from('PK\x03\x04broken', 'latin1'));
+    site = path.join(folder, 'site');
+    const run = spawnSync(web.EXPORT, ['--collection', shelf, '-o', site],
+                          { env: web.cleanEnvironment(), timeout: 300000 });
+    assert.ok(run.status === 0 || run.status === 1, run.stderr.toString());
+    opened = await web.launch();
+});
+
+after(async () => {
+    if (opened) await opened.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+});
+
+test('no axe violations on the catalogue and the skipped page', async () => {
+    const page = await web.newPage(opened.browser);
+    const found = [];
+    for (const name of ['index.html', 'skipped.html']) {
+        await page.goto(web.fileUrl(path.join(site, name)));
+        for (const v of await web.axeViolations(page))
+            found.push(`${name}: ${v.id} (${v.impact}, ${v.nodes}) ${v.targets.join(', ')}`);
+    }
+    await page.close();
+    assert.deepEqual(found, []);
+});
+
+test('a heading, a card a disk, its link and its picture', async () => {
+    const page = await web.newPage(opened.browser);
+    await page.goto(web.fileUrl(path.join(site, 'index.html')));
+    const seen = await page.evaluate(() => ({
+        h1: [...document.querySelectorAll('h1')].map(h => h.textContent),
+        search: !!document.querySelector('header #brevinor-search'),
+        cards: [...document.querySelectorAll('main li')].map(li => ({
+            title: li.querySelector('h2 a').textContent, href: li.querySelector('h2 a').href,
+            alt: li.querySelector('img').alt,
+            loaded: li.querySelector('img').complete && li.querySelector('img').naturalWidth,
+        })),
+    }));
+    assert.deepEqual(seen.h1, ['The collection: 3 disks']);
+    assert.ok(seen.search, 'the place of the search box');
+    assert.deepEqual(seen.cards.map(card => card.title),
+                     ['A disk with a long headline of many words', 'Bee', 'The brevinor guide']);
+    for (const card of seen.cards) {
+        assert.equal(card.alt, `The main menu of ${card.title}`);
+        assert.equal(card.loaded, 320, card.title);
+    }
+    await page.goto(seen.cards[2].href);
+    assert.equal(await page.title(), 'Welcome to brevinor');  // the guide's opening text
+    await page.close();
+});
+
+test('every link shows its focus from the keyboard', async () => {
+    const page = await web.newPage(opened.browser);
+    await page.goto(web.fileUrl(path.join(site, 'index.html')));
+    const count = await page.evaluate(() => document.querySelectorAll('a[href]').length);
+    for (let i = 0; i < count; ++i) {
+        await page.keyboard.press('Tab');
+        const ring = await page.evaluate(() => {
+            const link = document.activeElement, style = getComputedStyle(link);
+            return [link.tagName, link.matches(':focus-visible'),
+                    style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2];
+        });
+        assert.deepEqual(ring, ['A', true, true], `link ${i + 1}`);
+    }
+    await page.close();
+});
+
+test('nothing scrolls sideways from 320 px', async () => {
+    for (const width of [320, 390, 1280]) {
+        const page = await web.newPage(opened.browser, { width, height: 640 });
+        for (const name of ['index.html', 'skipped.html']) {
+            await page.goto(web.fileUrl(path.join(site, name)));
+            const m = await page.evaluate(() => ({ scrollWidth: document.scrollingElement.scrollWidth,
+                                                   clientWidth: document.scrollingElement.clientWidth }));
+            assert.ok(m.scrollWidth <= m.clientWidth, `${name} at ${width}: ${m.scrollWidth} > ${m.clientWidth}`);
+        }
+        await page.close();
+    }
+});
