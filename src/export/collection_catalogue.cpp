@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "export/collection_entries.h"
+#include "export/site_search.h"
 #include "picture/screen_markup.h"
 
 namespace exporter {
@@ -35,8 +36,9 @@ std::string Top(const std::string& title, const std::string& heading) {
            "\">\n"
            "</head>\n<body>\n<header>\n<h1>" +
            picture::HtmlEscaped(heading) +
-           "</h1>\n"
-           "<div id=\"brevinor-search\"></div>\n";
+           "</h1>\n" +
+           SearchBoxHtml(std::string(kSearchFolder) + "/",
+                         std::string(kCatalogueFolder) + "/" + kSearchScript) + "\n";
 }
 
 }  // namespace

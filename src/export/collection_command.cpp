@@ -23,6 +23,7 @@
 #include "export/collection_entries.h"
 #include "export/export_command.h"
 #include "export/site_folder.h"
+#include "export/site_search.h"
 #include "pc/settings.h"
 
 namespace exporter {
@@ -36,7 +37,7 @@ constexpr const char* kNewPrefix = ".brevinor-new-";
 constexpr const char* kOldPrefix = ".brevinor-old-";
 
 struct Options {
-    std::string collection, site, nameOfEntry;
+    std::string collection, site, nameOfEntry, pagefind;
     bool nameOf = false, list = false, catalogueOnly = false, mono = false;
     int codePage = 0;
     int jobs = 0;
@@ -312,8 +313,9 @@ std::string Usage() {
         std::vector<std::string> arguments;
         if (options.mono) arguments.push_back("--mono");
         if (options.codePage) arguments.push_back("--codepage=" + std::to_string(options.codePage));
-        arguments.insert(arguments.end(),
-                         {"-o", options.site + "/" + kNewPrefix + entry.name, "--", entry.path});
+        arguments.insert(arguments.end(), {"--in-collection", "-o",
+                                           options.site + "/" + kNewPrefix + entry.name, "--",
+                                           entry.path});
         char* said = nullptr;
         size_t saidSize = 0;
         std::FILE* err = open_memstream(&said, &saidSize);
@@ -409,6 +411,16 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options,
             options.catalogueOnly = true;
         } else if (argument == "--mono") {
             options.mono = true;
+        } else if (argument == "--pagefind" || argument.compare(0, 11, "--pagefind=") == 0) {
+            if (argument == "--pagefind") {
+                if (!value(options.pagefind)) return false;
+            } else {
+                options.pagefind = argument.substr(11);
+            }
+            if (options.pagefind.empty()) {
+                problem = "--pagefind names the pagefind program";
+                return false;
+            }
         } else if (argument == "-j" || argument == "--jobs" || argument.compare(0, 2, "-j") == 0 ||
                    argument.compare(0, 7, "--jobs=") == 0) {
             if (argument == "-j" || argument == "--jobs") {
@@ -693,7 +705,8 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
         SiteFolder pictures;
         std::string catalogue = options.site + "/" + kCatalogueFolder;
         written = pictures.Open(catalogue, false, problem) &&
-                  pictures.Write(kCatalogueStyle, CatalogueStyle(), problem);
+                  pictures.Write(kCatalogueStyle, CatalogueStyle() + SearchStyle(), problem) &&
+                  pictures.Write(kSearchScript, SearchScript(), problem);
         for (const CatalogueDisk& disk : disks) {
             std::string png;
             if (!written) break;
@@ -705,11 +718,20 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
     }
     size_t skipped = 0, failed = 0;
     for (const CatalogueOther& other : others) ++(other.failed ? failed : skipped);
+    // One index over every disk's texts, where there is a pagefind.
+    std::string searchOff;
+    std::string pagefind = FindPagefind(options.pagefind, searchOff);
     if (written) {
         SiteFolder root;
         written = root.Open(options.site, false, problem) &&
                   root.Write("index.html", CataloguePage(disks, skipped, failed), problem) &&
-                  root.Write("skipped.html", SkippedPage(others), problem) && root.Finish(problem);
+                  root.Write("skipped.html", SkippedPage(others), problem);
+        if (written && !pagefind.empty()) {
+            SearchIndex index = WriteSearchIndex(root, options.site, pagefind, problem);
+            if (index == SearchIndex::Refused) written = false;
+            if (index == SearchIndex::Off) searchOff = problem;
+        }
+        if (written) written = root.Finish(problem);
     }
     // The record last: a run cut short before it exports its disks again.
     if (written && !WriteWholeFile(options.site + "/" + kCollectionRecord, RecordText(now))) {
@@ -720,6 +742,8 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
     ClearWork(work);
     if (!written) return fail(kExportCannotWriteExitStatus);
 
+    if (!searchOff.empty())
+        Write(err, "brevinor-export: search is off: " + pc::Printable(searchOff, false) + "\n");
     int pages = 0;
     for (const CatalogueDisk& disk : disks) pages += disk.pages;
     Write(err, "brevinor-export: " + std::to_string(disks.size()) + " disks (" +

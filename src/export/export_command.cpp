@@ -55,6 +55,10 @@ std::string HelpText() {
            "      --pagefind PATH, --pagefind=PATH\n"
            "                     the pagefind program to index the texts with; else the\n"
            "                     one BREVINOR_PAGEFIND names, else pagefind on PATH\n"
+           "      --in-collection\n"
+           "                     a disk of a collection (SITE/NAME): its pages search\n"
+           "                     the collection's index (SITE/pagefind), made by the\n"
+           "                     collection's --catalogue-only run, and it makes none\n"
            "      --collection DIR\n"
            "                     every disk under DIR (a folder, an archive or a FAT image;\n"
            "                     folders that are no disk are walked in turn) its own site in\n"
@@ -105,7 +109,7 @@ std::string TitleOfName(std::string name) {
 int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
     if (AsksForCollection(arguments)) return RunCollectionCommand(arguments, out, err);
     std::string folder, disk, problem, pagefindNamed;
-    bool haveDisk = false, mono = false, force = false;
+    bool haveDisk = false, mono = false, force = false, inCollection = false;
     int codePage = 0;
     auto usage = [&](const std::string& why) {
         Write(err, "brevinor-export: " + why +
@@ -149,6 +153,8 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
             mono = true;
         } else if (argument == "--force") {
             force = true;
+        } else if (argument == "--in-collection") {
+            inCollection = true;
         } else {
             return usage("unknown option " + pc::Printable(argument, false));
         }
@@ -171,10 +177,12 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
     if (!output.Open(folder, force, problem)) return fail(kExportCannotWriteExitStatus);
     // The search, where there is a pagefind to index the pages with.
     std::string searchOff;
-    std::string pagefind = FindPagefind(pagefindNamed, searchOff);
-    site.search = !pagefind.empty();
+    // A disk of a collection is searched by the collection's one index, in the
+    // folder above its own: its pages get the box, the collection the index.
+    std::string pagefind = inCollection ? "" : FindPagefind(pagefindNamed, searchOff);
+    site.search = inCollection || !pagefind.empty();
     site.searchScript = kSearchScript;
-    site.searchBundle = std::string(kSearchFolder) + "/";
+    site.searchBundle = std::string(inCollection ? "../" : "") + kSearchFolder + "/";
     std::string diskName = disk;
     while (diskName.size() > 1 && diskName.back() == '/') diskName.pop_back();
     if (diskName.find('/') != std::string::npos && diskName.size() > 1)
@@ -214,7 +222,7 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
         written = output.Write(site.pages[index].fileName,
                                     MakePage(site, static_cast<int>(index)), problem);
     if (!written) return fail(kExportCannotWriteExitStatus);
-    if (site.search) {
+    if (!pagefind.empty()) {
         SearchIndex index = WriteSearchIndex(output, folder, pagefind, problem);
         if (index == SearchIndex::Refused) return fail(kExportCannotWriteExitStatus);
         if (index == SearchIndex::Off) searchOff = problem;
