@@ -742,8 +742,6 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
     ClearWork(work);
     if (!written) return fail(kExportCannotWriteExitStatus);
 
-    if (!searchOff.empty())
-        Write(err, "brevinor-export: search is off: " + pc::Printable(searchOff, false) + "\n");
     int pages = 0;
     for (const CatalogueDisk& disk : disks) pages += disk.pages;
     Write(err, "brevinor-export: " + std::to_string(disks.size()) + " disks (" +
@@ -751,7 +749,10 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
                    std::to_string(disks.size() - static_cast<size_t>(exported)) + " unchanged), " +
                    std::to_string(pages) + " pages, " + std::to_string(skipped) + " skipped, " +
                    std::to_string(failed) + " failed, site " +
-                   SizeText(FolderBytes(options.site, 0)) + "\n");
+                   SizeText(FolderBytes(options.site, 0)) +
+                   // The one line says that search is off too, and why.
+                   (searchOff.empty() ? "" : "; search is off: " + pc::Printable(searchOff, false)) +
+                   "\n");
     for (const CatalogueOther& other : others)
         if (other.failed)
             Write(err, "brevinor-export: " + pc::Printable(other.from, false) + ": " +

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "disks/disks_inside.h"
 #include "export/site_folder.h"
 
 namespace exporter {
@@ -167,6 +168,25 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
         walking.leftOutInode = site.st_ino;
     }
     Walk(folder, "", walking, 0);
+    // A set of floppies in one archive or image: each of its disks an entry.
+    std::vector<CollectionEntry> each;
+    for (CollectionEntry& entry : entries) {
+        std::vector<std::string> disks;
+        std::string unread;
+        if (!entry.folder && entry.skipped.empty() && pc::DisksInside(entry.path, disks, unread) &&
+            disks.size() > 1) {
+            for (const std::string& disk : disks) {
+                CollectionEntry one;
+                one.archive = entry.path;
+                one.path = entry.path + std::string(pc::kDiskInsideMark) + disk;
+                one.from = entry.from + "/" + disk;
+                each.push_back(std::move(one));
+            }
+        } else {
+            each.push_back(std::move(entry));
+        }
+    }
+    entries = std::move(each);
     std::sort(entries.begin(), entries.end(),
               [](const CollectionEntry& a, const CollectionEntry& b) { return a.from < b.from; });
     return true;
@@ -188,6 +208,13 @@ void NameEntries(std::vector<CollectionEntry>& entries) {
 bool HashEntry(const CollectionEntry& entry, uint64_t& hash, uint64_t& bytes) {
     hash = kFnvOffset;
     bytes = 0;
+    if (!entry.archive.empty()) {
+        // The whole archive, then the disk's name in it.
+        if (!HashFile(entry.archive, hash, bytes)) return false;
+        std::string inside = entry.path.substr(entry.archive.size());
+        hash = HashOn(hash, inside.data(), inside.size());
+        return true;
+    }
     return entry.folder ? HashFolder(entry.path, "", hash, bytes, 0)
                         : HashFile(entry.path, hash, bytes);
 }

@@ -13,6 +13,8 @@ struct CollectionEntry {
     std::string from;     // the path inside the collection's folder, '/' between its parts
     std::string name;     // the folder of its site in the collection's site
     bool folder = false;  // a folder that holds a disk's opening text or main menu
+    std::string archive;  // for one disk of an archive or image that holds several
+                          // ("set.zip//DISK1" in path, "set.zip/DISK1" in from): the file
     std::string skipped;  // why it is no disk at all, seen before it is opened (""
                           // for none)
 };
@@ -21,7 +23,8 @@ struct CollectionEntry {
 // any case) is a disk, any other is walked in turn; a regular file may be an
 // archive or an image; a link, a FIFO or a device is skipped. Hidden names (a
 // leading '.') are passed over, and so is the folder leaveOut (the site, where
-// it is made inside the collection). Sorted by from, byte by byte. False, with
+// it is made inside the collection). An archive or image that holds several
+// disks is one entry for each ("set.zip//DISK1"). Sorted by from, byte by byte. False, with
 // the problem, where the folder itself cannot be read.
 bool ListCollection(const std::string& folder, const std::string& leaveOut,
                     std::vector<CollectionEntry>& entries, std::string& problem);

@@ -126,7 +126,9 @@ def make_collection(top, work):
     write_disk(os.path.join(two, "DISK1"), "First floppy", ["one"])
     write_disk(os.path.join(two, "DISK2"), "Second floppy", ["two"])
     zip_folder(two, os.path.join(top, "zips/two-floppies.zip"))
-    skipped.append("zips/two-floppies.zip")
+    # A set of two floppies in one zip: two disks, each named inside it.
+    disks.append(("First floppy", "zips/two-floppies.zip/DISK1"))
+    disks.append(("Second floppy", "zips/two-floppies.zip/DISK2"))
     with open(os.path.join(top, "zips/zip1.zip"), "rb") as f:
         whole = f.read()
     with open(os.path.join(top, "zips/broken.zip"), "wb") as f:
@@ -240,7 +242,6 @@ class Collection(unittest.TestCase):
         page = Catalogue(os.path.join(self.site, "skipped.html"))
         listed = {item.split(": ")[0]: item for item in page.items}
         self.assertEqual(sorted(listed), sorted(self.skipped + self.failed))
-        self.assertIn("holds no disk", listed["zips/two-floppies.zip"])
         self.assertIn("not a folder, an archive or a FAT disk image", listed["notes.txt"])
         self.assertIn("truncated", listed["zips/broken.zip"])
         with open(os.path.join(self.site, "skipped.html"), encoding="utf-8") as f:
@@ -249,7 +250,7 @@ class Collection(unittest.TestCase):
         # On standard error: the summary, then each failure with its reason.
         lines = self.first.stderr.decode().splitlines()
         self.assertRegex(lines[0], r"^brevinor-export: %d disks \(%d exported, 0 unchanged\), \d+ "
-                         r"pages, %d skipped, 1 failed, site [\d.]+ [kMG]B$"
+                         r"pages, %d skipped, 1 failed, site [\d.]+ [kMG]B(; search is off: .*)?$"
                          % (len(self.disks), len(self.disks), len(self.skipped)))
         self.assertEqual(lines[1:], ["brevinor-export: zips/broken.zip: the zip archive is truncated"])
         self.assertNotIn(b"\r", self.first.stderr)
@@ -306,7 +307,7 @@ class Again(unittest.TestCase):
             run("--collection", top, "-o", site, "-j", "2")
             for delay in (0.02, 0.05, 0.1, 0.2, 0.4):
                 for _, source in disks:
-                    if not source.endswith((".zip", ".7z", ".img")):
+                    if os.path.isdir(os.path.join(top, source)):
                         write_dos(os.path.join(top, source, "!brevnor.1st"), ["changed %s" % delay],
                                   "a")
                 child = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "-j", "2"],
@@ -347,8 +348,8 @@ class Parallel(unittest.TestCase):
             by_parallel = os.path.join(work, "by-parallel")
             os.makedirs(by_parallel)
             listed = run("--list", top)
-            jobs = subprocess.run(["parallel", "-j", "4", "--colsep", "\t", EXPORT, "{2}", "-o",
-                                   by_parallel + "/{1}"], input=listed.stdout, env=ENVIRONMENT,
+            jobs = subprocess.run(["parallel", "-j", "4", "--colsep", "\t", EXPORT,
+                                   "--in-collection", "{2}", "-o", by_parallel + "/{1}"], input=listed.stdout, env=ENVIRONMENT,
                                   capture_output=True, timeout=300)
             # One job exits 1: the disk of an opening text alone has no main menu.
             self.assertEqual(jobs.returncode, 1, jobs.stderr)
@@ -388,7 +389,7 @@ class Progress(unittest.TestCase):
             piped = run("--collection", top, "-o", os.path.join(work, "b"), "-j", "2")
             self.assertEqual(piped.returncode, 0)
             self.assertRegex(piped.stderr.decode(), r"^brevinor-export: 6 disks \(6 exported, "
-                             r"0 unchanged\), \d+ pages, 0 skipped, 0 failed, site [\d.]+ kB\n$")
+                             r"0 unchanged\), \d+ pages, 0 skipped, 0 failed, site [\d.]+ kB(; search is off: [^\n]*)?\n$")
 
 
 class SiteInside(unittest.TestCase):
