@@ -1,10 +1,13 @@
 // The README's pictures of the exported sample disk: the main menu page and
 // the printer page of a text as Debian's chromium and firefox-esr show them, headless, at the
-// same window size, into docs/export/. Run after `make test` (which installs
+// same window size, and the catalogue of a shelf of three disks with a search
+// shown, into docs/export/. Run after `make test` (which installs
 // the npm packages into build/web-tools):
 //
 //     node scripts/export_pictures.mjs [--out docs/export]
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -40,6 +43,57 @@ try {
         } finally {
             await opened.close();
         }
+    }
+
+    // A shelf of three disks as one site (the sample disk as a folder, and two
+    // copies of it under other headlines, one of them zipped), its catalogue
+    // served over HTTP so that its search box finds the index, a word searched.
+    const shelf = path.join(folder, 'shelf');
+    const copies = [['guide', null], ['second-copy', 'A second copy of the guide'],
+                    ['third-copy', 'The guide, zipped']];
+    for (const [name, headline] of copies) {
+        const disk = path.join(shelf, name);
+        fs.cpSync(web.DISK, disk, { recursive: true });
+        if (headline) {
+            const menu = path.join(disk, 'brevinor.mnu');
+            fs.writeFileSync(menu, fs.readFileSync(menu, 'latin1')
+                .replace(/^HEADLINE .*$/m, `HEADLINE "   ${headline}"`), 'latin1');
+        }
+    }
+    spawnSync('zip', ['-qr', '../third-copy.zip', '.'], { cwd: path.join(shelf, 'third-copy') });
+    fs.rmSync(path.join(shelf, 'third-copy'), { recursive: true });
+    const shelfSite = path.join(folder, 'shelf-site');
+    const made = spawnSync(process.env.BREVINOR_EXPORT, ['--collection', shelf, '-o', shelfSite],
+                           { env: web.cleanEnvironment({ BREVINOR_PAGEFIND: web.PAGEFIND }) });
+    if (made.status !== 0) throw new Error(`brevinor-export --collection: ${made.stderr}`);
+    const server = http.createServer((request, response) => {
+        const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+        const file = path.join(shelfSite, path.normalize(name));
+        try {
+            const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+                            '.css': 'text/css', '.png': 'image/png' };
+            const body = fs.readFileSync(file);
+            response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+            response.end(body);
+        } catch {
+            response.writeHead(404).end();
+        }
+    });
+    await new Promise(done => server.listen(0, '127.0.0.1', done));
+    const opened = await web.launch('chromium');
+    try {
+        const page = await web.newPage(opened.browser, { width: 1000, height: 700 });
+        await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+        await page.waitForFunction(() => !document.getElementById('brevinor-search').hidden);
+        await page.focus('#brevinor-search-words');
+        await page.keyboard.type('printer menu');
+        await page.waitForFunction(() => document.querySelectorAll('#brevinor-search-results a').length > 0);
+        const file = path.join(out, 'catalogue-chromium.png');
+        await page.screenshot({ path: file });
+        console.log(file);
+    } finally {
+        await opened.close();
+        server.close();
     }
 } finally {
     fs.rmSync(folder, { recursive: true, force: true });
