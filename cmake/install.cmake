@@ -92,7 +92,7 @@ install(FILES docs/pictures/main-menu.png docs/pictures/sub-menu.png
               docs/pictures/opening-text.png docs/pictures/text.png
               docs/pictures/printer-menu.png docs/export/menu-chromium.png
               docs/export/menu-firefox.png docs/export/print-chromium.png
-              docs/export/print-firefox.png
+              docs/export/print-firefox.png docs/export/catalogue-chromium.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/pictures)
 
 # The man pages, the README and the guide with the install's own paths: made in

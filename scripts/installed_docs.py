@@ -33,7 +33,8 @@ def installed_places(prefix, datadir, docdir):
         "docs/authoring.md": posixpath.join(docs, "authoring.md"),
         "disk": posixpath.join(prefix, datadir, "brevinor", "sample-disk"),
     }
-    for name in ("menu-chromium", "menu-firefox", "print-chromium", "print-firefox"):
+    for name in ("menu-chromium", "menu-firefox", "print-chromium", "print-firefox",
+                 "catalogue-chromium"):
         places["docs/export/%s.png" % name] = posixpath.join(docs, "pictures", name + ".png")
     for name in ("main-menu", "sub-menu", "opening-text", "text", "printer-menu"):
         places["docs/pictures/%s.png" % name] = posixpath.join(docs, "pictures", name + ".png")
