@@ -753,8 +753,10 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
                    // The one line says that search is off too, and why.
                    (searchOff.empty() ? "" : "; search is off: " + pc::Printable(searchOff, false)) +
                    "\n");
+    // On a terminal the failures follow, each with its reason; elsewhere the
+    // one line alone (skipped.html lists them).
     for (const CatalogueOther& other : others)
-        if (other.failed)
+        if (other.failed && isatty(fileno(err)))
             Write(err, "brevinor-export: " + pc::Printable(other.from, false) + ": " +
                            pc::Printable(other.reason, false) + "\n");
     return failed ? kExportMissingExitStatus : 0;

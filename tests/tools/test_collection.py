@@ -247,12 +247,13 @@ class Collection(unittest.TestCase):
         with open(os.path.join(self.site, "skipped.html"), encoding="utf-8") as f:
             text = f.read()
         self.assertLess(text.index("zips/broken.zip"), text.index("<h2>Skipped"))
-        # On standard error: the summary, then each failure with its reason.
+        # On standard error, not a terminal: the summary alone (the failure is
+        # on the page of the skipped and failed entries).
         lines = self.first.stderr.decode().splitlines()
         self.assertRegex(lines[0], r"^brevinor-export: %d disks \(%d exported, 0 unchanged\), \d+ "
                          r"pages, %d skipped, 1 failed, site [\d.]+ [kMG]B(; search is off: .*)?$"
                          % (len(self.disks), len(self.disks), len(self.skipped)))
-        self.assertEqual(lines[1:], ["brevinor-export: zips/broken.zip: the zip archive is truncated"])
+        self.assertEqual(lines[1:], [])
         self.assertNotIn(b"\r", self.first.stderr)
 
     def test_every_page_is_valid_html(self):
