@@ -122,8 +122,9 @@ build-bench: setup-bench $(BENCH_BUILD)/build.ninja
 # text: bytes to the terminal, instructions under callgrind, peak memory, and each
 # target with whether it is met; then what opening the sample disk costs as a
 # folder, a zip and a floppy image; then a generated collection of 1,000 disks
-# exported with one worker and with all cores.
-bench: build-bench
+# exported with one worker and with all cores, and its index and one search
+# (pagefind from build/web-tools, which setup-web installs).
+bench: build-bench setup-web
 	$(BENCH_BUILD)/bench/brevinor_bench
 	python3 bench/terminal_bytes $(BENCH_BUILD)/brevinor
 	python3 bench/disk_opening $(BENCH_BUILD)/brevinor
