@@ -7,7 +7,6 @@
 //     node scripts/export_pictures.mjs [--out docs/export]
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -66,24 +65,11 @@ try {
     const made = spawnSync(process.env.BREVINOR_EXPORT, ['--collection', shelf, '-o', shelfSite],
                            { env: web.cleanEnvironment({ BREVINOR_PAGEFIND: web.PAGEFIND }) });
     if (made.status !== 0) throw new Error(`brevinor-export --collection: ${made.stderr}`);
-    const server = http.createServer((request, response) => {
-        const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-        const file = path.join(shelfSite, path.normalize(name));
-        try {
-            const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                            '.css': 'text/css', '.png': 'image/png' };
-            const body = fs.readFileSync(file);
-            response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-            response.end(body);
-        } catch {
-            response.writeHead(404).end();
-        }
-    });
-    await new Promise(done => server.listen(0, '127.0.0.1', done));
+    const { server, base } = await web.serveFolder(shelfSite);
     const opened = await web.launch('chromium');
     try {
         const page = await web.newPage(opened.browser, { width: 1000, height: 700 });
-        await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+        await page.goto(`${base}/index.html`);
         await page.waitForFunction(() => !document.getElementById('brevinor-search').hidden);
         await page.focus('#brevinor-search-words');
         await page.keyboard.type('printer menu');

@@ -63,7 +63,13 @@ ScreenRaster DrawScreen(const pc::ScreenPicture& picture, const PictureOptions& 
     return raster;
 }
 
-bool EncodePng(const ScreenRaster& raster, std::string& png, std::string& problem) {
+namespace {
+
+// Writes rows (height of them, each of the same length) into png as a PNG of
+// width x height pixels of the bit depth and colour type given; a palette PNG
+// gets the VGA palette.
+bool WriteRows(std::vector<png_byte>& rows, int width, int height, int depth, int colourType,
+               std::string& png, std::string& problem) {
     png.clear();
     PngWriteState state{&png, ""};
     png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, KeepError, nullptr);
@@ -73,45 +79,45 @@ bool EncodePng(const ScreenRaster& raster, std::string& png, std::string& proble
         problem = "libpng could not start";
         return false;
     }
-    // Rows of two pixels a byte, the left one in the high half.
-    std::vector<png_byte> rows(kPictureHeight * kPictureWidth / 2);
-    for (int y = 0; y < kPictureHeight; ++y)
-        for (int x = 0; x < kPictureWidth; x += 2)
-            rows[(y * kPictureWidth + x) / 2] =
-                static_cast<png_byte>(raster.At(x, y) << 4 | raster.At(x + 1, y));
-    std::vector<png_bytep> rowPointers(kPictureHeight);
-    for (int y = 0; y < kPictureHeight; ++y) rowPointers[y] = &rows[y * kPictureWidth / 2];
+    const size_t stride = rows.size() / height;
+    std::vector<png_bytep> rowPointers(height);
+    for (int y = 0; y < height; ++y) rowPointers[y] = &rows[y * stride];
     if (setjmp(png_jmpbuf(writer))) {
         png_destroy_write_struct(&writer, &info);
         problem = "libpng: " + state.problem;
         return false;
     }
     png_set_write_fn(writer, &state, AppendBytes, nullptr);
-    png_set_IHDR(writer, info, kPictureWidth, kPictureHeight, 4, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(writer, info, width, height, depth, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
-    for (int i = 0; i < 16; ++i) {
-        palette[i].red = static_cast<png_byte>(kVgaPalette[i] >> 16);
-        palette[i].green = static_cast<png_byte>(kVgaPalette[i] >> 8);
-        palette[i].blue = static_cast<png_byte>(kVgaPalette[i]);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < 16; ++i) {
+            palette[i].red = static_cast<png_byte>(kVgaPalette[i] >> 16);
+            palette[i].green = static_cast<png_byte>(kVgaPalette[i] >> 8);
+            palette[i].blue = static_cast<png_byte>(kVgaPalette[i]);
+        }
+        png_set_PLTE(writer, info, palette, 16);
     }
-    png_set_PLTE(writer, info, palette, 16);
     png_set_rows(writer, info, rowPointers.data());
     png_write_png(writer, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&writer, &info);
     return true;
 }
 
+}  // namespace
+
+bool EncodePng(const ScreenRaster& raster, std::string& png, std::string& problem) {
+    // Rows of two pixels a byte, the left one in the high half.
+    std::vector<png_byte> rows(kPictureHeight * kPictureWidth / 2);
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; x += 2)
+            rows[(y * kPictureWidth + x) / 2] =
+                static_cast<png_byte>(raster.At(x, y) << 4 | raster.At(x + 1, y));
+    return WriteRows(rows, kPictureWidth, kPictureHeight, 4, PNG_COLOR_TYPE_PALETTE, png, problem);
+}
+
 bool EncodeHalfSizePng(const ScreenRaster& raster, std::string& png, std::string& problem) {
-    png.clear();
-    PngWriteState state{&png, ""};
-    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, KeepError, nullptr);
-    png_infop info = writer ? png_create_info_struct(writer) : nullptr;
-    if (!writer || !info) {
-        png_destroy_write_struct(&writer, nullptr);
-        problem = "libpng could not start";
-        return false;
-    }
     constexpr int kWidth = kPictureWidth / 2, kHeight = kPictureHeight / 2;
     std::vector<png_byte> rows(kHeight * kWidth * 3);
     for (int y = 0; y < kHeight; ++y)
@@ -123,20 +129,7 @@ bool EncodeHalfSizePng(const ScreenRaster& raster, std::string& png, std::string
                         sum += static_cast<int>(kVgaPalette[raster.At(2 * x + dx, 2 * y + dy)] >> shift & 0xFF);
                 rows[(y * kWidth + x) * 3 + channel] = static_cast<png_byte>((sum + 2) / 4);
             }
-    std::vector<png_bytep> rowPointers(kHeight);
-    for (int y = 0; y < kHeight; ++y) rowPointers[y] = &rows[y * kWidth * 3];
-    if (setjmp(png_jmpbuf(writer))) {
-        png_destroy_write_struct(&writer, &info);
-        problem = "libpng: " + state.problem;
-        return false;
-    }
-    png_set_write_fn(writer, &state, AppendBytes, nullptr);
-    png_set_IHDR(writer, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(writer, info, rowPointers.data());
-    png_write_png(writer, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&writer, &info);
-    return true;
+    return WriteRows(rows, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, png, problem);
 }
 
 }  // namespace picture

@@ -9,6 +9,7 @@
 import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -120,6 +121,54 @@ export async function launch(name = BROWSER, extra = {}) {
             }
         },
     };
+}
+
+// A static web server on loopback over the folder root, for pages that fetch
+// (Pagefind's script loads its index so, which a file:// page cannot): a
+// folder's address gives its index.html, /favicon.ico nothing (204), a missing
+// file 404. { server, base (its http:// address), served: [{ url, bytes }] of
+// each file it gave }; close it with server.close().
+export async function serveFolder(root) {
+    const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+                    '.css': 'text/css', '.json': 'application/json', '.png': 'image/png' };
+    const served = [];
+    const server = http.createServer((request, response) => {
+        const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+        if (name === '/favicon.ico') {
+            response.writeHead(204).end();
+            return;
+        }
+        const file = path.join(root, path.normalize(name));
+        let body;
+        try {
+            body = fs.readFileSync(file.endsWith('/') ? path.join(file, 'index.html') : file);
+        } catch {
+            response.writeHead(404).end();
+            return;
+        }
+        served.push({ url: request.url, bytes: body.length });
+        response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                                  'Cache-Control': 'no-store' });
+        response.end(body);
+    });
+    await new Promise(done => server.listen(0, '127.0.0.1', done));
+    return { server, base: `http://127.0.0.1:${server.address().port}`, served };
+}
+
+// The sample disk's site exported into a new temporary folder (its site/),
+// and the browser of BREVINOR_BROWSER: { folder, site, opened }, for a test
+// file's before(); closeSampleSite takes both away in its after().
+export async function openSampleSite() {
+    const folder = temporaryFolder();
+    const site = path.join(folder, 'site');
+    const run = exportSite(DISK, site);
+    if (run.status !== 0) throw new Error(`brevinor-export exited ${run.status}: ${run.stderr}`);
+    return { folder, site, opened: await launch() };
+}
+
+export async function closeSampleSite({ folder, opened }) {
+    if (opened) await opened.close();
+    if (folder) fs.rmSync(folder, { recursive: true, force: true });
 }
 
 // A new page whose console errors and uncaught exceptions are kept in

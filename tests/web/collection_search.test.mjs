@@ -6,7 +6,6 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import * as web from './browsers.mjs';
@@ -49,22 +48,7 @@ before(async () => {
     assert.equal(run.status, 0, run.stderr.toString());
     assert.doesNotMatch(run.stderr.toString(), /search is off/);
     const root = path.join(folder, 'www');
-    const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                    '.css': 'text/css', '.png': 'image/png' };
-    server = http.createServer((request, response) => {
-        const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-        const file = path.join(root, path.normalize(name));
-        try {
-            const body = fs.readFileSync(file.endsWith('/') ? path.join(file, 'index.html') : file);
-            response.writeHead(200, { 'Content-Type': types[path.extname(file)] ||
-                                                      'application/octet-stream' });
-            response.end(body);
-        } catch {
-            response.writeHead(name === '/favicon.ico' ? 204 : 404).end();
-        }
-    });
-    await new Promise(done => server.listen(0, '127.0.0.1', done));
-    base = `http://127.0.0.1:${server.address().port}`;
+    ({ server, base } = await web.serveFolder(root));
     opened = await web.launch();
 });
 

@@ -2,7 +2,6 @@
 // at the window's width (a text's rows at a menu's scale), and the export's one
 // key line under the screen's rows, never over one of them.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import * as web from './browsers.mjs';
@@ -13,18 +12,8 @@ let folder, site, opened;
 const WINDOWS = [[320, 568], [390, 844], [900, 600], [1600, 900], [2560, 1440]];
 const PAGES = ['index.html', 'menu-brevinor.mnu.html', 'text-guide.txt.html'];
 
-before(async () => {
-    folder = web.temporaryFolder();
-    site = path.join(folder, 'site');
-    const run = web.exportSite(web.DISK, site);
-    assert.equal(run.status, 0, run.stderr);
-    opened = await web.launch();
-});
-
-after(async () => {
-    if (opened) await opened.close();
-    fs.rmSync(folder, { recursive: true, force: true });
-});
+before(async () => ({ folder, site, opened } = await web.openSampleSite()));
+after(() => web.closeSampleSite({ folder, opened }));
 
 // What the page's layout comes to: its scroll widths, its screen's rows and its
 // key lines, each { top, bottom, left, right, cells } in page coordinates.

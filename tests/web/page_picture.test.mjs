@@ -8,18 +8,8 @@ import * as web from './browsers.mjs';
 
 let folder, site, opened;
 
-before(async () => {
-    folder = web.temporaryFolder();
-    site = path.join(folder, 'site');
-    const run = web.exportSite(web.DISK, site);
-    assert.equal(run.status, 0, run.stderr);
-    opened = await web.launch();
-});
-
-after(async () => {
-    if (opened) await opened.close();
-    fs.rmSync(folder, { recursive: true, force: true });
-});
+before(async () => ({ folder, site, opened } = await web.openSampleSite()));
+after(() => web.closeSampleSite({ folder, opened }));
 
 test('the menu page\'s cells are those of brevinor-shot\'s picture', async () => {
     const picture = path.join(folder, 'menu.png');

@@ -15,18 +15,8 @@ const TEXT = 'text-welcome.txt.html';
 const PRINTER = 'print-text-welcome.txt.html';
 let folder, site, opened;
 
-before(async () => {
-    folder = web.temporaryFolder();
-    site = path.join(folder, 'site');
-    const run = web.exportSite(web.DISK, site);
-    assert.equal(run.status, 0, run.stderr);
-    opened = await web.launch();
-});
-
-after(async () => {
-    if (opened) await opened.close();
-    fs.rmSync(folder, { recursive: true, force: true });
-});
+before(async () => ({ folder, site, opened } = await web.openSampleSite()));
+after(() => web.closeSampleSite({ folder, opened }));
 
 async function openPage(name) {
     const page = await web.newPage(opened.browser);

@@ -7,7 +7,6 @@
 // no box. The bytes the browser loads for one search are counted.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import * as web from './browsers.mjs';
@@ -35,7 +34,7 @@ const DISK = {
 };
 
 let folder, site, plain, server, base, opened;
-const served = [];  // { url, bytes } of each response
+let served;  // { url, bytes } of each response
 
 before(async () => {
     folder = web.temporaryFolder();
@@ -55,29 +54,7 @@ before(async () => {
     // The sites in a folder of the server's, not at its top: the results'
     // addresses must lead there.
     const root = path.join(folder, 'www');
-    const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                    '.css': 'text/css', '.json': 'application/json' };
-    server = http.createServer((request, response) => {
-        const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-        if (name === '/favicon.ico') {
-            response.writeHead(204).end();
-            return;
-        }
-        const file = path.join(root, path.normalize(name));
-        let body;
-        try {
-            body = fs.readFileSync(file.endsWith('/') ? path.join(file, 'index.html') : file);
-        } catch {
-            response.writeHead(404).end();
-            return;
-        }
-        served.push({ url: request.url, bytes: body.length });
-        response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                                  'Cache-Control': 'no-store' });
-        response.end(body);
-    });
-    await new Promise(done => server.listen(0, '127.0.0.1', done));
-    base = `http://127.0.0.1:${server.address().port}`;
+    ({ server, base, served } = await web.serveFolder(root));
     opened = await web.launch();
 });
 
