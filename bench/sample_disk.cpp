@@ -17,12 +17,13 @@ constexpr int kTextLines = 340, kTextCharacters = 23506;
 constexpr int kShortest = 60, kLongest = 79;
 
 const char* const kWords[] = {
-    "the", "reader", "opens", "a", "text", "and", "moves", "through", "it", "line", "by",
-    "line", "or", "page", "by", "page", "while", "every", "key", "is", "answered", "at",
-    "once", "over", "a", "slow", "serial", "line", "or", "a", "link", "across", "the",
-    "world", "so", "each", "screen", "must", "reach", "the", "terminal", "in", "as", "few",
-    "bytes", "as", "it", "can", "with", "colours", "kept", "where", "they", "belong", "and",
-    "nothing", "drawn", "twice"};
+    "the",    "reader",  "opens",    "a",    "text",     "and",  "moves", "through", "it",
+    "line",   "by",      "line",     "or",   "page",     "by",   "page",  "while",   "every",
+    "key",    "is",      "answered", "at",   "once",     "over", "a",     "slow",    "serial",
+    "line",   "or",      "a",        "link", "across",   "the",  "world", "so",      "each",
+    "screen", "must",    "reach",    "the",  "terminal", "in",   "as",    "few",     "bytes",
+    "as",     "it",      "can",      "with", "colours",  "kept", "where", "they",    "belong",
+    "and",    "nothing", "drawn",    "twice"};
 constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
 
 // The pseudo-random numbers of bench/terminal_bytes, the same in both.
@@ -120,7 +121,8 @@ std::string SampleMenu() {
 }
 
 SampleDisk::SampleDisk() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brevinor-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "brevinor-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     WriteFile(path_, kSampleTextName, SampleText());

@@ -16,8 +16,7 @@
 
 namespace {
 
-using pc::scan::Down, pc::scan::End, pc::scan::Home, pc::scan::PgDn, pc::scan::PgUp,
-    pc::scan::Up;
+using pc::scan::Down, pc::scan::End, pc::scan::Home, pc::scan::PgDn, pc::scan::PgUp, pc::scan::Up;
 
 void ViewerPasses(benchmark::State& state, std::vector<uint8_t> keys, bool onTerminal) {
     SampleDisk disk;
@@ -27,7 +26,8 @@ void ViewerPasses(benchmark::State& state, std::vector<uint8_t> keys, bool onTer
     {
         KeyCycleBackend backend(state, std::move(keys), screen.Backend());
         ViewText(kSampleTextName);
-        if (backend.Beeps() != 0) state.SkipWithError("a key beeped: the pass is not the one meant");
+        if (backend.Beeps() != 0)
+            state.SkipWithError("a key beeped: the pass is not the one meant");
     }
 }
 

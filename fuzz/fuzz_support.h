@@ -17,8 +17,8 @@ namespace fuzz {
 // Stops the process with the failed condition and a message: libFuzzer keeps
 // the input that did it, and a corpus replay fails.
 [[noreturn]] void Fail(const char* file, int line, const char* condition, const std::string& what);
-#define FUZZ_CHECK(condition, what)                                             \
-    do {                                                                        \
+#define FUZZ_CHECK(condition, what) \
+    do { \
         if (!(condition)) ::fuzz::Fail(__FILE__, __LINE__, #condition, (what)); \
     } while (false)
 

@@ -50,8 +50,7 @@ void CheckDisk(const pc::MemoryDisk& disk) {
         FUZZ_CHECK(!folders.count(file.path), file.path + " is a file and a folder");
         for (size_t slash = file.path.find('/'); slash != std::string::npos;
              slash = file.path.find('/', slash + 1))
-            FUZZ_CHECK(folders.count(file.path.substr(0, slash)),
-                       "no folder above " + file.path);
+            FUZZ_CHECK(folders.count(file.path.substr(0, slash)), "no folder above " + file.path);
         FUZZ_CHECK(file.unreadable.empty() || file.bytes.empty(),
                    "an unreadable file with bytes: " + file.path);
         bytes += file.bytes.size();
@@ -62,8 +61,7 @@ void CheckDisk(const pc::MemoryDisk& disk) {
                "past the entry limit");
 }
 
-void CheckOutcome(pc::DiskReading reading, const pc::MemoryDisk& disk,
-                  const std::string& problem) {
+void CheckOutcome(pc::DiskReading reading, const pc::MemoryDisk& disk, const std::string& problem) {
     if (reading == pc::DiskReading::Read) {
         CheckDisk(disk);
     } else {

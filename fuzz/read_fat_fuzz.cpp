@@ -5,9 +5,9 @@
 // the bytes counted are the files' bytes, within the disk's limits. Every file
 // and folder has a short path as well formed, through its folder's short path. Broken and
 // TooLarge say why; NotThisKind says nothing; neither leaves anything in the disk.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -22,7 +22,8 @@ bool IsWellFormedPath(const std::string& path) {
     size_t start = 0;
     while (true) {
         const size_t end = path.find('/', start);
-        const std::string component = path.substr(start, end == std::string::npos ? end : end - start);
+        const std::string component =
+            path.substr(start, end == std::string::npos ? end : end - start);
         if (component.empty() || component == "." || component == "..") return false;
         if (end == std::string::npos) return true;
         start = end + 1;
@@ -34,7 +35,9 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-size_t PartsIn(const std::string& path) { return size_t(std::count(path.begin(), path.end(), '/')) + 1; }
+size_t PartsIn(const std::string& path) {
+    return size_t(std::count(path.begin(), path.end(), '/')) + 1;
+}
 
 // The short path of each folder, by its path.
 std::map<std::string, std::string> CheckShortPaths(const pc::MemoryDisk& disk) {
@@ -69,8 +72,9 @@ void CheckDisk(const pc::MemoryDisk& disk) {
         const std::string folder = FolderOf(file.path);
         FUZZ_CHECK(folder.empty() || folders.count(folder), "a file in no folder: " + file.path);
         FUZZ_CHECK(file.unreadable.empty(), "an unreadable file: " + file.path);
-        FUZZ_CHECK(IsWellFormedPath(file.shortPath) && PartsIn(file.shortPath) == PartsIn(file.path),
-                   "a malformed short path: " + file.shortPath);
+        FUZZ_CHECK(
+            IsWellFormedPath(file.shortPath) && PartsIn(file.shortPath) == PartsIn(file.path),
+            "a malformed short path: " + file.shortPath);
         FUZZ_CHECK(folder.empty() || FolderOf(file.shortPath) == folderShortPaths.at(folder),
                    "a short path through another folder: " + file.shortPath);
         bytes += file.bytes.size();
@@ -88,21 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string problem = "an earlier problem";
     const pc::DiskReading reading = pc::ReadFatImage(data, size, disk, problem);
     switch (reading) {
-        case pc::DiskReading::Read:
-            FUZZ_CHECK(problem.empty(), "a disk read with a problem: " + problem);
-            CheckDisk(disk);
-            return 0;
-        case pc::DiskReading::NotThisKind:
-            FUZZ_CHECK(problem.empty(), "no FAT image, with a problem: " + problem);
-            break;
-        case pc::DiskReading::Broken:
-        case pc::DiskReading::TooLarge:
-            FUZZ_CHECK(problem.rfind("the FAT image", 0) == 0, "an unclear problem: " + problem);
-            break;
-        case pc::DiskReading::OutOfMemory:
-            FUZZ_CHECK(problem.empty(), "out of memory, with a problem: " + problem);
-            break;
-        default: FUZZ_CHECK(false, "an outcome of no kind");
+    case pc::DiskReading::Read:
+        FUZZ_CHECK(problem.empty(), "a disk read with a problem: " + problem);
+        CheckDisk(disk);
+        return 0;
+    case pc::DiskReading::NotThisKind:
+        FUZZ_CHECK(problem.empty(), "no FAT image, with a problem: " + problem);
+        break;
+    case pc::DiskReading::Broken:
+    case pc::DiskReading::TooLarge:
+        FUZZ_CHECK(problem.rfind("the FAT image", 0) == 0, "an unclear problem: " + problem);
+        break;
+    case pc::DiskReading::OutOfMemory:
+        FUZZ_CHECK(problem.empty(), "out of memory, with a problem: " + problem);
+        break;
+    default: FUZZ_CHECK(false, "an outcome of no kind");
     }
     FUZZ_CHECK(disk.files.empty() && disk.folders.empty() && disk.bytes == 0,
                "a disk not read still holds something");

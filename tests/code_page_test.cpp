@@ -16,8 +16,7 @@
 
 namespace {
 
-const int kDosCodePages[] = {437, 737, 775, 850, 852, 855, 857, 860,
-                             861, 862, 863, 865, 866, 869};
+const int kDosCodePages[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 865, 866, 869};
 
 // Loads a code page for the life of the object; 437 comes back afterwards.
 class ScopedCodePage {
@@ -33,6 +32,7 @@ public:
 };
 
 TEST(CodePage, BytesShowTheGlyphsOfTheirCodePage) {
+    // clang-format off
     const struct {
         int codePage;
         uint8_t c;
@@ -48,6 +48,7 @@ TEST(CodePage, BytesShowTheGlyphsOfTheirCodePage) {
         // Bytes the code page has no character for.
         {857, 0xD5, U'\uFFFD'}, {869, 0x80, U'\uFFFD'},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.codePage << " byte " << int(c.c));
         ScopedCodePage codePage(c.codePage);
@@ -95,10 +96,10 @@ TEST(CodePage, TypedCharactersBecomeBytesOfTheCodePageInUse) {
         const char* typed;
         std::optional<uint8_t> byte;  // none: dropped
     } cases[] = {
-        {866, "Ж", 0x86}, {437, "Ж", std::nullopt}, {850, "Á", 0xB5},
-        {437, "Á", std::nullopt}, {866, "╡", 0xB5}, {850, "╡", std::nullopt},
-        {866, "☺", 0x01}, {866, "a", 'a'}, {857, "\uFFFD", std::nullopt},
-        {437, "¶", 0x14}, {850, "¶", 0xF4},
+        {866, "Ж", 0x86},         {437, "Ж", std::nullopt}, {850, "Á", 0xB5},
+        {437, "Á", std::nullopt}, {866, "╡", 0xB5},         {850, "╡", std::nullopt},
+        {866, "☺", 0x01},         {866, "a", 'a'},          {857, "\uFFFD", std::nullopt},
+        {437, "¶", 0x14},         {850, "¶", 0xF4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.codePage << " " << c.typed);
@@ -140,8 +141,8 @@ TEST(CodePage, SettingsAreDigitsOnly) {
         bool number;
         int value;
     } cases[] = {
-        {"866", true, 866},  {"0850", true, 850}, {"12345", true, 12345}, {"", false, 0},
-        {"cp866", false, 0}, {"866 ", false, 0},  {" 866", false, 0},     {"-866", false, 0},
+        {"866", true, 866},  {"0850", true, 850}, {"12345", true, 12345},    {"", false, 0},
+        {"cp866", false, 0}, {"866 ", false, 0},  {" 866", false, 0},        {"-866", false, 0},
         {"+866", false, 0},  {"8.5", false, 0},   {"99999999999", false, 0},
     };
     for (const auto& c : cases) {

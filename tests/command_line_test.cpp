@@ -44,8 +44,11 @@ TEST(CommandLine, OptionsAndTheDiskAreRead) {
     const ParseCase cases[] = {
         {"nothing: the current folder", {}, DisplayChoice::Automatic, 0, ""},
         {"a disk", {"old.zip"}, DisplayChoice::Automatic, 0, "old.zip"},
-        {"options before and after", {"--mono", "old.zip", "--codepage", "866"},
-         DisplayChoice::Monochrome, 866, "old.zip"},
+        {"options before and after",
+         {"--mono", "old.zip", "--codepage", "866"},
+         DisplayChoice::Monochrome,
+         866,
+         "old.zip"},
         {"the value after =", {"--codepage=850", "--color"}, DisplayChoice::Colour, 850, ""},
         {"the last display wins", {"--color", "--mono"}, DisplayChoice::Monochrome, 0, ""},
         {"-- ends the options", {"--", "--mono"}, DisplayChoice::Automatic, 0, "--mono"},
@@ -113,7 +116,9 @@ TEST(CommandLine, ADiskThatCannotBeOpenedIsNamedWithItsReason) {
     Captured title = RunCommand({"\x1b]0;owned\x07.zip"});
     EXPECT_EQ(title.status, 66);
     EXPECT_EQ(title.err, "brevinor: \\x1B]0;owned\\x07.zip: No such file or directory\n");
-    Captured csi = RunCommand({"--\x9b" "2J"});
+    Captured csi =
+        RunCommand({"--\x9b"
+                    "2J"});
     EXPECT_EQ(csi.status, 2);
     EXPECT_EQ(csi.err, "brevinor: unknown option --\\x9B2J\n" + UsageLine() + "\n");
     for (const DiskCase& c : cases) {

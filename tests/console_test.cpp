@@ -164,8 +164,8 @@ TEST_F(ConsoleTest, ClearsInsertsAndDeletesStayInTheWindow) {
     EXPECT_EQ(pc.CursorRow(), 3);  // the cursor stays
     DeleteLine();
     DeleteLine();
-    EXPECT_EQ(pc.Text(2, 1, 6, 12), (Rows{"222222222222", "334444444433",
-                                          "44        44", "55        55", "666666666666"}));
+    EXPECT_EQ(pc.Text(2, 1, 6, 12), (Rows{"222222222222", "334444444433", "44        44",
+                                          "55        55", "666666666666"}));
     MoveCursor(5, 1);
     ClearToLineEnd();
     EXPECT_EQ(pc.Text(2, 1, 2, 12), Rows{"222222    22"});
@@ -255,7 +255,10 @@ TEST_F(ConsoleTest, ShadowCellIsDarkShadeBlackOnBlueAndKeepsTheAttribute) {
 
 TEST_F(ConsoleTest, PlaceCursorClampsTheRowOnly) {
     SetWindow(5, 5, 10, 10);  // screen coordinates, not the window's
-    struct PlaceCase { int16_t column, row; int screenColumn, screenRow; };
+    struct PlaceCase {
+        int16_t column, row;
+        int screenColumn, screenRow;
+    };
     const PlaceCase cases[] = {
         {80, 0, 80, 1}, {1, 30, 1, 25}, {80, 12, 80, 12}, {1, -300, 1, 1}, {40, 25, 40, 25},
     };

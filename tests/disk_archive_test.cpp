@@ -151,8 +151,8 @@ TEST(ArchiveReading, EachToolsArchiveHoldsItsFilesAndFoldersWithTheirBytes) {
         std::string bytes = folder.Read(c.archive);
         pc::MemoryDisk inMemory;
         std::string problem;
-        ASSERT_EQ(pc::ReadArchiveBytes(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                       bytes.size(), inMemory, problem),
+        ASSERT_EQ(pc::ReadArchiveBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                       inMemory, problem),
                   DiskReading::Read)
             << problem;
         EXPECT_EQ(FilesOf(inMemory), kDosFiles);
@@ -164,17 +164,25 @@ TEST(ArchiveReading, EachToolsArchiveHoldsItsFilesAndFoldersWithTheirBytes) {
 // page bytes, kept as they are (here 84h, an a-umlaut in code page 437).
 TEST(ArchiveReading, DosNamesKeepTheirBytesAndTheirBackslashesSeparateFolders) {
     DiskFolder folder;
-    folder.Write("SRC/\x84" "BER.TXT", "umlaut\r\n");
+    folder.Write(
+        "SRC/\x84"
+        "BER.TXT",
+        "umlaut\r\n");
     RunTool("cd " + folder.PathOf("SRC") + " && LC_ALL=C zip -q " + folder.PathOf("CP437.ZIP") +
-        " *");
-    RunPython("import zipfile\n"
-              "with zipfile.ZipFile('" + folder.PathOf("BACKSL.ZIP") + "', 'w') as z:\n"
-              "    z.writestr('MENUS\\\\MAIN.MNU', 'main')\n"
-              "    z.writestr('MENUS\\\\TEXTS\\\\!A.TXT', 'a')\n");
+            " *");
+    RunPython(
+        "import zipfile\n"
+        "with zipfile.ZipFile('" +
+        folder.PathOf("BACKSL.ZIP") +
+        "', 'w') as z:\n"
+        "    z.writestr('MENUS\\\\MAIN.MNU', 'main')\n"
+        "    z.writestr('MENUS\\\\TEXTS\\\\!A.TXT', 'a')\n");
 
     Outcome codePage = ReadLeavingNothing(folder.PathOf("CP437.ZIP"));
     ASSERT_EQ(codePage.reading, DiskReading::Read) << codePage.problem;
-    EXPECT_EQ(FilesOf(codePage.disk), (Files{{"\x84" "BER.TXT", "umlaut\r\n"}}));
+    EXPECT_EQ(FilesOf(codePage.disk), (Files{{"\x84"
+                                              "BER.TXT",
+                                              "umlaut\r\n"}}));
 
     Outcome backslashes = ReadLeavingNothing(folder.PathOf("BACKSL.ZIP"));
     ASSERT_EQ(backslashes.reading, DiskReading::Read) << backslashes.problem;
@@ -197,7 +205,11 @@ const NameCase kNameCases[] = {
     {"MENUS/", true, "MENUS"},
     {"MENUS/../README.TXT", true, "README.TXT"},
     {"A/B/../../README.TXT", true, "README.TXT"},
-    {"\x84" "BER.TXT", true, "\x84" "BER.TXT"},
+    {"\x84"
+     "BER.TXT",
+     true,
+     "\x84"
+     "BER.TXT"},
     {"NAME:WITH.COLON", true, "NAME:WITH.COLON"},
     {"./", true, ""},
     {"..", false, ""},
@@ -230,12 +242,15 @@ TEST(ArchiveReading, NamesThatReachOutsideTheDiskAreLeftOutOfRealArchives) {
     folder.Write("SRC/UP.TXT", "up");
     folder.Write("ABS.TXT", "absolute");
     RunTool("cd " + folder.PathOf("SRC/SUB") + " && tar cPf " + folder.PathOf("NAMES.TAR") +
-        " ./KEPT.TXT ../UP.TXT " + folder.PathOf("ABS.TXT") + " 2>/dev/null");
-    RunPython("import zipfile\n"
-              "with zipfile.ZipFile('" + folder.PathOf("NAMES.ZIP") + "', 'w') as z:\n"
-              "    for name in ['C:\\\\DRIVE.TXT', 'C:REL.TXT', '\\\\ROOT.TXT', '/ROOT2.TXT',\n"
-              "                 'SUB\\\\..\\\\..\\\\CLIMB.TXT', 'SUB\\\\..\\\\BACK.TXT']:\n"
-              "        z.writestr(name, name)\n");
+            " ./KEPT.TXT ../UP.TXT " + folder.PathOf("ABS.TXT") + " 2>/dev/null");
+    RunPython(
+        "import zipfile\n"
+        "with zipfile.ZipFile('" +
+        folder.PathOf("NAMES.ZIP") +
+        "', 'w') as z:\n"
+        "    for name in ['C:\\\\DRIVE.TXT', 'C:REL.TXT', '\\\\ROOT.TXT', '/ROOT2.TXT',\n"
+        "                 'SUB\\\\..\\\\..\\\\CLIMB.TXT', 'SUB\\\\..\\\\BACK.TXT']:\n"
+        "        z.writestr(name, name)\n");
 
     Outcome tar = ReadLeavingNothing(folder.PathOf("NAMES.TAR"));
     ASSERT_EQ(tar.reading, DiskReading::Read) << tar.problem;
@@ -251,18 +266,20 @@ TEST(ArchiveReading, SymbolicLinksAreLeftOutAndAHardLinkIsTheMemberItNames) {
     DiskFolder folder;
     folder.Write("SRC/REAL.TXT", "real\r\n");
     RunTool("cd " + folder.PathOf("SRC") +
-        " && ln -s REAL.TXT LINK.TXT && ln -s /etc/passwd PASSWD && ln REAL.TXT HARD.TXT" +
-        " && ln REAL.TXT THIRD.TXT");
+            " && ln -s REAL.TXT LINK.TXT && ln -s /etc/passwd PASSWD && ln REAL.TXT HARD.TXT" +
+            " && ln REAL.TXT THIRD.TXT");
     RunTool("cd " + folder.PathOf("SRC") + " && tar cf " + folder.PathOf("LINKS.TAR") +
-        " REAL.TXT LINK.TXT PASSWD HARD.TXT THIRD.TXT");
+            " REAL.TXT LINK.TXT PASSWD HARD.TXT THIRD.TXT");
     // cpio's newc keeps the bytes with the last link only; odc with every one.
     for (const char* kind : {"odc", "newc"})
-        RunTool("cd " + folder.PathOf("SRC") +
+        RunTool(
+            "cd " + folder.PathOf("SRC") +
             " && printf 'REAL.TXT\\nLINK.TXT\\nPASSWD\\nHARD.TXT\\nTHIRD.TXT\\n' | cpio -o -H " +
             kind + " > " + folder.PathOf(std::string("LINKS.") + kind) + " 2>/dev/null");
     RunTool("cd " + folder.PathOf("SRC") + " && zip -q -y " + folder.PathOf("LINKS.ZIP") +
-        " REAL.TXT LINK.TXT PASSWD");
-    const Files linked{{"HARD.TXT", "real\r\n"}, {"REAL.TXT", "real\r\n"}, {"THIRD.TXT", "real\r\n"}};
+            " REAL.TXT LINK.TXT PASSWD");
+    const Files linked{
+        {"HARD.TXT", "real\r\n"}, {"REAL.TXT", "real\r\n"}, {"THIRD.TXT", "real\r\n"}};
     for (const char* archive : {"LINKS.TAR", "LINKS.odc", "LINKS.newc"}) {
         SCOPED_TRACE(archive);
         Outcome outcome = ReadLeavingNothing(folder.PathOf(archive));
@@ -272,7 +289,7 @@ TEST(ArchiveReading, SymbolicLinksAreLeftOutAndAHardLinkIsTheMemberItNames) {
     }
     // A link whose member is gone from the archive is no file.
     RunTool("cp " + folder.PathOf("LINKS.TAR") + " " + folder.PathOf("ORPHAN.TAR") +
-        " && tar --delete -f " + folder.PathOf("ORPHAN.TAR") + " REAL.TXT");
+            " && tar --delete -f " + folder.PathOf("ORPHAN.TAR") + " REAL.TXT");
     Outcome orphan = ReadLeavingNothing(folder.PathOf("ORPHAN.TAR"));
     ASSERT_EQ(orphan.reading, DiskReading::Read) << orphan.problem;
     EXPECT_EQ(FilesOf(orphan.disk), Files{});
@@ -337,7 +354,8 @@ TEST(ArchiveReading, AnEntryTheLibraryCannotUnpackIsKeptWithoutBytesAndWithTheRe
     for (const UnpackCase& c : kUnpackCases) {
         SCOPED_TRACE(c.name);
         std::string name = std::string(c.name) + ".ZIP";
-        RunTool("cd " + folder.PathOf("SRC") + " && " + WithArchive(c.command, folder.PathOf(name)));
+        RunTool("cd " + folder.PathOf("SRC") + " && " +
+                WithArchive(c.command, folder.PathOf(name)));
         if (c.patchedMethod >= 0) SetFirstZipMethod(folder, name, c.patchedMethod);
         Outcome outcome = ReadLeavingNothing(folder.PathOf(name));
         ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
@@ -396,7 +414,8 @@ TEST(ArchiveReading, TheLaterEntryOfANameWinsAndAFolderOutranksAFile) {
 
     Outcome outcome = ReadLeavingNothing(archive);
     ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
-    EXPECT_EQ(FilesOf(outcome.disk), (Files{{"A.TXT", "second\r\n"}, {"X/Y.TXT", "in the folder"}}));
+    EXPECT_EQ(FilesOf(outcome.disk),
+              (Files{{"A.TXT", "second\r\n"}, {"X/Y.TXT", "in the folder"}}));
     EXPECT_EQ(SortedFolders(outcome.disk), Folders{"X"});
     EXPECT_EQ(outcome.disk.bytes, std::string("second\r\nin the folder").size());
 }
@@ -478,7 +497,7 @@ bool ResetPeakMemory() {
 TEST(ArchiveReading, AZipBombIsTooLargeAndStopsAtTheLimit) {
     DiskFolder folder;
     RunTool("cd " + folder.Path() + " && head -c 100000000 /dev/zero > ZEROS.BIN && " +
-        "zip -q BOMB.ZIP ZEROS.BIN && rm ZEROS.BIN");
+            "zip -q BOMB.ZIP ZEROS.BIN && rm ZEROS.BIN");
     ASSERT_TRUE(ResetPeakMemory());
     const long residentBefore = StatusKib("VmRSS");
     Outcome outcome = ReadLeavingNothing(folder.PathOf("BOMB.ZIP"));
@@ -505,8 +524,8 @@ const LimitCase kByteLimitCases[] = {
 TEST(ArchiveReading, UnpackedBytesCountAgainstTheLimitAcrossEntries) {
     DiskFolder folder;
     RunTool("mkdir " + folder.PathOf("SRC") + " && cd " + folder.PathOf("SRC") +
-        " && head -c 33554432 /dev/zero > HALF1 && head -c 33554432 /dev/zero > HALF2 && " +
-        "printf x > ONE");
+            " && head -c 33554432 /dev/zero > HALF1 && head -c 33554432 /dev/zero > HALF2 && " +
+            "printf x > ONE");
     for (const LimitCase& c : kByteLimitCases) {
         SCOPED_TRACE(c.name);
         RunTool("cd " + folder.PathOf("SRC") + " && rm -f ../ARC.TAR && " + c.command);

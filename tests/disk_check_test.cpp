@@ -101,8 +101,7 @@ std::vector<std::string> CheckedLines(const std::vector<Change>& changes,
     std::vector<std::string> lines;
     pc::MachineSettings disk;
     disk.currentDirectory = folder.empty() ? root.Path() : root.PathOf(folder);
-    for (const Finding& finding : CheckDisk(disk))
-        lines.push_back(FormatFinding(finding));
+    for (const Finding& finding : CheckDisk(disk)) lines.push_back(FormatFinding(finding));
     return lines;
 }
 
@@ -325,7 +324,8 @@ TEST(DiskCheck, FindsWhatAnEditorShowsOtherwiseThanTheProgram) {
          {"more.mnu:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
           "saves UTF-8): the program reads it as part of the first word, "
           "\"\\xEF\\xBB\\xBFHEADLINE\", which is no keyword, and skips the HEADLINE line as a "
-          "comment" + saveIn437 + " without it"}},
+          "comment" +
+          saveIn437 + " without it"}},
         {"a byte-order mark before a menu's comment",
          {Bytes("more.mnu", bom + "; More\r\nSELECTION Back\r\n")},
          {"more.mnu:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
@@ -334,17 +334,20 @@ TEST(DiskCheck, FindsWhatAnEditorShowsOtherwiseThanTheProgram) {
          {Bytes("!readme.txt", bom + "Hello\r\n")},
          {"!readme.txt:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as "
           "Notepad saves UTF-8): the viewer shows it as \"\u2229\u2557\u2510\" before the first "
-          "line" + saveIn437 + " without it"}},
+          "line" +
+          saveIn437 + " without it"}},
         {"a headline in UTF-8, with a byte-order mark before it",
          {Bytes("more.mnu", bom + "HEADLINE \"Caf\xC3\xA9 menu \xE2\x80\x94 UTF-8\"\r\n"
                                   "SELECTION Back\r\n")},
          {"more.mnu:1: the file begins with a UTF-8 byte-order mark",
           "more.mnu:1: the headline \"Caf\u00e9 menu \u2014 UTF-8\" is written in UTF-8: the disk "
           "is shown in code page 437, where it shows as \"Caf\u251c\u2310 menu \u0393\u00c7\u00f6 "
-          "UTF-8\"" + saveIn437}},
+          "UTF-8\"" +
+              saveIn437}},
         {"a label and a status in UTF-8; a comment and a target's name are not shown",
-         {Lines("more.mnu", "; \xC2\xBB\nSELECTION \"\xC2\xBB Back\" caf\xC3\xA9.mnu\n"
-                            "STATUS \"\xC2\xAB\"\n"),
+         {Lines("more.mnu",
+                "; \xC2\xBB\nSELECTION \"\xC2\xBB Back\" caf\xC3\xA9.mnu\n"
+                "STATUS \"\xC2\xAB\"\n"),
           Lines("caf\xC3\xA9.mnu", "SELECTION Back\n")},
          {"more.mnu:2: the label \"\u00bb Back\" is written in UTF-8: the disk is shown in code "
           "page 437, where it shows as \"\u252c\u2557 Back\"",
@@ -392,8 +395,9 @@ TEST(DiskCheck, FindsWhatAnEditorShowsOtherwiseThanTheProgram) {
          {"more.mnu:2: the box leaves the screen: Y+N+5 = 21+1+5 = 27 > 25 (at row 21 no box "
           "fits)"}},
         {"an LF-only menu: the targets its lines would have are checked",
-         {Bytes("more.mnu", "; More\nSELECTION Back\nSELECTION Gone gone.mnu\n"
-                            "SELECTION Read !readme.txt\nSELECTION Guide guide.txt\n"),
+         {Bytes("more.mnu",
+                "; More\nSELECTION Back\nSELECTION Gone gone.mnu\n"
+                "SELECTION Read !readme.txt\nSELECTION Guide guide.txt\n"),
           Lines("guide.txt", "How to use the disk.\n")},
          {"more.mnu:1: line ends in LF without CR: the program reads this line and the 4 after it",
           "more.mnu:1: with these LF line ends the menu has no entries, with CR LF it would have "
@@ -408,8 +412,9 @@ TEST(DiskCheck, SuggestsNoFileThatTheDiskOpensAlready) {
     std::vector<std::string> found =
         CheckedLines({Lines("more.mnu", "SELECTION Back\nSELECTION Again mor.mnu\n"),
                       Lines("!readme.bak", "old\n")});
-    EXPECT_EQ(found, std::vector<std::string>{
-                         "more.mnu:2: entry 2 opens \"mor.mnu\": Runtime error 002: file not found"});
+    EXPECT_EQ(found,
+              std::vector<std::string>{
+                  "more.mnu:2: entry 2 opens \"mor.mnu\": Runtime error 002: file not found"});
 }
 
 TEST(DiskCheck, SuggestsOnlyAFileOfTheKindThatIsMissing) {
@@ -458,13 +463,15 @@ TEST(DiskCheck, FindsCyclesAndPrinterMenuEntries) {
          {Lines("more.mnu", "SELECTION Back\nSELECTION Again MORE.MNU\n")},
          {"more.mnu:2: the menus open each other in a cycle: \"more.mnu\" > \"more.mnu\""}},
         {"a text in the printer menu, whose F1 opens the printer menu",
-         {Lines("brevinor.lpt", "SELECTION LPT1\nSELECTION LPT2\nSELECTION LPT3\n"
-                                "SELECTION About !readme.txt\n")},
+         {Lines("brevinor.lpt",
+                "SELECTION LPT1\nSELECTION LPT2\nSELECTION LPT3\n"
+                "SELECTION About !readme.txt\n")},
          {"brevinor.lpt:4: the menus open each other in a cycle: \"brevinor.lpt\" > "
           "\"!readme.txt\" > F1 > \"brevinor.lpt\""}},
         {"a printer menu entry without a printer",
-         {Lines("brevinor.lpt", "SELECTION LPT1\nSELECTION LPT2\nSELECTION LPT3\n"
-                                "SELECTION Cancel\nSELECTION \"LPT1, no form feed\"\n")},
+         {Lines("brevinor.lpt",
+                "SELECTION LPT1\nSELECTION LPT2\nSELECTION LPT3\n"
+                "SELECTION Cancel\nSELECTION \"LPT1, no form feed\"\n")},
          {"brevinor.lpt:4: entry 4 has no target but is no printer choice (1 to 3, 5 to 7): "
           "choosing it prints nothing"}},
         {"a printer choice with a target",
@@ -487,21 +494,26 @@ TEST(DiskCheck, FindsTargetsOutsideTheDisk) {
     const std::string outside = "more.mnu:2: entry 2 opens ";
     const std::string copied = "; a copy of the disk elsewhere opens another file there, or none";
     const DiskCase cases[] = {
-        {"an absolute name", {Lines("more.mnu", "SELECTION Back\nSELECTION Other " + absolute)},
+        {"an absolute name",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Other " + absolute)},
          {outside + Quoted(absolute) + ", outside the disk: the name is absolute" + copied}},
         {"an absolute DOS name",
          {Lines("more.mnu", "SELECTION Back\nSELECTION Other " + absoluteDos)},
          {outside + Quoted(absoluteDos) + ", outside the disk: the name is absolute"}},
-        {"a drive", {Lines("more.mnu", "SELECTION Back\nSELECTION Other C:\\x.mnu")},
+        {"a drive",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Other C:\\x.mnu")},
          {outside + "\"C:\\x.mnu\", outside the disk: the name has a drive" + copied,
           outside + "\"C:\\x.mnu\": Runtime error 003: path not found"}},
-        {"a drive without a folder", {Lines("more.mnu", "SELECTION Back\nSELECTION Other a:x.mnu")},
+        {"a drive without a folder",
+         {Lines("more.mnu", "SELECTION Back\nSELECTION Other a:x.mnu")},
          {outside + "\"a:x.mnu\", outside the disk: the name has a drive",
           outside + "\"a:x.mnu\": Runtime error 002: file not found"}},
         {"a name that climbs above the disk",
          {Lines("more.mnu", "SELECTION Back\nSELECTION Other ..\\other\\x.mnu")},
-         {outside + "\"..\\other\\x.mnu\", outside the disk: the name climbs above the disk's "
-                    "folder" + copied}},
+         {outside +
+          "\"..\\other\\x.mnu\", outside the disk: the name climbs above the disk's "
+          "folder" +
+          copied}},
         {"one that climbs out and comes back in",
          {Lines("more.mnu", "SELECTION Back\nSELECTION Again sub/../../disk/more.mnu"),
           Folder("sub")},
@@ -536,13 +548,17 @@ TEST(DiskCheck, FindsNamesThatADosPcHasNot) {
         return Lines("more.mnu", "SELECTION Back\nSELECTION Other " + target + "\n");
     };
     const DiskCase cases[] = {
-        {"a long name", {opening("!calendar.txt"), Lines("!calendar.txt", "x\n")},
+        {"a long name",
+         {opening("!calendar.txt"), Lines("!calendar.txt", "x\n")},
          {entry2 + "\"!calendar.txt\"" + notDos}},
-        {"a long extension", {opening("!notes.text"), Lines("!notes.text", "x\n")},
+        {"a long extension",
+         {opening("!notes.text"), Lines("!notes.text", "x\n")},
          {entry2 + "\"!notes.text\"" + notDos}},
-        {"two dots", {opening("a.b.mnu"), Lines("a.b.mnu", "SELECTION Back\n")},
+        {"two dots",
+         {opening("a.b.mnu"), Lines("a.b.mnu", "SELECTION Back\n")},
          {entry2 + "\"a.b.mnu\"" + notDos}},
-        {"a character DOS refuses", {opening("a+b.mnu"), Lines("a+b.mnu", "SELECTION Back\n")},
+        {"a character DOS refuses",
+         {opening("a+b.mnu"), Lines("a+b.mnu", "SELECTION Back\n")},
          {entry2 + "\"a+b.mnu\"" + notDos}},
         {"a folder's long name",
          {opening("subfolder\\a.mnu"), Lines("subfolder/a.mnu", "SELECTION Back\n")},
@@ -564,11 +580,11 @@ TEST(DiskCheck, FindsNamesThatADosPcHasNot) {
 
 TEST(DiskCheck, ShowsAHundredLinesOfAKindInAFileAndCountsTheRest) {
     const std::string cut = ": line of 300 characters is cut at 255";
-    DiskCase c{"150 long lines, one mistyped keyword among them",
-               {Lines("more.mnu", "SELECTION Back\n" + Repeat("; " + Repeat("x", 298) + "\n", 120) +
-                                      "SELECTON Again\n" +
-                                      Repeat("; " + Repeat("x", 298) + "\n", 30))},
-               {}};
+    DiskCase c{
+        "150 long lines, one mistyped keyword among them",
+        {Lines("more.mnu", "SELECTION Back\n" + Repeat("; " + Repeat("x", 298) + "\n", 120) +
+                               "SELECTON Again\n" + Repeat("; " + Repeat("x", 298) + "\n", 30))},
+        {}};
     for (int line = 2; line <= 101; ++line)
         c.expected.push_back("more.mnu:" + std::to_string(line) + cut);
     c.expected.push_back("more.mnu:102: ... and 50 more lines like line 101, up to line 152");
@@ -600,8 +616,9 @@ TEST(CheckCommand, PrintsFindingsWithTheFolderAndEndsWithASummary) {
     CommandRun broken = RunCommand({disk.Path()});
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.out,
-              disk.Path() + "/brevinor.lpt: the printer menu: Runtime error 002: file not found; "
-                            "F1 in any text ends the program\n" +
+              disk.Path() +
+                  "/brevinor.lpt: the printer menu: Runtime error 002: file not found; "
+                  "F1 in any text ends the program\n" +
                   disk.Path() +
                   "/more.mnu:1: headline with blanks not quoted: the program shows only "
                   "\"More\"\n");
@@ -658,16 +675,15 @@ TEST(CheckCommand, TellsTheShortNamesOfLongOnesOnAnImage) {
         "them";
     CommandRun run = RunCommand({image.Path()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              at + "2: entry 1 opens \"!calendar.txt\"" + notDos +
-                  "; on this image its short name is \"!CALEN~1.TXT\"\n" +
-                  at + "3: entry 2 opens \"Oldnotes1990\\notes.mnu\"" + notDos +
-                  "; on this image its short name is \"OLDNOT~1\\NOTES.MNU\"\n" +
-                  at + "4: entry 3 opens \"!calender.doc\": Runtime error 002: file not found; "
-                       "did you mean \"!calendar.doc\", which nothing opens?\n" +
-                  at + "4: entry 3 opens \"!calender.doc\"" + notDos + "\n" +
-                  at + "5: entry 4 opens \"!LETTE~2.TXT\": Runtime error 002: file not found; "
-                       "did you mean \"!LETTE~1.TXT\", which nothing opens?\n");
+    EXPECT_EQ(run.out, at + "2: entry 1 opens \"!calendar.txt\"" + notDos +
+                           "; on this image its short name is \"!CALEN~1.TXT\"\n" + at +
+                           "3: entry 2 opens \"Oldnotes1990\\notes.mnu\"" + notDos +
+                           "; on this image its short name is \"OLDNOT~1\\NOTES.MNU\"\n" + at +
+                           "4: entry 3 opens \"!calender.doc\": Runtime error 002: file not found; "
+                           "did you mean \"!calendar.doc\", which nothing opens?\n" +
+                           at + "4: entry 3 opens \"!calender.doc\"" + notDos + "\n" + at +
+                           "5: entry 4 opens \"!LETTE~2.TXT\": Runtime error 002: file not found; "
+                           "did you mean \"!LETTE~1.TXT\", which nothing opens?\n");
 
     // The same menu in a zip: its names are the only ones, and the typos' near misses.
     DiskFolder folder;
@@ -679,8 +695,10 @@ TEST(CheckCommand, TellsTheShortNamesOfLongOnesOnAnImage) {
     std::string zip = "cd '" + folder.PathOf("disk") + "' && zip -q -r -X ../disk.zip .";
     ASSERT_EQ(std::system(zip.c_str()), 0);
     CommandRun zipped = RunCommand({folder.PathOf("disk.zip")});
-    EXPECT_NE(zipped.out.find(folder.PathOf("disk.zip") + ":BREVINOR.MNU:2: entry 1 opens "
-                                  "\"!calendar.txt\"" + notDos + "\n"),
+    EXPECT_NE(zipped.out.find(folder.PathOf("disk.zip") +
+                              ":BREVINOR.MNU:2: entry 1 opens "
+                              "\"!calendar.txt\"" +
+                              notDos + "\n"),
               std::string::npos)
         << zipped.out;
     EXPECT_EQ(zipped.out.find("short name"), std::string::npos) << zipped.out;
@@ -690,17 +708,20 @@ TEST(CheckCommand, ShowsUtf8InTheCodePageChosen) {
     DiskFolder disk;
     for (const Change& change : kCleanDisk) Apply(disk, change);
     disk.WriteLines("!readme.txt", "Caf\xC3\xA9\n");
-    const std::string line = disk.Path() + "/!readme.txt:1: the line \"Caf\u00e9\" is written in "
-                                           "UTF-8: the disk is shown in code page ";
-    EXPECT_EQ(RunCommand({disk.Path()}).out,
-              line + "437, where it shows as \"Caf\u251c\u2310\"; save the file in code page 437\n");
+    const std::string line = disk.Path() +
+                             "/!readme.txt:1: the line \"Caf\u00e9\" is written in "
+                             "UTF-8: the disk is shown in code page ";
+    EXPECT_EQ(
+        RunCommand({disk.Path()}).out,
+        line + "437, where it shows as \"Caf\u251c\u2310\"; save the file in code page 437\n");
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--codepage", "850", disk.Path()},
           std::vector<std::string>{"--codepage=850", disk.Path()}}) {
         CommandRun run = RunCommand(arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, line + "850, where it shows as \"Caf\u251c\u00ae\"; save the file in "
-                                  "code page 850\n");
+        EXPECT_EQ(run.out, line +
+                               "850, where it shows as \"Caf\u251c\u00ae\"; save the file in "
+                               "code page 850\n");
     }
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--codepage", "8x5", disk.Path()},
@@ -720,8 +741,9 @@ TEST(CheckCommand, RefusesBadArguments) {
         Apply(other, change);
     }
     disk.Write("plain.txt", "");
-    const std::string usage = "usage: brevinor-check [OPTION]... [DISK]  (a folder, an archive "
-                              "or a FAT disk image; default: the current folder)\n";
+    const std::string usage =
+        "usage: brevinor-check [OPTION]... [DISK]  (a folder, an archive "
+        "or a FAT disk image; default: the current folder)\n";
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -732,10 +754,12 @@ TEST(CheckCommand, RefusesBadArguments) {
         {{"-x"}, 2, "brevinor-check: unknown option -x\n" + usage},
         {{""}, 2, "brevinor-check: the disk's name is empty\n" + usage},
         // A DISK that does not open: 66 and its reason, as brevinor and the other tools.
-        {{disk.PathOf("plain.txt")}, 66,
+        {{disk.PathOf("plain.txt")},
+         66,
          "brevinor-check: " + disk.PathOf("plain.txt") +
              ": not a folder, an archive or a FAT disk image\n"},
-        {{disk.PathOf("nothing")}, 66,
+        {{disk.PathOf("nothing")},
+         66,
          "brevinor-check: " + disk.PathOf("nothing") + ": No such file or directory\n"},
     };
     for (const auto& c : cases) {
@@ -841,8 +865,7 @@ TEST_F(CheckProgram, ReadsMillionsOfEmptyLinesToTheirFinding) {
     WriteRepeated(disk, "!readme.txt", std::string(1 << 20, '\r'), crBytes >> 20);
     ProgramRun run = RunCheckProgram(disk.Path());
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.out, disk.Path() + "/!readme.txt:1022: the text has " +
-                           std::to_string(crBytes) +
+    EXPECT_EQ(run.out, disk.Path() + "/!readme.txt:1022: the text has " + std::to_string(crBytes) +
                            " lines, the viewer's store holds 1021: this line and the " +
                            std::to_string(crBytes - 1022) + " after it are not shown\n");
     EXPECT_EQ(run.err, "1 problem in 1 file\n");
@@ -870,6 +893,7 @@ struct EscapeCase {
 };
 
 TEST(CheckCommand, EscapesWhatATerminalWouldActOnOrThatDisguisesAName) {
+    // clang-format off
     const EscapeCase cases[] = {
         {"C0 controls: a title sequence", "\x1b]0;x\x07", "\\x1B]0;x\\x07", "\\x1B]0;x\\x07"},
         {"DEL", "a\x7f", "a\\x7F", "a\\x7F"},
@@ -893,22 +917,25 @@ TEST(CheckCommand, EscapesWhatATerminalWouldActOnOrThatDisguisesAName) {
         {"a C1 byte in a broken UTF-8 character", "\xe2\x80", "\xe2\\x80", "\\xE2\\x80"},
         {"C1 in an overlong form", "\xe0\x82\x9b", "\xe0\\x82\\x9B", "\\xE0\\x82\\x9B"},
     };
+    // clang-format on
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.name);
         DiskFolder disk;
         for (const Change& change : kCleanDisk) Apply(disk, change);
         // The name as a target that is missing, and as a menu with a problem.
-        disk.WriteLines("more.mnu", "SELECTION Gone " + c.raw + ".mnu\nSELECTION Odd m" + c.raw +
-                                        ".mnu\n");
+        disk.WriteLines("more.mnu",
+                        "SELECTION Gone " + c.raw + ".mnu\nSELECTION Odd m" + c.raw + ".mnu\n");
         disk.WriteLines("m" + c.raw + ".mnu", "HEADLINE More documents\n");
         CommandRun run = RunCommand({disk.Path()});
-        EXPECT_EQ(WithoutLongNameFindings(run.out), disk.Path() + "/more.mnu:1: entry 1 opens \"" + c.quoted +
-                               ".mnu\": Runtime error 002: file not found\n" + disk.Path() +
-                               "/m" + c.asFile +
-                               ".mnu:1: headline with blanks not quoted: the program shows "
-                               "only \"More\"\n");
-        EXPECT_EQ(FirstLine(RunCommand({disk.PathOf(c.raw)}).err),
-                  "brevinor-check: " + disk.Path() + "/" + c.asFile + ": No such file or directory");
+        EXPECT_EQ(WithoutLongNameFindings(run.out),
+                  disk.Path() + "/more.mnu:1: entry 1 opens \"" + c.quoted +
+                      ".mnu\": Runtime error 002: file not found\n" + disk.Path() + "/m" +
+                      c.asFile +
+                      ".mnu:1: headline with blanks not quoted: the program shows "
+                      "only \"More\"\n");
+        EXPECT_EQ(
+            FirstLine(RunCommand({disk.PathOf(c.raw)}).err),
+            "brevinor-check: " + disk.Path() + "/" + c.asFile + ": No such file or directory");
         EXPECT_EQ(FirstLine(RunCommand({"-" + c.raw}).err),
                   "brevinor-check: unknown option -" + c.asFile);
     }
@@ -923,7 +950,8 @@ std::vector<std::pair<std::string, std::string>> GuideExampleFiles() {
     std::string line;
     while (std::getline(guide, line)) {
         if (!line.starts_with(marker) || !line.ends_with(markerEnd)) continue;
-        std::string name = line.substr(marker.size(), line.size() - marker.size() - markerEnd.size());
+        std::string name =
+            line.substr(marker.size(), line.size() - marker.size() - markerEnd.size());
         std::string fence, content;
         std::getline(guide, fence);
         EXPECT_EQ(fence, "```") << name << ": the block must follow its marker";

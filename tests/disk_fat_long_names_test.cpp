@@ -137,8 +137,8 @@ void SetUnit(Image& image, size_t piece, uint16_t unit) {  // its first characte
 
 const BrokenCase kBrokenCases[] = {
     {"the long name whole", [](Image&, size_t) {}, "A long name.txt"},
-    {"a wrong checksum in one piece", [](Image& image, size_t entry) { image[entry - 32 + 13] ^= 1; },
-     "ALONGN~1.TXT"},
+    {"a wrong checksum in one piece",
+     [](Image& image, size_t entry) { image[entry - 32 + 13] ^= 1; }, "ALONGN~1.TXT"},
     {"a wrong checksum in every piece",
      [](Image& image, size_t entry) {
          image[entry - 64 + 13] ^= 1;
@@ -147,10 +147,10 @@ const BrokenCase kBrokenCases[] = {
      "ALONGN~1.TXT"},
     {"the short name changed: the long name is another's",
      [](Image& image, size_t entry) { image[entry + 7] = '2'; }, "ALONGN~2.TXT"},
-    {"the last piece missing (deleted)", [](Image& image, size_t entry) { image[entry - 64] = 0xE5; },
-     "ALONGN~1.TXT"},
-    {"the first piece missing (deleted)", [](Image& image, size_t entry) { image[entry - 32] = 0xE5; },
-     "ALONGN~1.TXT"},
+    {"the last piece missing (deleted)",
+     [](Image& image, size_t entry) { image[entry - 64] = 0xE5; }, "ALONGN~1.TXT"},
+    {"the first piece missing (deleted)",
+     [](Image& image, size_t entry) { image[entry - 32] = 0xE5; }, "ALONGN~1.TXT"},
     {"the first piece missing (a volume label in its place)",
      [](Image& image, size_t entry) { image[entry - 32 + 11] = 0x08; }, "ALONGN~1.TXT"},
     {"the pieces in the wrong order",
@@ -198,9 +198,8 @@ TEST(FatLongNames, FallsBackToTheShortNameWhereTheLongNameIsBroken) {
         const auto files = ShortPathsOf(Read(image));
         EXPECT_EQ(files.size(), kLongNameFiles.size());
         ASSERT_EQ(files.count(c.path), 1u);
-        EXPECT_EQ(files.at(c.path), std::string(c.path).find('~') == std::string::npos
-                                        ? "ALONGN~1.TXT"
-                                        : c.path);
+        EXPECT_EQ(files.at(c.path),
+                  std::string(c.path).find('~') == std::string::npos ? "ALONGN~1.TXT" : c.path);
         // The names before and after it keep theirs.
         EXPECT_EQ(files.count("!calendar.txt"), 1u);
         EXPECT_EQ(files.count("Long folder name/a text with a long name 6.txt"), 1u);

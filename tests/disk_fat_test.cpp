@@ -24,11 +24,11 @@ using Image = std::vector<uint8_t>;
 
 const char* NameOf(DiskReading reading) {
     switch (reading) {
-        case DiskReading::Read: return "Read";
-        case DiskReading::NotThisKind: return "NotThisKind";
-        case DiskReading::Broken: return "Broken";
-        case DiskReading::TooLarge: return "TooLarge";
-        case DiskReading::OutOfMemory: return "OutOfMemory";
+    case DiskReading::Read: return "Read";
+    case DiskReading::NotThisKind: return "NotThisKind";
+    case DiskReading::Broken: return "Broken";
+    case DiskReading::TooLarge: return "TooLarge";
+    case DiskReading::OutOfMemory: return "OutOfMemory";
     }
     return "?";
 }
@@ -66,7 +66,8 @@ struct ImageKind {
     std::vector<std::string> mkfsOptions;
     const char* typeField;  // what mkfs.fat writes as the file system's type
     size_t typeFieldAt;
-    bool fragments;  // mtools fills the hole TWO.TXT leaves; on FAT32 it goes on past its last cluster
+    bool fragments;  // mtools fills the hole TWO.TXT leaves; on FAT32 it goes on past its last
+                     // cluster
 };
 
 const ImageKind kImageKinds[] = {
@@ -128,8 +129,9 @@ TEST(FatImage, ReadsWhatTheToolsWrote) {
         ASSERT_EQ(std::count(clusters.begin(), clusters.end(), '<') > 1, kind.fragments)
             << "BIG.TXT's clusters: " << clusters;
         const Image image = made.Bytes();
-        ASSERT_EQ(std::string(image.begin() + kind.typeFieldAt, image.begin() + kind.typeFieldAt + 8),
-                  kind.typeField);
+        ASSERT_EQ(
+            std::string(image.begin() + kind.typeFieldAt, image.begin() + kind.typeFieldAt + 8),
+            kind.typeField);
 
         const Outcome outcome = ReadImage(image);
         ASSERT_EQ(NameOf(outcome.reading), std::string("Read")) << outcome.problem;
@@ -140,7 +142,8 @@ TEST(FatImage, ReadsWhatTheToolsWrote) {
             ASSERT_TRUE(files.count(path)) << path << " is missing";
             EXPECT_TRUE(files.at(path) == bytes) << path << " has other bytes";
         }
-        EXPECT_EQ(SortedFolders(outcome.disk), (std::vector<std::string>{"EMPTY", "SUB", "SUB/INNER"}));
+        EXPECT_EQ(SortedFolders(outcome.disk),
+                  (std::vector<std::string>{"EMPTY", "SUB", "SUB/INNER"}));
         size_t total = 0;
         for (const auto& [path, bytes] : SampleFiles()) total += bytes.size();
         EXPECT_EQ(outcome.disk.bytes, total);
@@ -225,7 +228,8 @@ void SetFatEntry(Image& image, uint32_t cluster, uint32_t value) {
     if (!layout.fat12) return SetLe(image, layout.fatOffset + 2 * cluster, 2, value);
     const size_t at = layout.fatOffset + cluster * 3 / 2;
     const uint32_t pair = Le(image, at, 2);
-    SetLe(image, at, 2, cluster % 2 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | (value & 0xFFF));
+    SetLe(image, at, 2,
+          cluster % 2 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | (value & 0xFFF));
 }
 
 uint32_t BadMark(const Image& image) { return LayoutOf(image).fat12 ? 0xFF7 : 0xFFF7; }
@@ -291,37 +295,44 @@ const HostileCase kHostileCases[] = {
          const uint32_t first = FirstCluster(image, "BIG     TXT");
          SetFatEntry(image, FatEntry(image, first), first);
      },
-     DiskReading::Broken, {"cluster chain of BIG.TXT loops"}},
+     DiskReading::Broken,
+     {"cluster chain of BIG.TXT loops"}},
     {"a chain whose first link points at itself",
      [](Image& image) {
          const uint32_t first = FirstCluster(image, "BIG     TXT");
          SetFatEntry(image, first, first);
      },
-     DiskReading::Broken, {"cluster chain of BIG.TXT loops"}},
+     DiskReading::Broken,
+     {"cluster chain of BIG.TXT loops"}},
     {"a chain that points past the last cluster",
      [](Image& image) {
          const uint32_t first = FirstCluster(image, "BIG     TXT");
          SetFatEntry(image, first, uint32_t(LayoutOf(image).clusterCount + 2));
      },
-     DiskReading::Broken, {"cluster chain of BIG.TXT leaves the disk's clusters"}},
+     DiskReading::Broken,
+     {"cluster chain of BIG.TXT leaves the disk's clusters"}},
     {"a chain that runs into a free cluster",
      [](Image& image) {
          const uint32_t first = FirstCluster(image, "BIG     TXT");
          SetFatEntry(image, first, uint32_t(LayoutOf(image).clusterCount));
      },
-     DiskReading::Broken, {"cluster chain of BIG.TXT runs into a free cluster"}},
+     DiskReading::Broken,
+     {"cluster chain of BIG.TXT runs into a free cluster"}},
     {"a chain that runs into a bad cluster",
      [](Image& image) {
          const uint32_t first = FirstCluster(image, "BIG     TXT");
          SetFatEntry(image, first, BadMark(image));
      },
-     DiskReading::Broken, {"cluster chain of BIG.TXT runs into a cluster marked bad"}},
+     DiskReading::Broken,
+     {"cluster chain of BIG.TXT runs into a cluster marked bad"}},
     {"a file that starts at cluster 1",
      [](Image& image) { SetFirstCluster(image, "BIG     TXT", 1); },
-     DiskReading::Broken, {"BIG.TXT leaves the disk's clusters (at cluster 1)"}},
+     DiskReading::Broken,
+     {"BIG.TXT leaves the disk's clusters (at cluster 1)"}},
     {"a file that starts past the last cluster",
      [](Image& image) { SetFirstCluster(image, "BIG     TXT", 0xFFF0); },
-     DiskReading::Broken, {"BIG.TXT leaves the disk's clusters (at cluster 65520)"}},
+     DiskReading::Broken,
+     {"BIG.TXT leaves the disk's clusters (at cluster 65520)"}},
 
     // Folders.
     {"a folder whose chain points at itself",
@@ -329,63 +340,100 @@ const HostileCase kHostileCases[] = {
          const uint32_t sub = FirstCluster(image, "SUB        ");
          SetFatEntry(image, sub, sub);
      },
-     DiskReading::Broken, {"cluster chain of the folder SUB loops"}},
+     DiskReading::Broken,
+     {"cluster chain of the folder SUB loops"}},
     {"an entry that names the folder it is in",
-     [](Image& image) { SetFirstCluster(image, "INNER      ", FirstCluster(image, "SUB        ")); },
-     DiskReading::Broken, {"folder SUB/INNER leads back to SUB"}},
+     [](Image& image) {
+         SetFirstCluster(image, "INNER      ", FirstCluster(image, "SUB        "));
+     },
+     DiskReading::Broken,
+     {"folder SUB/INNER leads back to SUB"}},
     {"an entry that names the folder above",
-     [](Image& image) { MakeFolderEntry(image, "DEEP    TXT", FirstCluster(image, "SUB        ")); },
-     DiskReading::Broken, {"folder SUB/INNER/DEEP.TXT leads back to SUB"}},
+     [](Image& image) {
+         MakeFolderEntry(image, "DEEP    TXT", FirstCluster(image, "SUB        "));
+     },
+     DiskReading::Broken,
+     {"folder SUB/INNER/DEEP.TXT leads back to SUB"}},
     {"an entry that names the root folder",
      [](Image& image) { SetFirstCluster(image, "INNER      ", 0); },
-     DiskReading::Broken, {"folder SUB/INNER leads back to the root folder"}},
+     DiskReading::Broken,
+     {"folder SUB/INNER leads back to the root folder"}},
     {"two folders in the same clusters",
-     [](Image& image) { MakeFolderEntry(image, "BIG     TXT", FirstCluster(image, "INNER      ")); },
-     DiskReading::Broken, {"the FAT image's folder SUB/INNER shares its clusters with another folder"}},
+     [](Image& image) {
+         MakeFolderEntry(image, "BIG     TXT", FirstCluster(image, "INNER      "));
+     },
+     DiskReading::Broken,
+     {"the FAT image's folder SUB/INNER shares its clusters with another folder"}},
     {"a folder whose chain points past the last cluster",
      [](Image& image) {
-         SetFatEntry(image, FirstCluster(image, "SUB        "), uint32_t(LayoutOf(image).clusterCount + 5));
+         SetFatEntry(image, FirstCluster(image, "SUB        "),
+                     uint32_t(LayoutOf(image).clusterCount + 5));
      },
-     DiskReading::Broken, {"cluster chain of the folder SUB leaves the disk's clusters"}},
+     DiskReading::Broken,
+     {"cluster chain of the folder SUB leaves the disk's clusters"}},
 
     // Names.
     {"a name with a slash",
      [](Image& image) { image.at(EntryAt(image, "FILE    TXT") + 1) = '/'; },
-     DiskReading::Broken, {"the FAT image's folder SUB holds a name with a \"/\" in it"}},
+     DiskReading::Broken,
+     {"the FAT image's folder SUB holds a name with a \"/\" in it"}},
     {"a blank name",
      [](Image& image) { std::memset(&image.at(EntryAt(image, "FILE    TXT")), ' ', 11); },
-     DiskReading::Broken, {"the FAT image's folder SUB holds an entry with a blank name"}},
+     DiskReading::Broken,
+     {"the FAT image's folder SUB holds an entry with a blank name"}},
     {"a blank name in the root folder",
      [](Image& image) { std::memset(&image.at(EntryAt(image, "BIG     TXT")), ' ', 11); },
-     DiskReading::Broken, {"the FAT image's root folder holds an entry with a blank name"}},
+     DiskReading::Broken,
+     {"the FAT image's root folder holds an entry with a blank name"}},
 
     // Boot sectors.
-    {"zero bytes per sector", [](Image& image) { SetLe(image, 0x0B, 2, 0); },
-     DiskReading::Broken, {"boot sector says 0 bytes per sector"}},
-    {"500 bytes per sector", [](Image& image) { SetLe(image, 0x0B, 2, 500); },
-     DiskReading::Broken, {"boot sector says 500 bytes per sector"}},
-    {"zero sectors per cluster", [](Image& image) { image[0x0D] = 0; },
-     DiskReading::Broken, {"boot sector says 0 sectors per cluster"}},
-    {"three sectors per cluster", [](Image& image) { image[0x0D] = 3; },
-     DiskReading::Broken, {"boot sector says 3 sectors per cluster"}},
-    {"zero reserved sectors", [](Image& image) { SetLe(image, 0x0E, 2, 0); },
-     DiskReading::Broken, {"boot sector says 0 reserved sectors"}},
-    {"zero FATs", [](Image& image) { image[0x10] = 0; },
-     DiskReading::Broken, {"boot sector says 0 FATs"}},
-    {"zero sectors per FAT", [](Image& image) { SetLe(image, 0x16, 2, 0); },
-     DiskReading::Broken, {"boot sector says 0 sectors per FAT"}},
+    {"zero bytes per sector",
+     [](Image& image) { SetLe(image, 0x0B, 2, 0); },
+     DiskReading::Broken,
+     {"boot sector says 0 bytes per sector"}},
+    {"500 bytes per sector",
+     [](Image& image) { SetLe(image, 0x0B, 2, 500); },
+     DiskReading::Broken,
+     {"boot sector says 500 bytes per sector"}},
+    {"zero sectors per cluster",
+     [](Image& image) { image[0x0D] = 0; },
+     DiskReading::Broken,
+     {"boot sector says 0 sectors per cluster"}},
+    {"three sectors per cluster",
+     [](Image& image) { image[0x0D] = 3; },
+     DiskReading::Broken,
+     {"boot sector says 3 sectors per cluster"}},
+    {"zero reserved sectors",
+     [](Image& image) { SetLe(image, 0x0E, 2, 0); },
+     DiskReading::Broken,
+     {"boot sector says 0 reserved sectors"}},
+    {"zero FATs",
+     [](Image& image) { image[0x10] = 0; },
+     DiskReading::Broken,
+     {"boot sector says 0 FATs"}},
+    {"zero sectors per FAT",
+     [](Image& image) { SetLe(image, 0x16, 2, 0); },
+     DiskReading::Broken,
+     {"boot sector says 0 sectors per FAT"}},
     {"zero sectors in all",
      [](Image& image) {
          SetLe(image, 0x13, 2, 0);
          SetLe(image, 0x20, 4, 0);
      },
-     DiskReading::Broken, {"boot sector says 0 sectors in all"}},
-    {"no root entries", [](Image& image) { SetLe(image, 0x11, 2, 0); },
-     DiskReading::Broken, {"gives the root folder no entries"}},
-    {"FATs larger than the volume", [](Image& image) { SetLe(image, 0x16, 2, 0xFFFF); },
-     DiskReading::Broken, {"leaves no room for data"}},
-    {"65535 reserved sectors", [](Image& image) { SetLe(image, 0x0E, 2, 0xFFFF); },
-     DiskReading::Broken, {"leaves no room for data"}},
+     DiskReading::Broken,
+     {"boot sector says 0 sectors in all"}},
+    {"no root entries",
+     [](Image& image) { SetLe(image, 0x11, 2, 0); },
+     DiskReading::Broken,
+     {"gives the root folder no entries"}},
+    {"FATs larger than the volume",
+     [](Image& image) { SetLe(image, 0x16, 2, 0xFFFF); },
+     DiskReading::Broken,
+     {"leaves no room for data"}},
+    {"65535 reserved sectors",
+     [](Image& image) { SetLe(image, 0x0E, 2, 0xFFFF); },
+     DiskReading::Broken,
+     {"leaves no room for data"}},
     {"4 G sectors in an image of a few",
      [](Image& image) {
          SetLe(image, 0x13, 2, 0);
@@ -393,24 +441,35 @@ const HostileCase kHostileCases[] = {
          SetLe(image, 0x0B, 2, 4096);
          image[0x0D] = 1;
      },
-     DiskReading::Broken, {"cluster chain of the root folder"}},
+     DiskReading::Broken,
+     {"cluster chain of the root folder"}},
 
     // Images cut short.
-    {"an image cut after its boot sector", [](Image& image) { image.resize(512); },
-     DiskReading::Broken, {"cut short: it ends inside its FAT"}},
+    {"an image cut after its boot sector",
+     [](Image& image) { image.resize(512); },
+     DiskReading::Broken,
+     {"cut short: it ends inside its FAT"}},
     {"an image cut inside its root folder",
      [](Image& image) { image.resize(LayoutOf(image).rootOffset + 100); },
-     DiskReading::Broken, {"cut short: it ends inside its root folder"}},
+     DiskReading::Broken,
+     {"cut short: it ends inside its root folder"}},
     {"an image cut inside a file",
      [](Image& image) {
-         image.resize(ClusterOffset(image, FirstCluster(image, "BIG     TXT")) + LayoutOf(image).clusterBytes);
+         image.resize(ClusterOffset(image, FirstCluster(image, "BIG     TXT")) +
+                      LayoutOf(image).clusterBytes);
      },
-     DiskReading::Broken, {"cut short: cluster", "of BIG.TXT lies past its end"}},
+     DiskReading::Broken,
+     {"cut short: cluster", "of BIG.TXT lies past its end"}},
     {"an image cut before a folder's cluster",
-     [](Image& image) { image.resize(ClusterOffset(image, FirstCluster(image, "INNER      ")) + 10); },
-     DiskReading::Broken, {"cut short: cluster", "of the folder SUB/INNER lies past its end"}},
-    {"an image cut shorter than a sector", [](Image& image) { image.resize(511); },
-     DiskReading::NotThisKind, {}},
+     [](Image& image) {
+         image.resize(ClusterOffset(image, FirstCluster(image, "INNER      ")) + 10);
+     },
+     DiskReading::Broken,
+     {"cut short: cluster", "of the folder SUB/INNER lies past its end"}},
+    {"an image cut shorter than a sector",
+     [](Image& image) { image.resize(511); },
+     DiskReading::NotThisKind,
+     {}},
 };
 
 TEST(FatImage, RefusesHostileImagesWithTheirProblem) {
@@ -446,11 +505,18 @@ const NameCase kNameCases[] = {
     {"a full 8.3 name", "ABCDEFGHIJK", "ABCDEFGH.IJK"},
     {"a short extension", "A       B  ", "A.B"},
     {"a blank inside the name", "A B     TXT", "A B.TXT"},
-    {"05h stands for E5h", "\x05" "ABC    TXT", "\xE5" "ABC.TXT"},
+    {"05h stands for E5h",
+     "\x05"
+     "ABC    TXT",
+     "\xE5"
+     "ABC.TXT"},
     {"05h only first", "A\x05      TXT", "A\x05.TXT"},
     {"code page bytes kept", "\x80\x99\xE1\xFF    \x82  ", "\x80\x99\xE1\xFF.\x82"},
     {"lower case kept", "lower   txt", "lower.txt"},
-    {"control bytes kept", "\x01\x1B" "         ", "\x01\x1B"},
+    {"control bytes kept",
+     "\x01\x1B"
+     "         ",
+     "\x01\x1B"},
 };
 
 TEST(FatImage, NamesFilesAsTheirEntriesStoreThem) {
@@ -537,6 +603,7 @@ Image PartitionedDisk(const Image& volume) {
 // mkfs.fat makes FAT12 up to 4084 clusters, and FAT16 from 4087 on only: the
 // volume of 4085 is its smallest FAT16 volume with the last two sectors cut off.
 TEST(FatImage, TellsFat12FromFat16ByTheCountOfClusters) {
+    // clang-format off
     const struct {
         const char* name;
         int kibibytes;
@@ -548,6 +615,7 @@ TEST(FatImage, TellsFat12FromFat16ByTheCountOfClusters) {
         {"4084 clusters: FAT12", 2071, {"-F", "12", "-s", "1", "-a", "-R", "2"}, 0, 4084, "FAT12   "},
         {"4085 clusters: FAT16", 2076, {"-F", "16", "-s", "1", "-a"}, 2, 4085, "FAT16   "},
     };
+    // clang-format on
     const std::string bytes = PatternBytes(5000, 9);  // a chain of ten clusters
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -675,7 +743,8 @@ TEST(FatImage, KeepsWhatTheChainHoldsWhereTheSizeSaysMore) {
     const Image original = made.Bytes();
     const size_t entry = EntryAt(original, "FILE    TXT");
     const size_t chainStart = ClusterOffset(original, FirstCluster(original, "FILE    TXT"));
-    const std::string chainBytes(original.begin() + chainStart, original.begin() + chainStart + 3 * 512);
+    const std::string chainBytes(original.begin() + chainStart,
+                                 original.begin() + chainStart + 3 * 512);
     ASSERT_EQ(chainBytes.substr(0, 1200), bytes);
 
     const struct {
@@ -696,7 +765,8 @@ TEST(FatImage, KeepsWhatTheChainHoldsWhereTheSizeSaysMore) {
         SetLe(image, entry + 28, 4, c.size);
         const Outcome outcome = ReadImage(image);
         ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
-        EXPECT_TRUE(FilesOf(outcome.disk) == (std::map<std::string, std::string>{{"FILE.TXT", c.kept}}));
+        EXPECT_TRUE(FilesOf(outcome.disk) ==
+                    (std::map<std::string, std::string>{{"FILE.TXT", c.kept}}));
         EXPECT_EQ(outcome.disk.bytes, c.kept.size());
     }
 
@@ -715,7 +785,8 @@ Image WithEmptyFiles(const Image& original, size_t count) {
     size_t at = layout.rootOffset;
     while (image[at] != 0) at += 32;
     for (size_t i = 0; i < count; ++i, at += 32) {
-        if (at + 32 > layout.rootOffset + layout.rootBytes) throw std::runtime_error("root too small");
+        if (at + 32 > layout.rootOffset + layout.rootBytes)
+            throw std::runtime_error("root too small");
         char name[32];  // room for any size_t, though i stays under 10,000,000
         std::snprintf(name, sizeof name, "F%07zuTXT", i);
         std::memcpy(&image[at], name, 11);
@@ -785,7 +856,8 @@ TEST(FatImage, NestsFoldersAsDeepAsDosCanName) {
         const Outcome outcome = ReadImage(made.Bytes());
         if (depth == 32) {
             ASSERT_EQ(outcome.reading, DiskReading::Read) << outcome.problem;
-            EXPECT_EQ(FilesOf(outcome.disk), (std::map<std::string, std::string>{{path + "/END.TXT", "end"}}));
+            EXPECT_EQ(FilesOf(outcome.disk),
+                      (std::map<std::string, std::string>{{path + "/END.TXT", "end"}}));
             EXPECT_EQ(outcome.disk.folders.size(), 32u);
         } else {
             EXPECT_EQ(NameOf(outcome.reading), std::string("Broken"));

@@ -26,7 +26,8 @@ pc::MountedDisk TestDisk() {
         File("DISK/SUB/!A.TXT", "a text\r\n"),
         File("DISK/same.txt", "lower"),
         File("DISK/SAME.TXT", "upper"),
-        File("DISK/!OLD.TXT", "", "compression method 1 (shrink), which this program cannot unpack"),
+        File("DISK/!OLD.TXT", "",
+             "compression method 1 (shrink), which this program cannot unpack"),
         File("OUTSIDE.TXT", "outside"),
     };
     memory->folders = {"DISK", "DISK/SUB", "DISK/EMPTY"};

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr uint8_t kGuard = 0xA5;       // the bytes around the blocks
-constexpr uint8_t kUntouched = 0x5A;   // the line-start table before loading
+constexpr uint8_t kGuard = 0xA5;      // the bytes around the blocks
+constexpr uint8_t kUntouched = 0x5A;  // the line-start table before loading
 constexpr int kGuardBytes = 64;
 
 // A document in its two heap blocks, each followed by a guard block, so that a
@@ -82,24 +82,40 @@ TEST_F(DocumentStoreTest, TheEdgeCasesGiveTheirLineStartsAndFillPosition) {
     struct StoreCase {
         const char* name;
         std::string file;
-        std::vector<std::string> lines;  // the two end lines included
+        std::vector<std::string> lines;   // the two end lines included
         std::vector<int16_t> lineStarts;  // entries 1 to line count
         int16_t fillPosition;
     };
     const StoreCase cases[] = {
         {"an empty file", "", {"", kEnd}, {0, 0}, 17},
-        {"three lines of 2, 0 and 3 characters", "ab\r\n\r\ncde\r\n",
-         {"ab", "", "cde", "", kEnd}, {0, 2, 2, 5, 5}, 22},
-        {"blank lines stay in their place", "\r\nx\r\n\r\n\r\ny\r\n",
-         {"", "x", "", "", "y", "", kEnd}, {0, 0, 1, 1, 1, 2, 2}, 19},
+        {"three lines of 2, 0 and 3 characters",
+         "ab\r\n\r\ncde\r\n",
+         {"ab", "", "cde", "", kEnd},
+         {0, 2, 2, 5, 5},
+         22},
+        {"blank lines stay in their place",
+         "\r\nx\r\n\r\n\r\ny\r\n",
+         {"", "x", "", "", "y", "", kEnd},
+         {0, 0, 1, 1, 1, 2, 2},
+         19},
         {"a last line without a line end", "ab\r\ncd", {"ab", "cd", "", kEnd}, {0, 2, 4, 4}, 21},
-        {"a line end at the very end adds no line", "ab\r\ncd\r\n",
-         {"ab", "cd", "", kEnd}, {0, 2, 4, 4}, 21},
-        {"LF alone is a character of the line", "ab\ncd\r\n",
-         {"ab\ncd", "", kEnd}, {0, 5, 5}, 22},
-        {"a line of 100 characters keeps 80", std::string(100, 'x') + "\r\nz\r\n",
-         {std::string(80, 'x'), "z", "", kEnd}, {0, 80, 81, 81}, 98},
-        {"nothing after a Ctrl-Z is read", "ab\r\n\x1a" "cd\r\n", {"ab", "", kEnd}, {0, 2, 2}, 19},
+        {"a line end at the very end adds no line",
+         "ab\r\ncd\r\n",
+         {"ab", "cd", "", kEnd},
+         {0, 2, 4, 4},
+         21},
+        {"LF alone is a character of the line", "ab\ncd\r\n", {"ab\ncd", "", kEnd}, {0, 5, 5}, 22},
+        {"a line of 100 characters keeps 80",
+         std::string(100, 'x') + "\r\nz\r\n",
+         {std::string(80, 'x'), "z", "", kEnd},
+         {0, 80, 81, 81},
+         98},
+        {"nothing after a Ctrl-Z is read",
+         "ab\r\n\x1a"
+         "cd\r\n",
+         {"ab", "", kEnd},
+         {0, 2, 2},
+         19},
     };
     for (const StoreCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +142,10 @@ TEST_F(DocumentStoreTest, TheLargestFileTheTableTakesEndsAtEntry1024) {
 }
 
 TEST_F(DocumentStoreTest, FillerEntriesNearTheTableEndStopAtEntry1024) {
-    struct FillerCase { int fileLines; int fillerEntries; };
+    struct FillerCase {
+        int fileLines;
+        int fillerEntries;
+    };
     for (FillerCase c : {FillerCase{998, 24}, {999, 23}, {1010, 12}, {1020, 2}}) {
         SCOPED_TRACE(c.fileLines);
         FillLineStarts();
@@ -155,14 +174,13 @@ TEST_F(DocumentStoreTest, TextsBeyondTheLimitsKeepWhatFitsAndStillEnd) {
     const LimitCase cases[] = {
         {"one line more than the table takes", NumberedLines(1022), 1023, "1021....",
          1021 * 8 + 17},
-        {"far more lines than the table takes", NumberedLines(3000, 1), 1023, "1",
-         1021 + 17},
+        {"far more lines than the table takes", NumberedLines(3000, 1), 1023, "1", 1021 + 17},
         {"more characters than the buffer holds", NumberedLines(310, 80), 302,
          "0300" + std::string(60, '.'), 24001},
         {"a buffer filled exactly takes no later line, not even an empty one",
          exactlyFull + "\r\nlater\r\n", 302, std::string(64, 'f'), 24001},
-        {"a line that just fits is kept whole", NumberedLines(299, 80) + "short\r\n", 302,
-         "short", 299 * 80 + 5 + 17},
+        {"a line that just fits is kept whole", NumberedLines(299, 80) + "short\r\n", 302, "short",
+         299 * 80 + 5 + 17},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +216,10 @@ TEST_F(DocumentStoreTest, AppendLineTakesNothingBeyondTheBlocks) {
 
 TEST_F(DocumentStoreTest, AFileThatCannotBeOpenedEndsTheProgramWithItsDosError) {
     disk.MakeFolder("!folder");
-    struct OpenCase { const char* name; int exitCode; };
+    struct OpenCase {
+        const char* name;
+        int exitCode;
+    };
     for (OpenCase c : {OpenCase{"!missing.txt", 2}, {"nothere/!a.txt", 3}, {"!folder", 5}}) {
         SCOPED_TRACE(c.name);
         RunResult result = pc.Run([&] { LoadDocument(document, c.name); });
@@ -232,7 +253,10 @@ long BytesReadSoFar() {
 
 TEST_F(DocumentStoreTest, AFullStoreReadsNoFurther) {
     const std::string tail(8 << 20, 'x');  // one long line after the store is full
-    struct FullCase { const char* name; std::string file; };
+    struct FullCase {
+        const char* name;
+        std::string file;
+    };
     const FullCase cases[] = {
         {"all lines taken", NumberedLines(kMostTextLines) + tail},
         {"all characters taken", NumberedLines(310, 80) + tail},

@@ -144,8 +144,10 @@ TEST_F(HygieneTest, NoFileIsLeftOpenAtAKeyWaitOrAfterAScreenEnds) {
     Append(printBoth, PrintKeys(6));
     printBoth.push_back(kEscKey);
     const ScreenCase cases[] = {
-        {"a menu, a sub-menu and a text", menu("brevinor.mnu"),
-         {kEnterKey, kDownKey, kEnterKey, kEscKey, kEscKey, kEscKey}, 0},
+        {"a menu, a sub-menu and a text",
+         menu("brevinor.mnu"),
+         {kEnterKey, kDownKey, kEnterKey, kEscKey, kEscKey, kEscKey},
+         0},
         {"a text printed on a file and on a command", view, printBoth, 0},
         {"a text printed on a full device", view, PrintKeys(3), 159},
         {"a menu that names a missing file", menu("missing.mnu"), {}, 2},

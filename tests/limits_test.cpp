@@ -71,10 +71,10 @@ struct LimitsTest : ::testing::Test {
     void TearDown() override { EXPECT_EQ(ProcessFdCount(), fdsBefore); }
 
     pc::MachineSettings Settings(size_t heapBytes = pc::kHeapBytes) const {
-        return {.heapBytes = heapBytes,
-                .currentDirectory = disk.Path(),
-                .printerDestinations = {printers.PathOf("lpt1"), printers.PathOf("lpt2"),
-                                        "/dev/full"}};
+        return {
+            .heapBytes = heapBytes,
+            .currentDirectory = disk.Path(),
+            .printerDestinations = {printers.PathOf("lpt1"), printers.PathOf("lpt2"), "/dev/full"}};
     }
 };
 
@@ -145,7 +145,9 @@ TEST_F(LimitsTest, AFiveMegabyteLineWithoutALineEndKeepsItsBeginning) {
 
 TEST_F(LimitsTest, AFileOfOnlyCtrlZHasNoLines) {
     disk.Write("!text.txt", "\x1a\x1a\x1a\r\nnever read\r\n");
-    disk.Write("empty.mnu", "\x1a" "SELECTION \"never read\"\r\n");
+    disk.Write("empty.mnu",
+               "\x1a"
+               "SELECTION \"never read\"\r\n");
     HeadlessPc machine(Settings());
     // The menu has no entry: Enter beeps and opens nothing, Esc leaves with -1.
     machine.Keys({kEscKey, kEnterKey, kEscKey});
@@ -287,9 +289,11 @@ TEST_F(LimitsTest, ScreensThatNestWithoutEndStopWithTheirRunTimeError) {
     const NestCase cases[] = {
         {"two menus: the stack runs out first", pc::kHeapBytes, kPrinterMenu, {kEnterKey}, 202},
         {"two menus on a smaller heap", 100 * 1024, kPrinterMenu, {kEnterKey}, 203},
-        {"a menu, its text and the printer menu", pc::kHeapBytes,
+        {"a menu, its text and the printer menu",
+         pc::kHeapBytes,
          "SELECTION \"the main menu again\" brevinor.mnu\n",
-         {kDownKey, kEnterKey, kF1Key, kEnterKey}, 203},
+         {kDownKey, kEnterKey, kF1Key, kEnterKey},
+         203},
     };
     for (const NestCase& c : cases) {
         SCOPED_TRACE(c.name);

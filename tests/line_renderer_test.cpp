@@ -20,9 +20,8 @@ namespace {
 // Colour display: 'w' white on blue, 'W' blinking white on blue, 'y' yellow on
 // blue, 'k' black on grey, 'K' blinking white on grey, 'g' white on grey,
 // 'v' yellow on grey.
-const std::map<uint8_t, char> kColourLegend = {{0x1F, 'w'}, {0x9F, 'W'}, {0x1E, 'y'},
-                                               {0x70, 'k'}, {0xFF, 'K'}, {0x7F, 'g'},
-                                               {0x7E, 'v'}};
+const std::map<uint8_t, char> kColourLegend = {{0x1F, 'w'}, {0x9F, 'W'}, {0x1E, 'y'}, {0x70, 'k'},
+                                               {0xFF, 'K'}, {0x7F, 'g'}, {0x7E, 'v'}};
 // Monochrome display: 'n' light grey on blue, 'N' blinking light grey on blue,
 // 'h' white on blue, 'k' black on grey.
 const std::map<uint8_t, char> kMonoLegend = {{0x17, 'n'}, {0x97, 'N'}, {0x1F, 'h'}, {0x70, 'k'}};
@@ -83,7 +82,6 @@ struct LineRendererTest : ::testing::Test {
     }
 };
 
-
 TEST_F(LineRendererTest, MarkupBecomesColoursAndTakesNoCells) {
     const MarkupCase cases[] = {
         {"braces in the middle", "say {this} now", "say this now  ", "wwwwyyyywwwwww"},
@@ -96,8 +94,8 @@ TEST_F(LineRendererTest, MarkupBecomesColoursAndTakesNoCells) {
         {"> and } alone change nothing visible", ">a}b", "ab ", "www"},
         {"< inside [ blinks on grey", "[a<b>c", "abc ", "kKgw"},
         {"{ inside [ is yellow on grey", "[a{b}c]d", "abcd ", "kvgww"},
-        {"the end line: a blinking dot, 11 cells, a blinking dot",
-         std::string(kEndLine), ".End of Text.  ", "WwwwwwwwwwwwWww"},
+        {"the end line: a blinking dot, 11 cells, a blinking dot", std::string(kEndLine),
+         ".End of Text.  ", "WwwwwwwwwwwwWww"},
         {"markup characters cannot be written", "<>{}[]", "   ", "www"},
     };
     ExpectMarkupCases(cases, kColourLegend);
@@ -161,9 +159,8 @@ TEST_F(LineRendererTest, ACutAtAColumnKeepsTheLineOnItsRow) {
     // Markup past the cut still sets the colours.
     EXPECT_EQ(CurrentAttribute, 0x70);
     RenderAt(4, 4, 79);
-    EXPECT_EQ(pc.Text(1, 1, 5, 80), (Rows{seventyNine + " ", seventyNine + " ",
-                                          seventyNine + " ", seventyNine + " ",
-                                          std::string(80, ' ')}));
+    EXPECT_EQ(pc.Text(1, 1, 5, 80), (Rows{seventyNine + " ", seventyNine + " ", seventyNine + " ",
+                                          seventyNine + " ", std::string(80, ' ')}));
     EXPECT_EQ(pc.Colours(4, 78, 4, 79, kColourLegend), Rows{"kk"});
     EXPECT_EQ(pc.CursorRow(), 4);  // nothing wrapped
     EXPECT_EQ(pc.CursorColumn(), 80);

@@ -30,7 +30,8 @@ std::string EffectOf(const std::string& line) {
         add("entry [" + MenuEntryAt(i).label.Str() + "] [" + MenuEntryAt(i).target.Str() + "]");
     if (!Menu.headline.Empty()) add("headline [" + Menu.headline.Str() + "]");
     if (!Menu.status.Empty()) add("status [" + Menu.status.Str() + "]");
-    if (column != 77 || row != 88) add("position " + std::to_string(column) + "," + std::to_string(row));
+    if (column != 77 || row != 88)
+        add("position " + std::to_string(column) + "," + std::to_string(row));
     return effect.empty() ? "nothing" : effect;
 }
 
@@ -44,15 +45,14 @@ TEST(MenuLine, FollowsTheTokenRules) {
     const std::string x90(90, 'x'), x80(80, 'x');
     const LineCase cases[] = {
         // Quoted and plain tokens.
-        {"quoted label with blanks, plain text target",
-         "SELECTION \"Read me first\" !readme.txt", "entry [Read me first] [!readme.txt]"},
+        {"quoted label with blanks, plain text target", "SELECTION \"Read me first\" !readme.txt",
+         "entry [Read me first] [!readme.txt]"},
         {"lower-case keyword, plain label, nothing after it", "selection Quit", "entry [Quit] []"},
-        {"a quoted token holds blanks, TABs, commas and parentheses",
-         "SELECTION \"a, b\t(c)\" t", "entry [a, b\t(c)] [t]"},
+        {"a quoted token holds blanks, TABs, commas and parentheses", "SELECTION \"a, b\t(c)\" t",
+         "entry [a, b\t(c)] [t]"},
         {"a quote inside a plain token is an ordinary character", "SELECTION ab\"cd t",
          "entry [ab\"cd] [t]"},
-        {"two quotes in a row are an empty argument", "SELECTION \"\" target",
-         "entry [] [target]"},
+        {"two quotes in a row are an empty argument", "SELECTION \"\" target", "entry [] [target]"},
         {"an unclosed quote runs to the end of the line", "HEADLINE \"Open end, (really)",
          "headline [Open end, (really)]"},
         {"a quoted keyword is a keyword", "\"SELECTION\" a b", "entry [a] [b]"},
@@ -81,8 +81,7 @@ TEST(MenuLine, FollowsTheTokenRules) {
         {"a quoted headline keeps both", "HEADLINE \"Main menu\"", "headline [Main menu]"},
         {"the status ignores a second argument", "Status \"Press [Esc]\" more",
          "status [Press [Esc]]"},
-        {"a label of 90 characters keeps 80", "SELECTION " + x90 + " t",
-         "entry [" + x80 + "] [t]"},
+        {"a label of 90 characters keeps 80", "SELECTION " + x90 + " t", "entry [" + x80 + "] [t]"},
         {"a line used up by its first argument has an empty target",
          "SELECTION \"" + std::string(244, 'y'), "entry [" + std::string(80, 'y') + "] []"},
         {"a line used up by a plain first argument", "SELECTION " + std::string(245, 'z'),
@@ -135,12 +134,10 @@ TEST(MenuLine, ParsePositionTellsAWrittenZeroFromNoNumber) {
         int16_t value;
     };
     const Case cases[] = {
-        {"0", true, 0},         {"-0", true, 0},       {"+$00", true, 0},
-        {"  000", true, 0},     {"12", true, 12},      {"-$10", true, -16},
-        {"32767", true, 32767}, {"-32768", true, -32768},
-        {"", false, 0},         {"$", false, 0},       {"-", false, 0},
-        {"0x", false, 0},       {"32768", false, 0},   {"$8000", false, 0},
-        {"7 ", false, 0},       {"--0", false, 0},
+        {"0", true, 0},      {"-0", true, 0},     {"+$00", true, 0},      {"  000", true, 0},
+        {"12", true, 12},    {"-$10", true, -16}, {"32767", true, 32767}, {"-32768", true, -32768},
+        {"", false, 0},      {"$", false, 0},     {"-", false, 0},        {"0x", false, 0},
+        {"32768", false, 0}, {"$8000", false, 0}, {"7 ", false, 0},       {"--0", false, 0},
     };
     for (const Case& c : cases) {
         int16_t value = 99;
@@ -265,7 +262,8 @@ TEST_F(MenuFileTest, ANewReadClearsOnlyCountWidthHeadlineAndStatus) {
 TEST_F(MenuFileTest, AnEmptyFileGivesEmptyTables) {
     disk.WriteLines("full.mnu", "HEADLINE h\nSTATUS s\nSELECTION a b\nPOSITION 9 9\n");
     Load("full.mnu");
-    for (const std::string& bytes : {std::string(), std::string("\x1a" "SELECTION late\r\n")}) {
+    for (const std::string& bytes : {std::string(), std::string("\x1a"
+                                                                "SELECTION late\r\n")}) {
         disk.Write("empty.mnu", bytes);
         Load("empty.mnu");
         EXPECT_EQ(Menu.entryCount, 0);
@@ -279,7 +277,8 @@ TEST_F(MenuFileTest, AnEmptyFileGivesEmptyTables) {
 
 TEST_F(MenuFileTest, SelectionsAfterTheTwentiethAreSkipped) {
     std::string file;
-    for (int i = 1; i <= 20; ++i) file += "SELECTION e" + std::to_string(i) + " t" + std::to_string(i) + "\n";
+    for (int i = 1; i <= 20; ++i)
+        file += "SELECTION e" + std::to_string(i) + " t" + std::to_string(i) + "\n";
     file += "SELECTION \"a very much longer twenty-first label\" t21\nSELECTION e22 t22\n";
     file += "HEADLINE \"still read\"\n";
     disk.WriteLines("many.mnu", file);

@@ -23,8 +23,8 @@ namespace {
 
 // '.' the screen beneath, 'b' brown on grey, 'k' black on grey, 'r' grey on red,
 // 's' shadow.
-const std::map<uint8_t, char> kLegend = {{0x1F, '.'}, {0x76, 'b'}, {0x70, 'k'}, {0x47, 'r'},
-                                         {0x10, 's'}};
+const std::map<uint8_t, char> kLegend = {
+    {0x1F, '.'}, {0x76, 'b'}, {0x70, 'k'}, {0x47, 'r'}, {0x10, 's'}};
 
 void FillScreen(uint8_t c, uint8_t attribute) {
     uint8_t* memory = pc::TextVideoMemory();
@@ -112,20 +112,32 @@ TEST(MenuKeys, FollowTheNavigationTable) {
         {"Up from the last entry", {kEndKey, kUpKey, kEnterKey}, 2, 0},
         {"End goes to the last entry", {kEndKey, kEnterKey}, 3, 0},
         {"PgDn goes to the last entry", {kPgDnKey, kEnterKey}, 3, 0},
-        {"End and PgDn on the last entry do not beep", {kEndKey, kEndKey, kPgDnKey, kEnterKey}, 3, 0},
+        {"End and PgDn on the last entry do not beep",
+         {kEndKey, kEndKey, kPgDnKey, kEnterKey},
+         3,
+         0},
         {"Home goes to the first entry", {kEndKey, kHomeKey, kEnterKey}, 1, 0},
         {"PgUp goes to the first entry", {kDownKey, kPgUpKey, kEnterKey}, 1, 0},
         {"Home and PgUp on the first entry do not beep", {kHomeKey, kPgUpKey, kEnterKey}, 1, 0},
         {"the selection does not wrap round",
-         {kUpKey, kUpKey, kEndKey, kDownKey, kDownKey, kEnterKey}, 3, 4},
+         {kUpKey, kUpKey, kEndKey, kDownKey, kDownKey, kEnterKey},
+         3,
+         4},
         {"other extended keys beep and change nothing",
-         {kDownKey, kF1Key, kLeft, kRight, kIns, kDel, kShiftTab, kEnterKey}, 2, 6},
-        {"plain keys do nothing", {kDownKey, Key::Byte('x'), Key::Byte(' '), Key::Byte(9),
-                                   Key::Byte(8), Key::Byte(255), kEnterKey}, 2, 0},
+         {kDownKey, kF1Key, kLeft, kRight, kIns, kDel, kShiftTab, kEnterKey},
+         2,
+         6},
+        {"plain keys do nothing",
+         {kDownKey, Key::Byte('x'), Key::Byte(' '), Key::Byte(9), Key::Byte(8), Key::Byte(255),
+          kEnterKey},
+         2,
+         0},
         {"Esc leaves with -1", {kDownKey, kEscKey}, -1, 0},
         {"extended 27 beeps and leaves with -1", {kDownKey, Key::Extended(27)}, -1, 1},
         {"extended 13 beeps and starts a new pass, S kept",
-         {kDownKey, Key::Extended(13), kEnterKey}, 2, 1},
+         {kDownKey, Key::Extended(13), kEnterKey},
+         2,
+         1},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +288,7 @@ TEST_F(MenuLoopTest, AMenuFileChangedWhileASubMenuIsOpenShowsItsNewContents) {
     EXPECT_EQ(RowText(back, 7, 21, 29), "Changed  ");
     EXPECT_EQ(RowText(back, 12, 21, 29), "New four ");
     EXPECT_EQ(RowColours(back, 10, 21, 29), std::string(9, 'k'));  // entry 2 still selected
-    EXPECT_EQ(RowText(back, 25, 1, 11), "           ");               // the new file has no status
+    EXPECT_EQ(RowText(back, 25, 1, 11), "           ");            // the new file has no status
 }
 
 // Extended 13 ends the pass as Enter on an entry with a target does: the next
@@ -353,8 +365,9 @@ TEST_F(MenuLoopTest, ATextEntryOpensTheViewerAndTheMenuIsReadAgainAfterIt) {
     disk.WriteLines("!read.txt", "A line to read.\n");
     BetweenKeys user(pc, [&](int wait) {
         if (wait == 3)  // the viewer is on the screen
-            disk.WriteLines("texts.mnu", "HEADLINE Later\nSELECTION Quit\nSELECTION Again !read.txt\n"
-                                         "POSITION 10 5\n");
+            disk.WriteLines("texts.mnu",
+                            "HEADLINE Later\nSELECTION Quit\nSELECTION Again !read.txt\n"
+                            "POSITION 10 5\n");
     });
     pc.Keys({kDownKey, kEnterKey, kEscKey, kUpKey, kEnterKey});
     RunResult run = Run("texts.mnu");
@@ -437,8 +450,8 @@ TEST(MenuNesting, EndlessNestingEndsWithARunTimeError) {
 }
 
 TEST(MenuPosition, BoxesOffTheScreenOrPastTheByteRangeNeverBreakTheMenu) {
-    const char* positions[] = {"257 5",  "5 261",         "-1 -1",       "0 0",
-                               "70 20",  "-32768 -32768", "32767 32767", "32767 -32768"};
+    const char* positions[] = {"257 5", "5 261",         "-1 -1",       "0 0",
+                               "70 20", "-32768 -32768", "32767 32767", "32767 -32768"};
     for (const char* position : positions) {
         SCOPED_TRACE(position);
         DiskFolder disk;
@@ -488,8 +501,7 @@ TEST(MenuPosition, APositionPastTheByteRangeDoesNotWrapOntoTheScreen) {
 TEST(MenuMain, RunsOverTheTitleScreenAndLeavingItEndsTheProgram) {
     for (const Key& leave : {kEscKey, kEnterKey}) {
         DiskFolder disk;
-        disk.WriteLines("brevinor.mnu",
-                        "HEADLINE \"Main menu\"\nSELECTION Leave\nPOSITION 20 8\n");
+        disk.WriteLines("brevinor.mnu", "HEADLINE \"Main menu\"\nSELECTION Leave\nPOSITION 20 8\n");
         disk.WriteLines("!brevnor.1st", "An opening text.\n");
         HeadlessPc pc({.currentDirectory = disk.Path()});
         FillScreen('u', 0x07);  // the user's screen

@@ -57,17 +57,17 @@ const char kThreeEntries[] =
 TEST_F(MenuWindowTest, DrawsTheBoxOfWidth20CellByCell) {
     Draw(kThreeEntries, 2);
     EXPECT_EQ(pc.Text(4, 9, 13, 34), (Rows{
-                                          "··························",
-                                          "·╔════════════════════╗···",
-                                          "·║Main menu           ║▓▓·",
-                                          "·╠════════════════════╣▓▓·",
-                                          "·║First               ║▓▓·",
-                                          "·║Twenty characters ok║▓▓·",
-                                          "·║Third               ║▓▓·",
-                                          "·╚════════════════════╝▓▓·",
-                                          "··▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓·",
-                                          "··························",
-                                      }));
+                                         "··························",
+                                         "·╔════════════════════╗···",
+                                         "·║Main menu           ║▓▓·",
+                                         "·╠════════════════════╣▓▓·",
+                                         "·║First               ║▓▓·",
+                                         "·║Twenty characters ok║▓▓·",
+                                         "·║Third               ║▓▓·",
+                                         "·╚════════════════════╝▓▓·",
+                                         "··▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓·",
+                                         "··························",
+                                     }));
     EXPECT_EQ(pc.Colours(4, 9, 13, 34, kLegend), (Rows{
                                                      "..........................",
                                                      ".bbbbbbbbbbbbbbbbbbbbbb...",
@@ -144,17 +144,17 @@ TEST_F(MenuWindowTest, LaterCallsRedrawOnlyTheEntryRowsAndTheBottomShadow) {
     FillScreen('x', 0x07);
     DrawMenuEntries(x, y, 3);  // from the shadow window the first call left
     EXPECT_EQ(pc.Text(4, 9, 13, 34), (Rows{
-                                          "xxxxxxxxxxxxxxxxxxxxxxxxxx",
-                                          "xxxxxxxxxxxxxxxxxxxxxxxxxx",
-                                          "xxxxxxxxxxxxxxxxxxxxxxxxxx",
-                                          "xxxxxxxxxxxxxxxxxxxxxxxxxx",
-                                          "x║First               ║▓▓x",
-                                          "x║Twenty characters ok║▓▓x",
-                                          "x║Third               ║▓▓x",
-                                          "xxxxxxxxxxxxxxxxxxxxxxxxxx",
-                                          "xx▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓x",
-                                          "xxxxxxxxxxxxxxxxxxxxxxxxxx",
-                                      }));
+                                         "xxxxxxxxxxxxxxxxxxxxxxxxxx",
+                                         "xxxxxxxxxxxxxxxxxxxxxxxxxx",
+                                         "xxxxxxxxxxxxxxxxxxxxxxxxxx",
+                                         "xxxxxxxxxxxxxxxxxxxxxxxxxx",
+                                         "x║First               ║▓▓x",
+                                         "x║Twenty characters ok║▓▓x",
+                                         "x║Third               ║▓▓x",
+                                         "xxxxxxxxxxxxxxxxxxxxxxxxxx",
+                                         "xx▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓x",
+                                         "xxxxxxxxxxxxxxxxxxxxxxxxxx",
+                                     }));
     EXPECT_EQ(pc.Colours(8, 10, 10, 33, kLegend), (Rows{
                                                       "brrrrrrrrrrrrrrrrrrrrbss",
                                                       "brrrrrrrrrrrrrrrrrrrrbss",
@@ -168,15 +168,15 @@ TEST_F(MenuWindowTest, LaterCallsRedrawOnlyTheEntryRowsAndTheBottomShadow) {
 struct StatusCase {
     const char* name;
     const char* status;
-    std::string text;     // columns 1 to 24 of row 25
-    std::string colour;   // on a colour display
-    std::string mono;     // on a monochrome display
+    std::string text;    // columns 1 to 24 of row 25
+    std::string colour;  // on a colour display
+    std::string mono;    // on a monochrome display
 };
 const StatusCase kStatusCases[] = {
     {"bracketed words", "Press [Enter] or [Esc]", "Press Enter or Esc      ",
      "kkkkkkRRRRRkkkkRRRkkkkkk", "kkkkkkkkkkkkkkkkkkkkkkkk"},
-    {"an unclosed bracket runs to the end of the text", "ab [open to the end", "ab open to the end      ",
-     "kkkRRRRRRRRRRRRRRRkkkkkk", "kkkkkkkkkkkkkkkkkkkkkkkk"},
+    {"an unclosed bracket runs to the end of the text", "ab [open to the end",
+     "ab open to the end      ", "kkkRRRRRRRRRRRRRRRkkkkkk", "kkkkkkkkkkkkkkkkkkkkkkkk"},
     {"brackets in odd places", "a]b[c[[d]]e[]f", "abcdef                  ",
      "kkRRkkkkkkkkkkkkkkkkkkkk", "kkkkkkkkkkkkkkkkkkkkkkkk"},
 };
@@ -293,9 +293,10 @@ TEST_F(MenuWindowTest, AStatusOf80CharactersFromTheMenuFileFillsRow25) {
 // window of the box leaves the screen, so the console keeps the screen window of
 // the status line, and the whole box is drawn in it, out of shape.
 TEST_F(MenuWindowTest, ABoxOneRowPastTheScreenIsDrawnInTheScreenWindow) {
-    Draw("HEADLINE Menu\nSELECTION One\nSELECTION Two\nSELECTION Three\nSTATUS \"[Esc]\"\n"
-         "POSITION 10 20\n",
-         1);
+    Draw(
+        "HEADLINE Menu\nSELECTION One\nSELECTION Two\nSELECTION Three\nSTATUS \"[Esc]\"\n"
+        "POSITION 10 20\n",
+        1);
     // Rows of 80 cells: the text given, then the filler to the right edge.
     auto row80 = [](std::string cells, char filler) {
         size_t glyphs = 0;
@@ -306,11 +307,12 @@ TEST_F(MenuWindowTest, ABoxOneRowPastTheScreenIsDrawnInTheScreenWindow) {
     // separator follows the headline on row 2, since the screen window does not
     // wrap after the shadow; the entry rows, the bottom border and its shadow
     // are on the rows the box window would have given them.
-    Rows text = {row80("╔═════╗", ' '), row80("║Menu ║▓▓╠═════╣▓▓", ' '), row80("", ' '),
-                 row80("║One  ║▓▓", ' '),  row80("║Two  ║▓▓", ' '),
-                 row80("║Three║▓▓", ' '), row80("╚═════╝▓▓", ' '), row80(" ▓▓▓▓▓▓▓▓", ' ')};
-    Rows colours = {row80("bbbbbbb", 'r'), row80("bkkkkkbssbbbbbbbss", 'r'), row80("", 'r'),
-                    row80("bkkkkkbss", 'r'), row80("brrrrrbss", 'r'), row80("brrrrrbss", 'r'),
+    Rows text = {row80("╔═════╗", ' '),   row80("║Menu ║▓▓╠═════╣▓▓", ' '), row80("", ' '),
+                 row80("║One  ║▓▓", ' '), row80("║Two  ║▓▓", ' '),          row80("║Three║▓▓", ' '),
+                 row80("╚═════╝▓▓", ' '), row80(" ▓▓▓▓▓▓▓▓", ' ')};
+    Rows colours = {row80("bbbbbbb", 'r'),   row80("bkkkkkbssbbbbbbbss", 'r'),
+                    row80("", 'r'),          row80("bkkkkkbss", 'r'),
+                    row80("brrrrrbss", 'r'), row80("brrrrrbss", 'r'),
                     row80("bbbbbbbss", 'r'), row80("rssssssss", 'r')};
     while (text.size() < 25) text.push_back(row80("", ' '));
     while (colours.size() < 25) colours.push_back(row80("", 'r'));

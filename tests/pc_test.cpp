@@ -52,6 +52,7 @@ struct LineCase {
 
 TEST(LineReading, FollowsTheLineRule) {
     const std::string eighty(80, 'x');
+    // clang-format off
     const LineCase cases[] = {
         {"CR LF ends a line", "ab\r\ncd\r\n", {"ab", "cd"}},
         {"CR alone ends a line", "ab\rcd\r", {"ab", "cd"}},
@@ -78,6 +79,7 @@ TEST(LineReading, FollowsTheLineRule) {
         {"a menu line keeps 255 characters", std::string(300, 'm'),
          {std::string(255, 'm')}, 255},
     };
+    // clang-format on
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadAllLines(c.file, c.maximum), c.lines);
@@ -124,10 +126,14 @@ TEST(LineReading, MeasuresTheWholeLineBeyondItsMaximum) {
         {"a short line", "ab\r\n", {"2 0 98"}},
         {"an empty line has no last character", "\r\nab", {"0 0 0", "2 0 98"}},
         {"the skipped rest counts, its LFs too", "abcdef\ngh\n\r\n", {"10 2 10"}},
-        {"a line across the read buffer", across + "z\r",
+        {"a line across the read buffer",
+         across + "z\r",
          {std::to_string(3 * crossing + 1) + " " + std::to_string(crossing) + " 122"}},
         {"the LF after a CR is no part of the line", "ab\r\n\ncd", {"2 0 98", "3 1 100"}},
-        {"Ctrl-Z ends the line", "abcdef\x1a" "gh", {"6 0 102"}},
+        {"Ctrl-Z ends the line",
+         "abcdef\x1a"
+         "gh",
+         {"6 0 102"}},
     };
     for (const MeasureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +205,8 @@ TEST(DosFiles, TooManyOpenFilesIsError4) {
     disk.Write("a", "x");
     HeadlessPc machine({.currentDirectory = disk.Path()});
     int handle = -1;
-    for (int i = 0; i < pc::kDosHandles; ++i) ASSERT_EQ(pc::OpenForReading("a", handle), DosError::None);
+    for (int i = 0; i < pc::kDosHandles; ++i)
+        ASSERT_EQ(pc::OpenForReading("a", handle), DosError::None);
     EXPECT_EQ(pc::OpenForReading("a", handle), DosError::TooManyOpenFiles);
     pc::CloseAllHandles();
     EXPECT_EQ(pc::OpenHandleCount(), 0);
@@ -245,8 +252,8 @@ TEST(RunTimeErrors, TheReportHasItsExactForm) {
     RunResult result = machine.Run([] { pc::CheckIo(DosError::PathNotFound); });
     EXPECT_EQ(result.exitCode, 3);
     ASSERT_EQ(result.report.size(), std::string("Runtime error 003 at XXXX:XXXX.\r\n").size());
-    EXPECT_TRUE(std::regex_match(result.report,
-                                 std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+    EXPECT_TRUE(std::regex_match(
+        result.report, std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
 }
 
 // Endless nesting ends with error 202 once the stack is used up; each level

@@ -25,7 +25,8 @@
 namespace {
 
 std::string PrinterMenu(const std::string& headline) {
-    return "HEADLINE \"" + headline + "\"\n"
+    return "HEADLINE \"" + headline +
+           "\"\n"
            "SELECTION \"LPT1, then a form feed\"\n"
            "SELECTION \"LPT2, then a form feed\"\n"
            "SELECTION \"LPT3, then a form feed\"\n"
@@ -44,13 +45,15 @@ const std::string kText =
     "A {highlighted} word, <blinking> and [grey] ones.\r\n"
     "\r\n"
     "<>{}[]\r\n"
-    "tab\there, bell\a, back\b, feed\nin the line, ESC\x1b" "end\r\n" +
+    "tab\there, bell\a, back\b, feed\nin the line, ESC\x1b"
+    "end\r\n" +
     kLongLine + "\r\n";
 const std::string kPrinted =
     "A highlighted word, blinking and grey ones.\r\n"
     "\r\n"
     "\r\n"
-    "tab\there, bell\a, back\b, feed\nin the line, ESC\x1b" "end\r\n" +
+    "tab\there, bell\a, back\b, feed\nin the line, ESC\x1b"
+    "end\r\n" +
     kLongLine.substr(0, 80) + "\r\n";
 
 void StartAndView(const char* name) {
@@ -94,7 +97,11 @@ struct PrintTest : ::testing::Test {
 };
 
 TEST_F(PrintTest, EachPrinterEntryPrintsTheLinesAsStoredOnItsPort) {
-    struct EntryCase { int entry; const char* port; bool formFeed; };
+    struct EntryCase {
+        int entry;
+        const char* port;
+        bool formFeed;
+    };
     const EntryCase cases[] = {{1, "lpt1", true},  {2, "lpt2", true},  {3, "lpt3", true},
                                {5, "lpt1", false}, {6, "lpt2", false}, {7, "lpt3", false}};
     for (const EntryCase& c : cases) {
@@ -142,7 +149,10 @@ TEST_F(PrintTest, TwoPrintsAppendAndAnEmptyTextPrintsOnlyTheFormFeed) {
 }
 
 TEST_F(PrintTest, EscOrAnEntryWithoutAPrinterOpensAndWritesNothing) {
-    struct NoPrintCase { const char* name; std::vector<Key> keys; };
+    struct NoPrintCase {
+        const char* name;
+        std::vector<Key> keys;
+    };
     const NoPrintCase cases[] = {
         {"Esc in the printer menu", {kF1Key, kEscKey}},
         {"entry 4, the separator", PrintKeys(4)},
@@ -257,8 +267,8 @@ TEST_F(PrintTest, AnUnsetPortPrintsOnThePrintSystemsDefaultPrinter) {
     if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
     DiskFolder tools;
     const std::string recorded = tools.PathOf("recorded");
-    tools.Write("lp", "#!/bin/sh\necho \"$@\" > '" + recorded + ".args'\ncat > '" + recorded +
-                          ".text'\n");
+    tools.Write(
+        "lp", "#!/bin/sh\necho \"$@\" > '" + recorded + ".args'\ncat > '" + recorded + ".text'\n");
     struct SystemCase {
         const char* name;
         std::string lpstatSays;  // "" for no lpstat and no lp on PATH
@@ -277,8 +287,7 @@ TEST_F(PrintTest, AnUnsetPortPrintsOnThePrintSystemsDefaultPrinter) {
             path.Write("lpstat", "#!/bin/sh\necho '" + c.lpstatSays + "'\n");
             path.Write("lp", tools.Read("lp"));
             for (const char* tool : {"lpstat", "lp"})
-                std::filesystem::permissions(path.PathOf(tool),
-                                             std::filesystem::perms::owner_all);
+                std::filesystem::permissions(path.PathOf(tool), std::filesystem::perms::owner_all);
         }
         // Without a print system PATH holds nothing else that could be one.
         std::string searched = c.lpstatSays.empty() ? path.Path() : path.Path() + ":" + savedPath;
@@ -304,7 +313,11 @@ TEST_F(PrintTest, AnUnsetPortPrintsOnThePrintSystemsDefaultPrinter) {
 
 TEST_F(PrintTest, ADestinationThatCannotBeOpenedGivesItsCode) {
     printers.MakeFolder("a-folder");
-    struct OpenCase { const char* name; std::string destination; int exitCode; };
+    struct OpenCase {
+        const char* name;
+        std::string destination;
+        int exitCode;
+    };
     std::vector<OpenCase> cases = {
         {"a file in a missing folder", printers.PathOf("missing/lpt1"), 152},
         {"a folder", printers.PathOf("a-folder"), 162},
@@ -329,8 +342,12 @@ TEST_F(PrintTest, ADestinationThatCannotBeOpenedGivesItsCode) {
 // entry 4 between them printing nothing.
 TEST(SampleDisk, ThePrinterMenuHasItsPrintersInTheirEntries) {
     const std::string sampleDisk = std::string(BREVINOR_SOURCE_DIR) + "/disk";
-    struct EntryCase { int entry; const char* port; bool formFeed; };
-    const EntryCase cases[] = {{1, "lpt1", true},  {2, "lpt2", true},  {3, "lpt3", true},
+    struct EntryCase {
+        int entry;
+        const char* port;
+        bool formFeed;
+    };
+    const EntryCase cases[] = {{1, "lpt1", true},   {2, "lpt2", true},  {3, "lpt3", true},
                                {4, nullptr, false}, {5, "lpt1", false}, {6, "lpt2", false},
                                {7, "lpt3", false}};
     for (const EntryCase& c : cases) {

@@ -90,7 +90,11 @@ DosError WriteBytes(int handle, int count, int& written) {
 TEST(PrinterWaits, ACommandThatQuitsIsAWriteFaultWhateverItsPipeHolds) {
     // With a long patience: the fault comes from the command's end, within
     // two seconds, never from the printer's patience.
-    struct QuitCase { const char* name; const char* command; int bytes; };
+    struct QuitCase {
+        const char* name;
+        const char* command;
+        int bytes;
+    };
     const QuitCase cases[] = {
         {"more than the small pipe holds", "|true", 5 * kSmallPipeBytes},
         {"a failing command", "|exit 3", 5 * kSmallPipeBytes},

@@ -53,7 +53,8 @@ TEST_F(ProgramTest, OpeningTextThenTitleScreenWithTheMainMenuThenTheUsersScreenB
     EXPECT_EQ(PictureText(opening, 25, 1, 25, 10), Rows{"F1:Print; "});
 
     const pc::ScreenPicture& title = machine.Pictures()[1];
-    EXPECT_EQ(PictureText(title, 1, 1, 1, 80)[0], pc::Cp437ToUtf8(reinterpret_cast<const uint8_t*>(kTitleBanner.data()), 79) + " ");
+    EXPECT_EQ(PictureText(title, 1, 1, 1, 80)[0],
+              pc::Cp437ToUtf8(reinterpret_cast<const uint8_t*>(kTitleBanner.data()), 79) + " ");
     for (int column = 1; column <= 80; ++column)
         EXPECT_EQ(title.cells[(column - 1) * 2 + 1], 0x1F) << "column " << column;
     // Outside the menu box and its status line, the title screen is blue blanks.
@@ -78,7 +79,10 @@ TEST_F(ProgramTest, LeavingThroughAnEntryWithoutTargetEndsTheSameWay) {
 }
 
 TEST_F(ProgramTest, ColoursFollowTheDisplayButTheTitleIsWhiteOnBlueOnBoth) {
-    struct DisplayCase { uint8_t mode; int16_t normal, highlight; };
+    struct DisplayCase {
+        uint8_t mode;
+        int16_t normal, highlight;
+    };
     for (DisplayCase c : {DisplayCase{3, 15, 14}, DisplayCase{7, 7, 15}}) {
         SCOPED_TRACE(c.mode);
         HeadlessPc machine({.videoMode = c.mode, .currentDirectory = disk.Path()});
@@ -105,7 +109,11 @@ TEST(TitleScreen, TheBannerLeavesTheCursorInColumn80AndNothingScrolls) {
 }
 
 TEST_F(ProgramTest, MissingFilesEndTheProgramWithError2) {
-    struct MissingCase { const char* name; const char* removed; int picturesBefore; };
+    struct MissingCase {
+        const char* name;
+        const char* removed;
+        int picturesBefore;
+    };
     for (MissingCase c : {MissingCase{"opening text", "!brevnor.1st", 0},
                           MissingCase{"main menu", "brevinor.mnu", 1}}) {
         SCOPED_TRACE(c.name);
@@ -150,13 +158,14 @@ namespace {
 TEST(ClosingRemarks, NameTheFileOrPrinterThatEndedTheProgram) {
     struct RemarkCase {
         const char* name;
-        std::string menu;       // the main menu; "" for none
+        std::string menu;  // the main menu; "" for none
         std::vector<Key> keys;
-        std::string printer;    // BREVINOR_LPT1
+        std::string printer;  // BREVINOR_LPT1
         int exitCode;
         std::string remark;
     };
     const std::string head = "HEADLINE \"Main\"\r\n";
+    // clang-format off
     const RemarkCase cases[] = {
         {"no main menu at start", "", {kEscKey}, "", 2, "brevinor.mnu: file not found"},
         {"a missing text", head + "SELECTION \"Gone\" !missing.txt\r\n", {kEscKey, kEnterKey}, "",
@@ -169,6 +178,7 @@ TEST(ClosingRemarks, NameTheFileOrPrinterThatEndedTheProgram) {
          "LPT1 (BREVINOR_LPT1=|exit 3): device write fault; the command ended with exit status "
          "3 before it took the whole text, and wrote nothing on its standard error"},
     };
+    // clang-format on
     for (const RemarkCase& c : cases) {
         SCOPED_TRACE(c.name);
         DiskFolder disk;
@@ -183,7 +193,6 @@ TEST(ClosingRemarks, NameTheFileOrPrinterThatEndedTheProgram) {
     }
 }
 
-
 // A printer command that fails is named with how it ended and the last lines
 // it wrote on its standard error, as a terminal can show them; however much it
 // writes there, it is never kept waiting and the remark stays a line.
@@ -194,7 +203,8 @@ TEST(ClosingRemarks, NameHowAPrinterCommandEndedAndWhatItSaid) {
         std::string command;
         std::string ending;  // the remark after "LPT1 (BREVINOR_LPT1=...): device write fault"
     } cases[] = {
-        {"a command that says why", "|cat >/dev/null; echo 'lpr: nosuch: no such printer' >&2; exit 1",
+        {"a command that says why",
+         "|cat >/dev/null; echo 'lpr: nosuch: no such printer' >&2; exit 1",
          "; the command ended with exit status 1; it wrote on its standard error: lpr: nosuch: no "
          "such printer"},
         {"one that quits before reading", "|echo gone >&2; exit 4",
@@ -204,7 +214,8 @@ TEST(ClosingRemarks, NameHowAPrinterCommandEndedAndWhatItSaid) {
          "; the command ended with exit status 2; the last lines it wrote on its standard error: "
          "998 / 999 / 1000"},
         {"controls escaped", "|cat >/dev/null; printf '\\033]2;OWNED\\007 said\\r\\n' >&2; exit 1",
-         "; the command ended with exit status 1; it wrote on its standard error: \\x1B]2;OWNED\\x07 "
+         "; the command ended with exit status 1; it wrote on its standard error: "
+         "\\x1B]2;OWNED\\x07 "
          "said"},
         {"a megabyte before it reads, then a line",
          "|head -c 1000000 /dev/zero | tr '\\0' x >&2; echo >&2; echo last words >&2; "
@@ -230,9 +241,10 @@ TEST(ClosingRemarks, NameHowAPrinterCommandEndedAndWhatItSaid) {
         machine.Keys({kF1Key, kEnterKey});
         RunResult result = machine.Run(RunProgram);
         EXPECT_EQ(result.exitCode, 160) << result.report;
-        EXPECT_EQ(pc::TakeClosingRemarks(),
-                  std::vector<std::string>{"LPT1 (BREVINOR_LPT1=" + pc::Printable(c.command, false) +
-                                           "): device write fault" + c.ending});
+        EXPECT_EQ(
+            pc::TakeClosingRemarks(),
+            std::vector<std::string>{"LPT1 (BREVINOR_LPT1=" + pc::Printable(c.command, false) +
+                                     "): device write fault" + c.ending});
     }
 }
 
@@ -240,9 +252,10 @@ TEST(ClosingRemarks, NameHowAPrinterCommandEndedAndWhatItSaid) {
 // folder holds none and names the sample disk; the report and the exit status
 // stay those of the missing file.
 TEST(ClosingRemarks, SayThatAFolderHoldsNoDisk) {
-    const std::string noDisk = " holds no disk: neither !brevnor.1st nor brevinor.mnu; name a "
-                               "disk's folder, archive or image, as in: brevinor " +
-                               std::string(BREVINOR_SAMPLE_DISK) + " (the sample disk)";
+    const std::string noDisk =
+        " holds no disk: neither !brevnor.1st nor brevinor.mnu; name a "
+        "disk's folder, archive or image, as in: brevinor " +
+        std::string(BREVINOR_SAMPLE_DISK) + " (the sample disk)";
     const struct {
         const char* name;
         std::vector<std::string> files;

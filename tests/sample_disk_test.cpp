@@ -93,9 +93,10 @@ std::vector<std::string> FileLines(const std::string& bytes) {
 bool HoldsUtf8(const std::string& bytes) {
     for (size_t i = 0; i + 1 < bytes.size(); ++i) {
         const auto lead = static_cast<uint8_t>(bytes[i]);
-        const int more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-                       : lead >= 0xF0 && lead <= 0xF4                                   ? 3
-                                                                                        : 0;
+        const int more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                         : lead >= 0xE0 && lead <= 0xEF ? 2
+                         : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                        : 0;
         if (more == 0 || i + more >= bytes.size()) continue;
         bool continued = true;
         for (int k = 1; k <= more; ++k)
@@ -120,7 +121,9 @@ TEST(SampleDisk, EveryFileIsReachedAndTheMenusNestTwoDeep) {
     int deepest = 0;
     for (const MenuFound& menu : walk.menus) deepest = std::max(deepest, menu.depth);
     EXPECT_GE(deepest, 3) << "the main menu, a sub-menu and one below it";
-    const auto scrolls = [](const std::string& text) { return FileLines(FileBytes(text)).size() > 22; };
+    const auto scrolls = [](const std::string& text) {
+        return FileLines(FileBytes(text)).size() > 22;
+    };
     EXPECT_TRUE(std::any_of(walk.texts.begin(), walk.texts.end(), scrolls));
 }
 
@@ -163,7 +166,8 @@ TEST(SampleDisk, EveryTextFitsTheStoreAndTheTextWindow) {
         HighlightColor = 14;
         Document document{};
         document.buffer = pc::TakeBlock(kBufferBytes);
-        document.lineStarts = reinterpret_cast<decltype(document.lineStarts)>(pc::TakeBlock(kLineStartBytes));
+        document.lineStarts =
+            reinterpret_cast<decltype(document.lineStarts)>(pc::TakeBlock(kLineStartBytes));
         RunResult run = pc.Run([&] { LoadDocument(document, String80(name)); });
         ASSERT_FALSE(run.halted) << run.report;
 
@@ -179,13 +183,16 @@ TEST(SampleDisk, EveryTextFitsTheStoreAndTheTextWindow) {
         OpenForWriting(document.output);
         for (int16_t n = 1; n <= document.lineCount - kEndLinesCount; ++n) {
             const std::string& line = fileLines[n - 1];
-            const std::string stored(reinterpret_cast<const char*>(document.buffer) + LineStart(document, n),
-                                     LineStart(document, n + 1) - LineStart(document, n));
+            const std::string stored(
+                reinterpret_cast<const char*>(document.buffer) + LineStart(document, n),
+                LineStart(document, n + 1) - LineStart(document, n));
             EXPECT_EQ(stored, line) << "line " << n;
-            const auto shown = std::count_if(line.begin(), line.end(),
-                                             [](char c) { return !IsMarkup(static_cast<uint8_t>(c)); });
+            const auto shown = std::count_if(line.begin(), line.end(), [](char c) {
+                return !IsMarkup(static_cast<uint8_t>(c));
+            });
             EXPECT_LE(shown, kTextColumns) << "line " << n << ": " << line;
-            for (char c : {'\a', '\b', '\n'}) EXPECT_EQ(line.find(c), std::string::npos) << "line " << n;
+            for (char c : {'\a', '\b', '\n'})
+                EXPECT_EQ(line.find(c), std::string::npos) << "line " << n;
             SetWindow(1, 1, 80, 25);
             SetBackground(1);
             SetForeground(NormalColor);

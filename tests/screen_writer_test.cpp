@@ -41,7 +41,12 @@ struct ModelCell {
 class ModelTerminal {
 public:
     ModelTerminal(int rows, int columns, bool bce, bool am = true, bool xenl = true)
-        : rows_(rows), columns_(columns), bce_(bce), am_(am), xenl_(xenl), cells_(rows * columns),
+        : rows_(rows),
+          columns_(columns),
+          bce_(bce),
+          am_(am),
+          xenl_(xenl),
+          cells_(rows * columns),
           bottom_(rows - 1) {}
 
     // The screen as the user's shell left it, for a start or a resume.
@@ -114,26 +119,40 @@ private:
         std::vector<int> p = ps.empty() ? std::vector<int>{0} : ps;
         for (size_t i = 0; i < p.size(); ++i) {
             int v = p[i];
-            if (v == 0) pen_ = Pen{};
-            else if (v == 1) pen_.bold = true;
-            else if (v == 4) pen_.underline = true;
-            else if (v == 5) pen_.blink = true;
-            else if (v == 7) pen_.reverse = true;
-            else if (v >= 30 && v <= 37) pen_.foreground = static_cast<int8_t>(v - 30);
-            else if (v >= 90 && v <= 97) pen_.foreground = static_cast<int8_t>(v - 90 + 8);
-            else if (v >= 40 && v <= 47) pen_.background = static_cast<int8_t>(v - 40);
-            else if (v >= 100 && v <= 107) pen_.background = static_cast<int8_t>(v - 100 + 8);
-            else if (v == 39) pen_.foreground = -1;
-            else if (v == 49) pen_.background = -1;
+            if (v == 0)
+                pen_ = Pen{};
+            else if (v == 1)
+                pen_.bold = true;
+            else if (v == 4)
+                pen_.underline = true;
+            else if (v == 5)
+                pen_.blink = true;
+            else if (v == 7)
+                pen_.reverse = true;
+            else if (v >= 30 && v <= 37)
+                pen_.foreground = static_cast<int8_t>(v - 30);
+            else if (v >= 90 && v <= 97)
+                pen_.foreground = static_cast<int8_t>(v - 90 + 8);
+            else if (v >= 40 && v <= 47)
+                pen_.background = static_cast<int8_t>(v - 40);
+            else if (v >= 100 && v <= 107)
+                pen_.background = static_cast<int8_t>(v - 100 + 8);
+            else if (v == 39)
+                pen_.foreground = -1;
+            else if (v == 49)
+                pen_.background = -1;
             else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
                 (v == 38 ? pen_.foreground : pen_.background) = static_cast<int8_t>(p[i + 2]);
                 i += 2;
             } else if (v == 10) {
-            } else Fail("SGR " + std::to_string(v));
+            } else
+                Fail("SGR " + std::to_string(v));
         }
     }
     void Csi(char final, bool privateMode, const std::vector<int>& p) {
-        auto arg = [&](size_t i, int fallback) { return i < p.size() && p[i] > 0 ? p[i] : fallback; };
+        auto arg = [&](size_t i, int fallback) {
+            return i < p.size() && p[i] > 0 ? p[i] : fallback;
+        };
         if (privateMode) {
             for (int mode : p)
                 if (mode == 25 && (final == 'h' || final == 'l')) cursorVisible_ = final == 'h';
@@ -154,7 +173,8 @@ private:
             wrapPending_ = false;
             break;
         case 'X':
-            for (int c = column_; c < std::min(columns_, column_ + arg(0, 1)); ++c) Cell(row_, c) = Blank();
+            for (int c = column_; c < std::min(columns_, column_ + arg(0, 1)); ++c)
+                Cell(row_, c) = Blank();
             wrapPending_ = false;
             break;
         case 'J':
@@ -210,7 +230,9 @@ private:
                 std::vector<int> p;
                 int value = 0;
                 bool any = false;
-                for (; j < b.size() && (std::isdigit(static_cast<unsigned char>(b[j])) || b[j] == ';'); ++j) {
+                for (; j < b.size() &&
+                       (std::isdigit(static_cast<unsigned char>(b[j])) || b[j] == ';');
+                     ++j) {
                     if (b[j] == ';') {
                         p.push_back(any ? value : 0);
                         value = 0;
@@ -249,6 +271,7 @@ private:
             }
             return i + 2;
         }
+        // clang-format off
         switch (c) {
         case '\r': column_ = 0; wrapPending_ = false; return i + 1;
         case '\n': column_ = 0; LineFeed(); return i + 1;
@@ -262,6 +285,7 @@ private:
         case 0x07: return i + 1;
         default: break;
         }
+        // clang-format on
         if (c < 0x20 || c == 0x7F) {
             Fail("control byte " + std::to_string(c));
             return i + 1;
@@ -333,17 +357,23 @@ struct Memory {
     void Shift(int top, int bottom, int lines) {
         const int row = pc::kScreenColumns * 2;
         if (lines > 0)
-            std::memmove(cells + top * row, cells + (top + lines) * row, (bottom - top + 1 - lines) * row);
+            std::memmove(cells + top * row, cells + (top + lines) * row,
+                         (bottom - top + 1 - lines) * row);
         else
-            std::memmove(cells + (top - lines) * row, cells + top * row, (bottom - top + 1 + lines) * row);
+            std::memmove(cells + (top - lines) * row, cells + top * row,
+                         (bottom - top + 1 + lines) * row);
     }
 };
 
 // One terminal type, played through a writer and a model.
 struct Rig {
     Rig(const char* type, int rows = pc::kScreenRows, int columns = pc::kScreenColumns)
-        : caps(CapabilitiesOf(type)), colours(pc::ColoursOf(caps)), writer(caps, colours),
-          model(rows, columns, caps.bce, caps.am, caps.xenl), rows(rows), columns(columns) {
+        : caps(CapabilitiesOf(type)),
+          colours(pc::ColoursOf(caps)),
+          writer(caps, colours),
+          model(rows, columns, caps.bce, caps.am, caps.xenl),
+          rows(rows),
+          columns(columns) {
         writer.Resize(rows, columns);
         model.Scribble();
     }
@@ -362,9 +392,10 @@ struct Rig {
             for (int column = 0; column < columns; ++column) {
                 const ModelCell& shown = model.At(row, column);
                 auto where = [&] {
-                    return testing::Message() << "row " << row << " column " << column << ": shows \""
-                                              << shown.text << "\" fg " << int(shown.pen.foreground)
-                                              << " bg " << int(shown.pen.background);
+                    return testing::Message()
+                           << "row " << row << " column " << column << ": shows \"" << shown.text
+                           << "\" fg " << int(shown.pen.foreground) << " bg "
+                           << int(shown.pen.background);
                 };
                 if (row >= pc::kScreenRows || column >= pc::kScreenColumns) {
                     // Beyond the PC's screen: blank in the terminal's own colours.
@@ -379,13 +410,15 @@ struct Rig {
                 bool space = !glyph.lineDrawing && glyph.length == 1 && glyph.bytes[0] == ' ';
                 bool same = shown.text == std::string(glyph.bytes, glyph.length) &&
                             shown.lineDrawing == glyph.lineDrawing &&
-                            shown.pen.background == pen.background && shown.pen.reverse == pen.reverse &&
+                            shown.pen.background == pen.background &&
+                            shown.pen.reverse == pen.reverse &&
                             shown.pen.underline == pen.underline;
                 // A blank shows no foreground, bold or blink.
                 if (same && !space) same = shown.pen == pen;
                 if (!same)
-                    FAIL() << where() << "; memory has byte " << int(c) << " attribute " << int(attribute)
-                           << ", fg " << int(pen.foreground) << " bg " << int(pen.background);
+                    FAIL() << where() << "; memory has byte " << int(c) << " attribute "
+                           << int(attribute) << ", fg " << int(pen.foreground) << " bg "
+                           << int(pen.background);
             }
         bool visible = cursorRow < pc::kScreenRows && cursorColumn < pc::kScreenColumns;
         if (!caps.civis.empty()) {
@@ -418,17 +451,20 @@ private:
 
 // Beside the usual ones, terminals whose last column does not wrap (xenl
 // without am) and ones where it wraps at once (am without xenl).
-const char* const kTypes[] = {"xterm-256color", "screen", "tmux-256color", "linux",  "vt100",
-                              "vt220-nam",      "vt320-nam", "ansi",       "cons25", "sun"};
+const char* const kTypes[] = {"xterm-256color", "screen",    "tmux-256color", "linux",  "vt100",
+                              "vt220-nam",      "vt320-nam", "ansi",          "cons25", "sun"};
 
 // A screen like the program's: a title bar, a framed window of text on blue,
 // a status line.
 Memory ViewerScreen(int firstLine) {
     Memory memory;
     memory.Fill(' ', 0x17);
-    memory.Put(0, 0, "  BREVINOR  the reader                                                       ", 0x70);
+    memory.Put(0, 0,
+               "  BREVINOR  the reader                                                       ",
+               0x70);
     for (int row = 1; row < 24; ++row) {
-        std::string line = "Line " + std::to_string(firstLine + row) + " of the text, with words in it";
+        std::string line =
+            "Line " + std::to_string(firstLine + row) + " of the text, with words in it";
         memory.Put(row, 1, line.substr(0, (firstLine + row) % 60 + 5).c_str(), 0x1F);
         memory.Set(row, 79, 0xB1, 0x13);
     }
@@ -503,7 +539,8 @@ TEST(ScreenWriter, TableOfChangesShowsVideoMemoryOnEveryTerminal) {
                  }},
                 {"the last column and the bottom-right cell",
                  [](Memory& m) {
-                     for (int r = 0; r < 25; ++r) m.Set(r, 79, 'Z', static_cast<uint8_t>(0x10 + r % 7));
+                     for (int r = 0; r < 25; ++r)
+                         m.Set(r, 79, 'Z', static_cast<uint8_t>(0x10 + r % 7));
                  }},
                 {"a monochrome display",
                  [](Memory& m) {
@@ -561,11 +598,17 @@ TEST(ScreenWriter, ANoticeFitsTheTerminalOnAsManyLinesAsItNeeds) {
         int rows, columns;
         std::vector<std::string> lines;
     } cases[] = {
-        {24, 80, {"brevinor needs a terminal of at least 80 x 25; this one is 40 x 10. Enlarge it,",
-                  "or press q or Esc to leave."}},
-        {10, 40, {"brevinor needs a terminal of at least 80", "x 25; this one is 40 x 10. Enlarge it,",
-                  "or press q or Esc to leave."}},
-        {2, 41, {"brevinor needs a terminal of at least 80", "x 25; this one is 40 x 10. Enlarge it, o"}},
+        {24,
+         80,
+         {"brevinor needs a terminal of at least 80 x 25; this one is 40 x 10. Enlarge it,",
+          "or press q or Esc to leave."}},
+        {10,
+         40,
+         {"brevinor needs a terminal of at least 80", "x 25; this one is 40 x 10. Enlarge it,",
+          "or press q or Esc to leave."}},
+        {2,
+         41,
+         {"brevinor needs a terminal of at least 80", "x 25; this one is 40 x 10. Enlarge it, o"}},
         {3, 6, {"brevin", "or", "needs"}},
     };
     for (const char* type : {"xterm-256color", "vt100", "ansi"}) {
@@ -580,7 +623,8 @@ TEST(ScreenWriter, ANoticeFitsTheTerminalOnAsManyLinesAsItNeeds) {
             std::vector<std::string> shown;
             for (int row = 0; row < c.rows; ++row) {
                 std::string line;
-                for (int column = 0; column < c.columns; ++column) line += rig.model.At(row, column).text;
+                for (int column = 0; column < c.columns; ++column)
+                    line += rig.model.At(row, column).text;
                 while (!line.empty() && line.back() == ' ') line.pop_back();
                 if (!line.empty()) shown.push_back(line);
             }
@@ -595,21 +639,32 @@ TEST(ScreenWriter, RandomChangesShowVideoMemory) {
         int rows, columns;
     };
     // A terminal larger than the PC's screen must keep its blank margin.
-    const Case cases[] = {{"xterm-256color", 25, 80}, {"xterm-256color", 30, 90}, {"screen", 25, 80},
-                          {"tmux-256color", 25, 80},  {"linux", 27, 80},          {"vt100", 25, 80},
-                          {"vt220-nam", 25, 80},      {"vt320-nam", 25, 80},      {"ansi", 25, 80},
-                          {"cons25", 25, 80},         {"sun", 25, 80}};
-    const uint8_t palette[] = {0x17, 0x1F, 0x70, 0x07, 0x4E, 0x8F, 0x11, 0x30, 0x0F, 0x01, 0x00, 0x13};
-    const uint8_t characters[] = {' ', ' ', ' ', 'a', 'Q', 0xC4, 0xB3, 0xB1, 0xDB, 0x03, 0x00, 0xE9};
+    const Case cases[] = {{"xterm-256color", 25, 80},
+                          {"xterm-256color", 30, 90},
+                          {"screen", 25, 80},
+                          {"tmux-256color", 25, 80},
+                          {"linux", 27, 80},
+                          {"vt100", 25, 80},
+                          {"vt220-nam", 25, 80},
+                          {"vt320-nam", 25, 80},
+                          {"ansi", 25, 80},
+                          {"cons25", 25, 80},
+                          {"sun", 25, 80}};
+    const uint8_t palette[] = {0x17, 0x1F, 0x70, 0x07, 0x4E, 0x8F,
+                               0x11, 0x30, 0x0F, 0x01, 0x00, 0x13};
+    const uint8_t characters[] = {' ',  ' ',  ' ',  'a',  'Q',  0xC4,
+                                  0xB3, 0xB1, 0xDB, 0x03, 0x00, 0xE9};
     // Without UTF-8 the boxes are the terminal's line drawing, which a pen
     // reset may leave (xterm's sgr0 holds its rmacs).
     for (const char* locale : {"C.UTF-8", "C"}) {
         for (const Case& c : cases) {
             Locale inUse(locale);
-            SCOPED_TRACE(testing::Message() << c.type << " " << c.columns << "x" << c.rows << " in "
-                                            << locale);
+            SCOPED_TRACE(testing::Message()
+                         << c.type << " " << c.columns << "x" << c.rows << " in " << locale);
             std::mt19937 random(1234);
-            auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+            auto pick = [&](int n) {
+                return static_cast<int>(random() % static_cast<unsigned>(n));
+            };
             Rig rig(c.type, c.rows, c.columns);
             Memory memory = ViewerScreen(0);
             bool monochrome = false;
@@ -625,7 +680,8 @@ TEST(ScreenWriter, RandomChangesShowVideoMemory) {
                     memory.Shift(top, bottom, pick(2) ? lines : -lines);
                     int row = pick(2) ? top : bottom;
                     for (int col = 0; col < 80; ++col)
-                        memory.Set(row, col, col < pick(80) ? 'a' + col % 26 : ' ', palette[pick(3)]);
+                        memory.Set(row, col, col < pick(80) ? 'a' + col % 26 : ' ',
+                                   palette[pick(3)]);
                 } else if (kind < 9) {
                     int row = pick(25), from = pick(80), to = from + pick(80 - from);
                     uint8_t attribute = palette[pick(12)];
@@ -694,7 +750,9 @@ TEST(ScreenWriter, BothColoursGoInOneSequenceOnlyWhereBothAreSgrs) {
         const char* expected;
     } cases[] = {
         {"both SGRs", nullptr, nullptr, "\x1b[97;44mA"},
-        {"a foreground in another form", "\x1b%p1%dF", nullptr, "\x1b" "15F\x1b[44mA"},
+        {"a foreground in another form", "\x1b%p1%dF", nullptr,
+         "\x1b"
+         "15F\x1b[44mA"},
         {"a background with colons", nullptr, "\x1b[48:5:%p1%dm", "\x1b[97m\x1b[48:5:4mA"},
     };
     for (const auto& c : cases) {
@@ -724,7 +782,8 @@ TEST(ScreenWriter, GlyphsNeverControlTheTerminal) {
                 ASSERT_GE(glyphs[c].length, 1);
                 for (int i = 0; i < glyphs[c].length; ++i) {
                     uint8_t byte = static_cast<uint8_t>(glyphs[c].bytes[i]);
-                    EXPECT_TRUE(byte >= 0x20 && byte != 0x7F && !(i == 0 && byte >= 0x80 && byte < 0xC0))
+                    EXPECT_TRUE(byte >= 0x20 && byte != 0x7F &&
+                                !(i == 0 && byte >= 0x80 && byte < 0xC0))
                         << "byte " << c;
                 }
             }

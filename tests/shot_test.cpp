@@ -1,8 +1,8 @@
 // brevinor-shot's pictures of a screen: the PNG pixel by pixel against the font
 // and the VGA palette, the HTML's cursor, and the text against the headless
 // PC's own reading.
-#include <png.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,8 +27,7 @@ pc::ScreenPicture MainMenuPicture() {
     pc.Keys({kEscKey});
     try {
         RunProgram();
-    } catch (const pc::KeyScriptExhausted&) {
-    }
+    } catch (const pc::KeyScriptExhausted&) {}
     return pc.Pictures().back();
 }
 
@@ -84,11 +83,16 @@ TEST(ScreenPng, DrawsTheMainMenuCellsInTheirColours) {
     pc::ScreenPicture picture = MainMenuPicture();
     picture::ScreenRaster raster = picture::DrawScreen(picture, {});
     auto cell = [&](int row, int column) {
-        return std::pair(picture::CharacterAt(picture, row, column), picture::AttributeAt(picture, row, column));
+        return std::pair(picture::CharacterAt(picture, row, column),
+                         picture::AttributeAt(picture, row, column));
     };
     // The banner's first letter, a cell of the menu's shadow, the title screen's
     // blue, and a bright red letter of the bottom line.
-    struct Case { const char* name; int row, column; uint8_t character, foreground, background; };
+    struct Case {
+        const char* name;
+        int row, column;
+        uint8_t character, foreground, background;
+    };
     const Case cases[] = {
         {"banner letter", 0, 1, 'b', 15, 1},
         {"shadow: dark shade, black on blue", 5, 54, 0xB2, 0, 1},
@@ -185,16 +189,24 @@ TEST(ScreenHtml, PageRowsAreBlocksOfClassedSpans) {
     const std::string html = picture::HtmlPageRows(
         cells.data(), {{"div", 0, 0}, {"li", 2, 1}, {"li", 2, 1}}, false,
         {{1, 2, 1, "a&b.html", "class=\"brevinor-entry\""}, {2, 2, 1, "", "data-leaves=\"1\""}});
-    const std::string rest = "<span class=\"f15 b1\" aria-hidden=\"true\">" + std::string(77, ' ') + "</span>";
-    EXPECT_EQ(html,
-              "<div aria-hidden=\"true\"><span class=\"f15 b1\"> </span><span class=\"f6 b7\">\u2551</span>"
-              "<span class=\"f7 b4\">A</span><span class=\"f15 b1\">" + std::string(77, ' ') + "</span></div>\n"
-              "<ul>\n<li><span class=\"f15 b1\" aria-hidden=\"true\"> </span>"
-              "<span class=\"f6 b7\" aria-hidden=\"true\">\u2551</span>"
-              "<a href=\"a&amp;b.html\" class=\"brevinor-entry\"><span class=\"f7 b4\">B</span></a>" + rest + "</li>\n"
-              "<li><span class=\"f15 b1\" aria-hidden=\"true\"> </span>"
-              "<span class=\"f6 b7\" aria-hidden=\"true\">\u2551</span>"
-              "<span data-leaves=\"1\"><span class=\"f7 b4\">C</span></span>" + rest + "</li>\n</ul>");
+    const std::string rest =
+        "<span class=\"f15 b1\" aria-hidden=\"true\">" + std::string(77, ' ') + "</span>";
+    EXPECT_EQ(
+        html,
+        "<div aria-hidden=\"true\"><span class=\"f15 b1\"> </span><span class=\"f6 "
+        "b7\">\u2551</span>"
+        "<span class=\"f7 b4\">A</span><span class=\"f15 b1\">" +
+            std::string(77, ' ') +
+            "</span></div>\n"
+            "<ul>\n<li><span class=\"f15 b1\" aria-hidden=\"true\"> </span>"
+            "<span class=\"f6 b7\" aria-hidden=\"true\">\u2551</span>"
+            "<a href=\"a&amp;b.html\" class=\"brevinor-entry\"><span class=\"f7 b4\">B</span></a>" +
+            rest +
+            "</li>\n"
+            "<li><span class=\"f15 b1\" aria-hidden=\"true\"> </span>"
+            "<span class=\"f6 b7\" aria-hidden=\"true\">\u2551</span>"
+            "<span data-leaves=\"1\"><span class=\"f7 b4\">C</span></span>" +
+            rest + "</li>\n</ul>");
 }
 
 // More contrast: black on white on the light backgrounds, white on black on
@@ -206,7 +218,8 @@ TEST(ScreenHtml, MoreContrastByTheBackground) {
     EXPECT_NE(style.find(".f4 { color: #AA0000; }"), std::string::npos);
     EXPECT_NE(style.find(".b7 { background: #AAAAAA; }"), std::string::npos);
     EXPECT_EQ(style.substr(media + 34),
-              ".b2, .b3, .b7, .b10, .b11, .b12, .b13, .b14, .b15 { color: #000000; background: #FFFFFF; }\n"
+              ".b2, .b3, .b7, .b10, .b11, .b12, .b13, .b14, .b15 { color: #000000; background: "
+              "#FFFFFF; }\n"
               ".b0, .b1, .b4, .b5, .b6, .b8, .b9 { color: #FFFFFF; background: #000000; }\n}\n");
 }
 
@@ -252,7 +265,8 @@ TEST(ScreenText, AnsiColoursRunsAndResetsEachLine) {
     SetCell(picture, 0, 2, 'C', 0xC2);
     std::string ansi = picture::RenderAnsi(picture);
     std::string firstLine = ansi.substr(0, ansi.find('\n'));
-    EXPECT_TRUE(firstLine.starts_with("\x1b[0;93;44mAB\x1b[0;32;41;5mC\x1b[0;37;40m ")) << firstLine;
+    EXPECT_TRUE(firstLine.starts_with("\x1b[0;93;44mAB\x1b[0;32;41;5mC\x1b[0;37;40m "))
+        << firstLine;
     EXPECT_TRUE(firstLine.ends_with(" \x1b[0m"));
     EXPECT_EQ(std::count(ansi.begin(), ansi.end(), '\n'), 25);
 }

@@ -27,14 +27,14 @@ TEST(TerminalColour, PcColoursBecomeAnsiColours) {
         int pcColour, ansi16, ansi8;
         bool bold8;
     } colours[] = {
-        {"black", 0, 0, 0, false},         {"blue", 1, 4, 4, false},
-        {"green", 2, 2, 2, false},         {"cyan", 3, 6, 6, false},
-        {"red", 4, 1, 1, false},           {"magenta", 5, 5, 5, false},
-        {"brown", 6, 3, 3, false},         {"light grey", 7, 7, 7, false},
-        {"dark grey", 8, 8, 0, true},      {"light blue", 9, 12, 4, true},
-        {"light green", 10, 10, 2, true},  {"light cyan", 11, 14, 6, true},
-        {"light red", 12, 9, 1, true},     {"light magenta", 13, 13, 5, true},
-        {"yellow", 14, 11, 3, true},       {"white", 15, 15, 7, true},
+        {"black", 0, 0, 0, false},        {"blue", 1, 4, 4, false},
+        {"green", 2, 2, 2, false},        {"cyan", 3, 6, 6, false},
+        {"red", 4, 1, 1, false},          {"magenta", 5, 5, 5, false},
+        {"brown", 6, 3, 3, false},        {"light grey", 7, 7, 7, false},
+        {"dark grey", 8, 8, 0, true},     {"light blue", 9, 12, 4, true},
+        {"light green", 10, 10, 2, true}, {"light cyan", 11, 14, 6, true},
+        {"light red", 12, 9, 1, true},    {"light magenta", 13, 13, 5, true},
+        {"yellow", 14, 11, 3, true},      {"white", 15, 15, 7, true},
     };
     for (const auto& c : colours) {
         SCOPED_TRACE(c.name);
@@ -192,8 +192,7 @@ TEST(ShownCells, OneChangedCellIsOneRunOfOne) {
     Screen screen = ScreenOfLines(1);
     Changes(shown, screen, false);
     screen[(7 * 80 + 30) * 2 + 1] = 0x70;  // the attribute alone changes
-    EXPECT_EQ(Changes(shown, screen, false),
-              (std::vector<pc::CellRun>{{7, 30, 1}}));
+    EXPECT_EQ(Changes(shown, screen, false), (std::vector<pc::CellRun>{{7, 30, 1}}));
 }
 
 TEST(ShownCells, ScrollHandsOverOnlyTheCellsThatDiffer) {
@@ -234,9 +233,10 @@ Screen ViewerLike(int firstLine, std::set<int> marked = {}) {
     for (int row = 0; row < 25; ++row) {
         // Lines unlike their neighbours, as the lines of a text are.
         int line = firstLine + row;
-        std::string text = row < 24 ? "line " + std::to_string(line) + " " +
-                                          std::string(40 + line % 30, static_cast<char>('a' + line % 26))
-                                    : "key help";
+        std::string text = row < 24
+                               ? "line " + std::to_string(line) + " " +
+                                     std::string(40 + line % 30, static_cast<char>('a' + line % 26))
+                               : "key help";
         for (int column = 0; column < 80; ++column) {
             bool inText = column < static_cast<int>(text.size());
             uint8_t c = inText ? static_cast<uint8_t>(text[column]) : ' ';
@@ -289,10 +289,10 @@ TEST(ShownCells, BandsThatMovedAreFoundAndOnlyTheRestIsHandedOver) {
     } cases[] = {
         {"the viewer's Down: rows 0-23 up one, a new bottom row, the thumb moves",
          ViewerLike(1, {0}), ViewerLike(2, {1}), pc::RowShift{0, 23, 1}, 80 + 3},
-        {"the viewer's Up: rows 0-23 down one, a new top row",
-         ViewerLike(2, {1}), ViewerLike(1, {0}), pc::RowShift{0, 23, -1}, 80 + 3},
-        {"Home from four lines down: down four",
-         ViewerLike(5, {2}), ViewerLike(1, {0}), pc::RowShift{0, 23, -4}, 4 * 80 + 3},
+        {"the viewer's Up: rows 0-23 down one, a new top row", ViewerLike(2, {1}),
+         ViewerLike(1, {0}), pc::RowShift{0, 23, -1}, 80 + 3},
+        {"Home from four lines down: down four", ViewerLike(5, {2}), ViewerLike(1, {0}),
+         pc::RowShift{0, 23, -4}, 4 * 80 + 3},
         {"three lines up", ViewerLike(10), ViewerLike(13), pc::RowShift{0, 23, 3}, 3 * 80},
         {"a page further on: nothing moved", ViewerLike(1), ViewerLike(25), std::nullopt, 2000},
         {"nothing changed at all", ViewerLike(7), ViewerLike(7), std::nullopt, 0},

@@ -77,8 +77,11 @@ TEST(TerminalSettings, CodePageFromBrevinorCodepage) {
         std::optional<std::string> value;
         int codePage;
     } cases[] = {
-        {std::nullopt, 437}, {"", 437},     {"866", 866},
-        {"12345", 12345},    {"cp866", pc::kCodePageNoNumber},
+        {std::nullopt, 437},
+        {"", 437},
+        {"866", 866},
+        {"12345", 12345},
+        {"cp866", pc::kCodePageNoNumber},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.value_or("(unset)"));

@@ -29,25 +29,25 @@ struct StringField {
 };
 const StringField kStrings[] = {
     {"cup", &TerminalCapabilities::cup},     {"home", &TerminalCapabilities::home},
-    {"csr", &TerminalCapabilities::csr},
-    {"ind", &TerminalCapabilities::ind},     {"ri", &TerminalCapabilities::ri},
-    {"indn", &TerminalCapabilities::indn},   {"rin", &TerminalCapabilities::rin},
-    {"il1", &TerminalCapabilities::il1},     {"dl1", &TerminalCapabilities::dl1},
-    {"il", &TerminalCapabilities::il},       {"dl", &TerminalCapabilities::dl},
-    {"cr", &TerminalCapabilities::cr},       {"cuf1", &TerminalCapabilities::cuf1},
-    {"cuf", &TerminalCapabilities::cuf},     {"cub1", &TerminalCapabilities::cub1},
-    {"cub", &TerminalCapabilities::cub},     {"cuu1", &TerminalCapabilities::cuu1},
-    {"cuu", &TerminalCapabilities::cuu},     {"cud1", &TerminalCapabilities::cud1},
-    {"cud", &TerminalCapabilities::cud},     {"hpa", &TerminalCapabilities::hpa},
-    {"vpa", &TerminalCapabilities::vpa},     {"el", &TerminalCapabilities::el},
-    {"ech", &TerminalCapabilities::ech},     {"clear", &TerminalCapabilities::clear},
-    {"ich1", &TerminalCapabilities::ich1},   {"ich", &TerminalCapabilities::ich},
-    {"sgr0", &TerminalCapabilities::sgr0},   {"setaf", &TerminalCapabilities::setaf},
-    {"setab", &TerminalCapabilities::setab}, {"bold", &TerminalCapabilities::bold},
-    {"blink", &TerminalCapabilities::blink}, {"rev", &TerminalCapabilities::rev},
-    {"smul", &TerminalCapabilities::smul},   {"smacs", &TerminalCapabilities::smacs},
-    {"rmacs", &TerminalCapabilities::rmacs}, {"acsc", &TerminalCapabilities::acsc},
-    {"civis", &TerminalCapabilities::civis}, {"cnorm", &TerminalCapabilities::cnorm},
+    {"csr", &TerminalCapabilities::csr},     {"ind", &TerminalCapabilities::ind},
+    {"ri", &TerminalCapabilities::ri},       {"indn", &TerminalCapabilities::indn},
+    {"rin", &TerminalCapabilities::rin},     {"il1", &TerminalCapabilities::il1},
+    {"dl1", &TerminalCapabilities::dl1},     {"il", &TerminalCapabilities::il},
+    {"dl", &TerminalCapabilities::dl},       {"cr", &TerminalCapabilities::cr},
+    {"cuf1", &TerminalCapabilities::cuf1},   {"cuf", &TerminalCapabilities::cuf},
+    {"cub1", &TerminalCapabilities::cub1},   {"cub", &TerminalCapabilities::cub},
+    {"cuu1", &TerminalCapabilities::cuu1},   {"cuu", &TerminalCapabilities::cuu},
+    {"cud1", &TerminalCapabilities::cud1},   {"cud", &TerminalCapabilities::cud},
+    {"hpa", &TerminalCapabilities::hpa},     {"vpa", &TerminalCapabilities::vpa},
+    {"el", &TerminalCapabilities::el},       {"ech", &TerminalCapabilities::ech},
+    {"clear", &TerminalCapabilities::clear}, {"ich1", &TerminalCapabilities::ich1},
+    {"ich", &TerminalCapabilities::ich},     {"sgr0", &TerminalCapabilities::sgr0},
+    {"setaf", &TerminalCapabilities::setaf}, {"setab", &TerminalCapabilities::setab},
+    {"bold", &TerminalCapabilities::bold},   {"blink", &TerminalCapabilities::blink},
+    {"rev", &TerminalCapabilities::rev},     {"smul", &TerminalCapabilities::smul},
+    {"smacs", &TerminalCapabilities::smacs}, {"rmacs", &TerminalCapabilities::rmacs},
+    {"acsc", &TerminalCapabilities::acsc},   {"civis", &TerminalCapabilities::civis},
+    {"cnorm", &TerminalCapabilities::cnorm},
 };
 struct ModeField {
     const char* name;
@@ -68,9 +68,9 @@ bool FlagByName(const char* name) { return tigetflag(const_cast<char*>(name)) > 
 int NumberByName(const char* name) { return std::max(tigetnum(const_cast<char*>(name)), 0); }
 
 TEST(TerminalType, EveryCapabilityIsTerminfosOwnForItsName) {
-    const char* const types[] = {"xterm-256color", "xterm-direct", "screen", "tmux-256color",
-                                 "linux",          "vt100",        "vt52",   "ansi",
-                                 "sun",            "dumb"};
+    const char* const types[] = {
+        "xterm-256color", "xterm-direct", "screen", "tmux-256color", "linux",
+        "vt100",          "vt52",         "ansi",   "sun",           "dumb"};
     int fd = open("/dev/null", O_RDWR);
     for (const char* type : types) {
         SCOPED_TRACE(type);
@@ -121,8 +121,8 @@ TEST(TerminalType, PaddingIsTakenOutOfTheStrings) {
     close(fd);
     EXPECT_EQ(caps.cup, "\x1b[%i%p1%d;%p2%dH");  // "...H$<5>"
     EXPECT_EQ(caps.clear, "\x1b[H\x1b[J");       // "\E[H\E[J$<50>"
-    EXPECT_EQ(caps.bold, "\x1b[1m");              // "\E[1m$<2>"
-    EXPECT_EQ(caps.el, "\x1b[K");                 // "\E[K$<3>"
+    EXPECT_EQ(caps.bold, "\x1b[1m");             // "\E[1m$<2>"
+    EXPECT_EQ(caps.el, "\x1b[K");                // "\E[K$<3>"
 }
 
 }  // namespace

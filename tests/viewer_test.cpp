@@ -165,8 +165,8 @@ TEST_F(ViewerTest, OnAMonochromeDisplayTheKeyHelpLineIsAllBlackOnGrey) {
     disk.WriteLines("!text.txt", "{lit} plain\n");
     HeadlessPc pc(Settings(7));
     ASSERT_FALSE(View(pc, {}).halted);
-    Rows colours = PictureColours(pc.Pictures().at(0),
-                                  {{0x17, 'n'}, {0x1F, 'h'}, {0x70, 'k'}, {0x71, 'b'}});
+    Rows colours =
+        PictureColours(pc.Pictures().at(0), {{0x17, 'n'}, {0x1F, 'h'}, {0x70, 'k'}, {0x71, 'b'}});
     EXPECT_EQ(colours[24], Pad("", 80, 'k'));
     EXPECT_EQ(colours[0], Pad("hhhnnnnnn", 79, 'n') + "b");
     EXPECT_EQ(PictureText(pc.Pictures().at(0), 25, 1, 25, 52)[0], kKeyHelp);
@@ -220,7 +220,11 @@ TEST_F(ViewerTest, TheKeyTableOnADocumentOf100Lines) {
         {"PgDn from top 50 goes to 74", 50, {kPgDnKey}, 74, false, Drawn::Window},
         {"PgDn from top 60 goes to 77, not 84", 60, {kPgDnKey}, 77, false, Drawn::Window},
         {"PgDn at top 77 beeps and leaves the window", 77, {kPgDnKey}, 77, true, Drawn::Nothing},
-        {"F1 and Esc in the printer menu leave the window", 30, {kF1Key, kEscKey}, 30, false,
+        {"F1 and Esc in the printer menu leave the window",
+         30,
+         {kF1Key, kEscKey},
+         30,
+         false,
          Drawn::Nothing},
         {"F2 beeps and redraws", 30, {kF2Key}, 30, true, Drawn::Window},
         {"a plain letter redraws without a beep", 30, {Key::Byte('x')}, 30, false, Drawn::Window},
@@ -241,9 +245,7 @@ TEST_F(ViewerTest, TheKeyTableOnADocumentOf100Lines) {
 
         int drawnBells = 0;
         switch (c.drawn) {
-        case Drawn::Nothing:
-            EXPECT_EQ(TextWindow(after), TextWindow(before));
-            break;
+        case Drawn::Nothing: EXPECT_EQ(TextWindow(after), TextWindow(before)); break;
         case Drawn::OneLine:
             // Only the line that came into view; the others moved with the
             // console's line insert or delete.
@@ -279,14 +281,21 @@ TEST_F(ViewerTest, UpAtTop5MovesTheRowsAndDrawsTheBarForTop4) {
 }
 
 TEST_F(ViewerTest, ShortDocumentsNeverScroll) {
-    struct ShortCase { int lines; const char* name; };
+    struct ShortCase {
+        int lines;
+        const char* name;
+    };
     for (ShortCase s : {ShortCase{24, "24 lines fill the window"},
                         {23, "23 lines leave row 24 blank"},
                         {22, "22 lines"},
                         {2, "an empty text"}}) {
         SCOPED_TRACE(s.name);
         disk.Write("!text.txt", DocumentText(s.lines, true));
-        struct ShortKey { Key key; bool beep; bool redraw; };
+        struct ShortKey {
+            Key key;
+            bool beep;
+            bool redraw;
+        };
         const ShortKey keys[] = {{kUpKey, true, false},   {kDownKey, true, false},
                                  {kPgUpKey, true, false}, {kPgDnKey, true, false},
                                  {kEndKey, true, true},   {kHomeKey, false, false}};
@@ -314,10 +323,9 @@ TEST_F(ViewerTest, TheThumbFollowsTopByTheSixteenBitFormula) {
         int row;
     };
     const ThumbCase cases[] = {
-        {100, 1, 1},   {100, 3, 1},   {100, 4, 2},  {100, 6, 2},     {100, 7, 3},
-        {100, 77, 23}, {30, 1, 4},    {30, 2, 7},   {30, 7, 23},     {25, 2, 23},
-        {24, 1, 23},   {23, 1, 1},    {22, 1, 1},   {1000, 1, 1},    {1000, 2, 1},
-        {1000, 977, 23}, {1023, 1000, 23},
+        {100, 1, 1}, {100, 3, 1},  {100, 4, 2},  {100, 6, 2},     {100, 7, 3},      {100, 77, 23},
+        {30, 1, 4},  {30, 2, 7},   {30, 7, 23},  {25, 2, 23},     {24, 1, 23},      {23, 1, 1},
+        {22, 1, 1},  {1000, 1, 1}, {1000, 2, 1}, {1000, 977, 23}, {1023, 1000, 23},
     };
     for (const ThumbCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines at top " + std::to_string(c.top));
@@ -339,10 +347,10 @@ TEST_F(ViewerTest, TheThumbFollowsTopByTheSixteenBitFormula) {
         bool above = c.top != 1, below = c.top + 23 < c.lines;
         for (int row = 1; row <= 24; ++row) {
             uint8_t cell = CellOf(seen, 80, row);
-            uint8_t expected = row == c.row          ? kThumb
-                               : row == 1 && above   ? kUpTriangle
-                               : row == 24 && below  ? kDownTriangle
-                                                     : kTrack;
+            uint8_t expected = row == c.row         ? kThumb
+                               : row == 1 && above  ? kUpTriangle
+                               : row == 24 && below ? kDownTriangle
+                                                    : kTrack;
             EXPECT_EQ(cell, expected) << "row " << row;
         }
         EXPECT_EQ(PictureColours(seen, kLegend)[c.row - 1][79], 'b');
@@ -368,7 +376,7 @@ TEST_F(ViewerTest, LinesOf79And80CharactersTakeOneRowEach) {
             int line = tops[i] + row - 1;
             char number[16];
             std::snprintf(number, sizeof number, "%02d", line);
-            std::string expected = line <= 48 ? Pad(number, 79, line % 2 ? 'e' : 'n')
+            std::string expected = line <= 48   ? Pad(number, 79, line % 2 ? 'e' : 'n')
                                    : line == 50 ? Pad(".End of Text.", 79)
                                                 : Pad("", 79);
             EXPECT_EQ(rows[row - 1], expected) << "row " << row;

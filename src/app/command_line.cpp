@@ -26,8 +26,8 @@ OptionReading ReadSharedOption(const std::vector<std::string>& arguments, size_t
         if (!OptionValue(arguments, at, "--codepage", value, problem)) return OptionReading::Bad;
         int number = 0;
         if (!pc::ParseCodePageNumber(value, number)) {
-            problem = "--codepage takes the number of a code page, such as 850, not \"" + value +
-                      "\"";
+            problem =
+                "--codepage takes the number of a code page, such as 850, not \"" + value + "\"";
             return OptionReading::Bad;
         }
         options.codePage = number;
@@ -139,8 +139,7 @@ void Write(std::FILE* stream, const std::string& text) {
 }
 }  // namespace
 
-int RunBrevinorCommand(const std::vector<std::string>& arguments, std::FILE* out,
-                       std::FILE* err) {
+int RunBrevinorCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(arguments, line, problem)) {

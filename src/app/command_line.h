@@ -61,5 +61,4 @@ std::string VersionText();
 // that cannot be opened on err (exit 2 or 66, the terminal untouched); else the
 // program on the terminal, with its exit status. (Streams of the C library:
 // setting up iostreams would cost every start more than the rest of this.)
-int RunBrevinorCommand(const std::vector<std::string>& arguments, std::FILE* out,
-                       std::FILE* err);
+int RunBrevinorCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);

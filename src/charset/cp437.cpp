@@ -5,6 +5,7 @@ namespace pc {
 namespace {
 
 // Row by row, 16 codes a row, as the IBM PC character set chart lays them out.
+// clang-format off
 constexpr char32_t kGlyphs[256] = {
     // 00-0F
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -50,6 +51,7 @@ constexpr char32_t kGlyphs[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 }  // namespace
 

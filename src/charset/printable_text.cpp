@@ -28,11 +28,11 @@ bool IsEscaped(char32_t character) {
 size_t Utf8CharacterAt(std::string_view text, char32_t& character) {
     auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
-    const size_t length = lead < 0x80 ? 1
+    const size_t length = lead < 0x80                    ? 1
                           : lead >= 0xC2 && lead <= 0xDF ? 2
                           : lead >= 0xE0 && lead <= 0xEF ? 3
                           : lead >= 0xF0 && lead <= 0xF4 ? 4
-                          : 0;
+                                                         : 0;
     if (length == 0 || text.size() < length) return 0;
     character = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t i = 1; i < length; ++i) {

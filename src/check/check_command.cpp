@@ -76,8 +76,10 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
             if (!pc::OptionValue(arguments, at, "--codepage", value, problem))
                 return UsageError(err, problem);
             if (!pc::ParseCodePageNumber(value, codePage))
-                return UsageError(err, "--codepage takes the number of a code page, such as "
-                                       "850, not " + Quoted(value));
+                return UsageError(err,
+                                  "--codepage takes the number of a code page, such as "
+                                  "850, not " +
+                                      Quoted(value));
         } else if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "-h" || argument == "--help")) {

@@ -42,8 +42,7 @@ int Utf8CharacterAt(std::string_view text, size_t i) {
     }
     if (lead >= 0xF0 && lead <= 0xF4) {
         uint8_t low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-        return inRange(i + 1, low, high) && inRange(i + 2, 0x80, 0xBF) &&
-                       inRange(i + 3, 0x80, 0xBF)
+        return inRange(i + 1, low, high) && inRange(i + 2, 0x80, 0xBF) && inRange(i + 3, 0x80, 0xBF)
                    ? 4
                    : 0;
     }
@@ -207,9 +206,11 @@ void ReportUtf8(int64_t line, const std::string& what, std::string_view text,
                 FileFindings& findings) {
     const std::string codePage = "code page " + Number(pc::CurrentCodePage());
     findings.Report(LineProblem::Utf8, line,
-                    what + " \"" + pc::Printable(text, false) + "\" is written in UTF-8: the "
-                        "disk is shown in " + codePage + ", where it shows as " + AsShown(text) +
-                        "; save the file in " + codePage);
+                    what + " \"" + pc::Printable(text, false) +
+                        "\" is written in UTF-8: the "
+                        "disk is shown in " +
+                        codePage + ", where it shows as " + AsShown(text) + "; save the file in " +
+                        codePage);
 }
 
 std::string AsShown(std::string_view bytes) {
@@ -227,7 +228,8 @@ std::vector<std::string> NamesBeside(const pc::MachineSettings& disk, const std:
         folder = LowerCase(folder);
         for (const pc::MemoryFile& file : disk.disk.memory->files) {
             const size_t slash = file.path.rfind('/'), shortSlash = file.shortPath.rfind('/');
-            const std::string parent = slash == std::string::npos ? "" : file.path.substr(0, slash + 1);
+            const std::string parent =
+                slash == std::string::npos ? "" : file.path.substr(0, slash + 1);
             const std::string shortParent =
                 shortSlash == std::string::npos ? "" : file.shortPath.substr(0, shortSlash + 1);
             if (LowerCase(parent) != folder &&

@@ -100,11 +100,13 @@ std::string EntryOpens(const MenuTarget& target) {
 // without its "!", which the program opens as a menu without entries.
 void ReportTextAsMenu(DiskWalk& walk, int index, const MenuTarget& target, int to) {
     if (walk.files[to].anyKeyword) return;
-    walk.findings.push_back({walk.files[index].file, target.line,
-                             EntryOpens(target) + " as a menu, but the file has no HEADLINE, "
-                             "SELECTION, STATUS or POSITION line: the program shows an empty box; "
-                             "a text's name begins with \"!\" (name the file and the target " +
-                                 Quoted("!" + target.target) + ")"});
+    walk.findings.push_back(
+        {walk.files[index].file, target.line,
+         EntryOpens(target) +
+             " as a menu, but the file has no HEADLINE, "
+             "SELECTION, STATUS or POSITION line: the program shows an empty box; "
+             "a text's name begins with \"!\" (name the file and the target " +
+             Quoted("!" + target.target) + ")"});
 }
 
 // A target that opens a file outside the disk's folder works here, if at all,

@@ -102,7 +102,7 @@ struct MenuReading {
     std::vector<int64_t> entryLines;  // the line of entry n at n - 1
     int64_t firstSkippedLine = 0;     // the first SELECTION line past the last entry held
     int64_t skippedCount = 0;
-    int64_t firstLineFeedLine = 0;    // the first line with LFs without CR in it
+    int64_t firstLineFeedLine = 0;  // the first line with LFs without CR in it
     bool anyKeyword = false;
 
     void Report(int64_t line, std::string problem) { findings.Report(line, std::move(problem)); }
@@ -127,8 +127,9 @@ void CheckSelection(MenuReading& reading, int64_t line, const LineParts& parts, 
     }
     reading.entryLines.push_back(line);
     if (!parts.firstClosed) {
-        reading.Report(line, "the label's closing quote is missing: the label runs to the end of "
-                             "the line and the entry has no target");
+        reading.Report(line,
+                       "the label's closing quote is missing: the label runs to the end of "
+                       "the line and the entry has no target");
     } else if (!parts.firstQuoted && HasWords(parts.afterSecond)) {
         reading.Report(line, "label with blanks not quoted: the label is " +
                                  Quoted(parts.first.View()) + ", the target " +
@@ -165,15 +166,17 @@ void CheckByteOrderMark(MenuReading& reading, const FileLine& fileLine) {
     if (fileLine.number != 1 || !fileLine.text.starts_with(kByteOrderMark)) return;
     LineParts withMark = PartsOf(String255(fileLine.text));
     LineParts without = PartsOf(String255(fileLine.text.substr(kByteOrderMark.size())));
-    std::string what =
-        IsKeyword(without.keyword) && !IsKeyword(withMark.keyword)
-            ? "the program reads it as part of the first word, " +
-                  Quoted(withMark.word.View()) + ", which is no keyword, and skips the " +
-                  std::string(without.keyword.View()) + " line as a comment"
-            : "the program reads it as three characters of the first line";
-    reading.Report(1, "the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
-                      "saves UTF-8): " + what + "; save the file in code page " +
-                          Number(pc::CurrentCodePage()) + " without it");
+    std::string what = IsKeyword(without.keyword) && !IsKeyword(withMark.keyword)
+                           ? "the program reads it as part of the first word, " +
+                                 Quoted(withMark.word.View()) +
+                                 ", which is no keyword, and skips the " +
+                                 std::string(without.keyword.View()) + " line as a comment"
+                           : "the program reads it as three characters of the first line";
+    reading.Report(1,
+                   "the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
+                   "saves UTF-8): " +
+                       what + "; save the file in code page " + Number(pc::CurrentCodePage()) +
+                       " without it");
 }
 
 // A headline, label or status written in UTF-8: each of its bytes is a character
@@ -235,12 +238,12 @@ void CheckBox(MenuReading& reading) {
     if (x < 1) broken.push_back("X = " + Number(x) + " < 1");
     if (y < 1) broken.push_back("Y = " + Number(y) + " < 1");
     if (x + width + 4 > kScreenColumns)
-        broken.push_back("X+W+4 = " + Number(x) + "+" + Number(width) + "+4 = " +
-                         Number(x + width + 4) + " > " + Number(kScreenColumns));
+        broken.push_back("X+W+4 = " + Number(x) + "+" + Number(width) +
+                         "+4 = " + Number(x + width + 4) + " > " + Number(kScreenColumns));
     const bool tooTall = y + count + 5 > kScreenRows;
     if (tooTall)
-        broken.push_back("Y+N+5 = " + Number(y) + "+" + Number(count) + "+5 = " +
-                         Number(y + count + 5) + " > " + Number(kScreenRows));
+        broken.push_back("Y+N+5 = " + Number(y) + "+" + Number(count) +
+                         "+5 = " + Number(y + count + 5) + " > " + Number(kScreenRows));
     if (broken.empty()) return;
 
     // Without a POSITION line the box is at row 1: the first entry that does not
@@ -317,10 +320,12 @@ void CheckEntriesByEditorLines(const pc::MachineSettings& disk, const std::strin
     const std::string asRead = entryCount == 0   ? std::string("no entries")
                                : entryCount == 1 ? std::string("1 entry")
                                                  : Number(entryCount) + " entries";
-    reading.Report(reading.firstLineFeedLine,
-                   "with these LF line ends the menu has " + asRead + ", with CR LF it would "
-                   "have " + Number(editorCount) + "; the check goes on with the entries CR LF "
-                   "gives");
+    reading.Report(reading.firstLineFeedLine, "with these LF line ends the menu has " + asRead +
+                                                  ", with CR LF it would "
+                                                  "have " +
+                                                  Number(editorCount) +
+                                                  "; the check goes on with the entries CR LF "
+                                                  "gives");
     for (const MenuTarget& entry : entries)
         if (entry.entry > entryCount) read.targets.push_back(entry);
 }

@@ -10,8 +10,8 @@
 
 // An entry of a menu that opens something: a text ("!" first) or another menu.
 struct MenuTarget {
-    int64_t line;    // the SELECTION line, as an editor numbers it
-    int16_t entry;   // the entry's number in the menu
+    int64_t line;   // the SELECTION line, as an editor numbers it
+    int16_t entry;  // the entry's number in the menu
     std::string target;
     // An entry the menu has only when its lines end in CR LF: its file ends them
     // in LF alone, and the program reads it as fewer lines.

@@ -81,13 +81,15 @@ void CheckTab(std::string_view shownLine, const FileLine& line, FileFindings& fi
 }
 
 // A text saved as UTF-8 with a byte-order mark shows the mark's three bytes.
-void CheckByteOrderMark(std::string_view shownLine, const FileLine& line,
-                        FileFindings& findings) {
+void CheckByteOrderMark(std::string_view shownLine, const FileLine& line, FileFindings& findings) {
     if (line.number != 1 || !shownLine.starts_with(kByteOrderMark)) return;
-    findings.Report(1, "the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
-                       "saves UTF-8): the viewer shows it as " +
-                           AsShown(kByteOrderMark) + " before the first line; save the file "
-                           "in code page " + Number(pc::CurrentCodePage()) + " without it");
+    findings.Report(1,
+                    "the file begins with a UTF-8 byte-order mark (bytes EF BB BF, as Notepad "
+                    "saves UTF-8): the viewer shows it as " +
+                        AsShown(kByteOrderMark) +
+                        " before the first line; save the file "
+                        "in code page " +
+                        Number(pc::CurrentCodePage()) + " without it");
 }
 
 // "this line and the 3 after it are", "this line is".
@@ -115,21 +117,23 @@ void CheckStoreLimits(const StoredText& stored, const TextLines& lines, FileFind
     if (stored.characters >= kMostTextCharacters && stored.lines >= 1) {
         int64_t lastLength = std::min<int64_t>(lines.lastStoredLength, kTextLineMaximum);
         int64_t after = lines.count - stored.lines;
-        std::string full = "the viewer's store is full at " + Number(kMostTextCharacters) +
-                           " characters";
+        std::string full =
+            "the viewer's store is full at " + Number(kMostTextCharacters) + " characters";
         if (stored.lastLineLength < lastLength) {
             findings.Report(lines.lastStoredNumber,
                             full + ": it keeps the first " + Number(stored.lastLineLength) +
                                 " characters of this line" + NoneAfter(after));
         } else if (after > 0) {
-            findings.Report(lines.firstLeftOutNumber,
-                            full + " before this line: " + ThisLineAndAfter(after - 1) +
-                                " not shown");
+            findings.Report(
+                lines.firstLeftOutNumber,
+                full + " before this line: " + ThisLineAndAfter(after - 1) + " not shown");
         }
     } else if (stored.lines < lines.count) {
         findings.Report(lines.firstLeftOutNumber,
-                        "the text has " + Number(lines.count) + " lines, the viewer's store "
-                            "holds " + Number(kMostTextLines) + ": " +
+                        "the text has " + Number(lines.count) +
+                            " lines, the viewer's store "
+                            "holds " +
+                            Number(kMostTextLines) + ": " +
                             ThisLineAndAfter(lines.count - stored.lines - 1) + " not shown");
     }
 }
@@ -170,9 +174,8 @@ int CheckTextFile(const pc::MachineSettings& disk, const std::string& name, cons
     FileFindings fileFindings(file, findings);
     TextLines lines;
     errorNumber = RunReader(disk, [&] {
-        ReadFileLines(name, [&](const FileLine& line) {
-            CheckTextLine(line, stored, lines, fileFindings);
-        });
+        ReadFileLines(
+            name, [&](const FileLine& line) { CheckTextLine(line, stored, lines, fileFindings); });
     });
     if (errorNumber != 0) {
         findings.resize(findingsBefore);

@@ -134,8 +134,8 @@ void StartConsole() {
 }
 
 void SetWindow(int left, int top, int right, int bottom) {
-    if (!(1 <= left && left <= right && right <= pc::kScreenColumns && 1 <= top &&
-          top <= bottom && bottom <= pc::kScreenRows))
+    if (!(1 <= left && left <= right && right <= pc::kScreenColumns && 1 <= top && top <= bottom &&
+          bottom <= pc::kScreenRows))
         return;
     Window = ConsoleWindow{static_cast<uint8_t>(left), static_cast<uint8_t>(top),
                            static_cast<uint8_t>(right), static_cast<uint8_t>(bottom)};
@@ -228,8 +228,7 @@ void AssignDevice(OutputChannel& channel, std::string_view name) {
 
 void OpenForWriting(OutputChannel& channel) {
     if (channel.open) CloseChannel(channel);
-    if (channel.binding == ChannelBinding::None)
-        pc::RunError(DosError::FileNotFound);
+    if (channel.binding == ChannelBinding::None) pc::RunError(DosError::FileNotFound);
     if (channel.binding == ChannelBinding::Device) {
         int handle = -1;
         int port = pc::PrinterPortOf(pc::NameUsed(channel.deviceName));

@@ -19,11 +19,11 @@ bool Load(ArchiveLibrary& library, std::string& problem) {
                   (reason ? reason : kLibraryNames[0]);
         return false;
     }
-#define BREVINOR_ARCHIVE_CALL(name)                                             \
+#define BREVINOR_ARCHIVE_CALL(name) \
     library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
-    if (!library.name) {                                                        \
-        problem = "the archive library lacks " #name;                           \
-        return false;                                                           \
+    if (!library.name) { \
+        problem = "the archive library lacks " #name; \
+        return false; \
     }
     BREVINOR_ARCHIVE_CALLS(BREVINOR_ARCHIVE_CALL)
 #undef BREVINOR_ARCHIVE_CALL

@@ -33,23 +33,35 @@ using EnableSupport = int (*ArchiveLibrary::*)(archive*);
 // a list of host files whose bytes it reads from the host: a disk would
 // reach outside itself.
 constexpr EnableSupport kArchiveFormats[] = {
-    &ArchiveLibrary::archive_read_support_format_7zip, &ArchiveLibrary::archive_read_support_format_ar,
-    &ArchiveLibrary::archive_read_support_format_cab,  &ArchiveLibrary::archive_read_support_format_cpio,
-    &ArchiveLibrary::archive_read_support_format_iso9660, &ArchiveLibrary::archive_read_support_format_lha,
-    &ArchiveLibrary::archive_read_support_format_rar,  &ArchiveLibrary::archive_read_support_format_rar5,
-    &ArchiveLibrary::archive_read_support_format_tar,  &ArchiveLibrary::archive_read_support_format_warc,
-    &ArchiveLibrary::archive_read_support_format_xar,  &ArchiveLibrary::archive_read_support_format_zip,
+    &ArchiveLibrary::archive_read_support_format_7zip,
+    &ArchiveLibrary::archive_read_support_format_ar,
+    &ArchiveLibrary::archive_read_support_format_cab,
+    &ArchiveLibrary::archive_read_support_format_cpio,
+    &ArchiveLibrary::archive_read_support_format_iso9660,
+    &ArchiveLibrary::archive_read_support_format_lha,
+    &ArchiveLibrary::archive_read_support_format_rar,
+    &ArchiveLibrary::archive_read_support_format_rar5,
+    &ArchiveLibrary::archive_read_support_format_tar,
+    &ArchiveLibrary::archive_read_support_format_warc,
+    &ArchiveLibrary::archive_read_support_format_xar,
+    &ArchiveLibrary::archive_read_support_format_zip,
 };
 
 // Every compression of the library; those it would unpack by running a host
 // program are left out when the reader is made (see EnableCompressions).
 constexpr EnableSupport kCompressions[] = {
-    &ArchiveLibrary::archive_read_support_filter_bzip2, &ArchiveLibrary::archive_read_support_filter_compress,
-    &ArchiveLibrary::archive_read_support_filter_grzip, &ArchiveLibrary::archive_read_support_filter_gzip,
-    &ArchiveLibrary::archive_read_support_filter_lrzip, &ArchiveLibrary::archive_read_support_filter_lz4,
-    &ArchiveLibrary::archive_read_support_filter_lzip,  &ArchiveLibrary::archive_read_support_filter_lzma,
-    &ArchiveLibrary::archive_read_support_filter_lzop,  &ArchiveLibrary::archive_read_support_filter_rpm,
-    &ArchiveLibrary::archive_read_support_filter_uu,    &ArchiveLibrary::archive_read_support_filter_xz,
+    &ArchiveLibrary::archive_read_support_filter_bzip2,
+    &ArchiveLibrary::archive_read_support_filter_compress,
+    &ArchiveLibrary::archive_read_support_filter_grzip,
+    &ArchiveLibrary::archive_read_support_filter_gzip,
+    &ArchiveLibrary::archive_read_support_filter_lrzip,
+    &ArchiveLibrary::archive_read_support_filter_lz4,
+    &ArchiveLibrary::archive_read_support_filter_lzip,
+    &ArchiveLibrary::archive_read_support_filter_lzma,
+    &ArchiveLibrary::archive_read_support_filter_lzop,
+    &ArchiveLibrary::archive_read_support_filter_rpm,
+    &ArchiveLibrary::archive_read_support_filter_uu,
+    &ArchiveLibrary::archive_read_support_filter_xz,
     &ArchiveLibrary::archive_read_support_filter_zstd,
 };
 
@@ -59,12 +71,18 @@ struct FormatName {
     const char* name;
 };
 constexpr FormatName kFormatNames[] = {
-    {ARCHIVE_FORMAT_CPIO, "cpio"}, {ARCHIVE_FORMAT_TAR, "tar"},
-    {ARCHIVE_FORMAT_ISO9660, "ISO 9660"}, {ARCHIVE_FORMAT_ZIP, "zip"},
-    {ARCHIVE_FORMAT_AR, "ar"},     {ARCHIVE_FORMAT_XAR, "xar"},
-    {ARCHIVE_FORMAT_LHA, "lzh"},   {ARCHIVE_FORMAT_CAB, "cab"},
-    {ARCHIVE_FORMAT_RAR, "rar"},   {ARCHIVE_FORMAT_7ZIP, "7z"},
-    {ARCHIVE_FORMAT_WARC, "warc"}, {ARCHIVE_FORMAT_RAR_V5, "rar"},
+    {ARCHIVE_FORMAT_CPIO, "cpio"},
+    {ARCHIVE_FORMAT_TAR, "tar"},
+    {ARCHIVE_FORMAT_ISO9660, "ISO 9660"},
+    {ARCHIVE_FORMAT_ZIP, "zip"},
+    {ARCHIVE_FORMAT_AR, "ar"},
+    {ARCHIVE_FORMAT_XAR, "xar"},
+    {ARCHIVE_FORMAT_LHA, "lzh"},
+    {ARCHIVE_FORMAT_CAB, "cab"},
+    {ARCHIVE_FORMAT_RAR, "rar"},
+    {ARCHIVE_FORMAT_7ZIP, "7z"},
+    {ARCHIVE_FORMAT_WARC, "warc"},
+    {ARCHIVE_FORMAT_RAR_V5, "rar"},
 };
 
 // Bytes asked of the library at a time, and the block the host file is read in.
@@ -121,8 +139,10 @@ std::string ArchiveWords(archive* reader) {
     int base = Library().archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK;
     for (const FormatName& format : kFormatNames)
         if (format.code == base) return std::string("the ") + format.name + " archive";
-    if (Library().archive_filter_count(reader) > 1 && Library().archive_filter_code(reader, 0) != ARCHIVE_FILTER_NONE)
-        return std::string("the ") + Library().archive_filter_name(reader, 0) + "-compressed archive";
+    if (Library().archive_filter_count(reader) > 1 &&
+        Library().archive_filter_code(reader, 0) != ARCHIVE_FILTER_NONE)
+        return std::string("the ") + Library().archive_filter_name(reader, 0) +
+               "-compressed archive";
     return "the archive";
 }
 
@@ -251,7 +271,8 @@ bool AddFoldersAbove(ArchiveReading& reading, const std::string& path) {
 DiskReading UnpackBytes(ArchiveReading& reading, archive_entry* entry, MemoryFile& file) {
     if (Library().archive_entry_size_is_set(entry) && Library().archive_entry_size(entry) > 0) {
         size_t left = kDiskMostBytes - std::min(reading.unpacked.bytes, kDiskMostBytes);
-        file.bytes.reserve(std::min(static_cast<size_t>(Library().archive_entry_size(entry)), left + 1));
+        file.bytes.reserve(
+            std::min(static_cast<size_t>(Library().archive_entry_size(entry)), left + 1));
     }
     std::vector<uint8_t>& chunk = reading.chunk;
     for (;;) {
@@ -341,8 +362,8 @@ std::string LinkTarget(archive_entry* entry) {
 DiskReading AddFile(ArchiveReading& reading, archive_entry* entry, std::string&& path,
                     const std::string& linkTarget) {
     // A link without bytes to no member read before is no file of the disk.
-    const bool bytesOfItsOwn = Library().archive_entry_size_is_set(entry) &&
-                               Library().archive_entry_size(entry) > 0;
+    const bool bytesOfItsOwn =
+        Library().archive_entry_size_is_set(entry) && Library().archive_entry_size(entry) > 0;
     if (!linkTarget.empty() && !bytesOfItsOwn && !KeptFile(reading, linkTarget) &&
         !reading.linkGroups.count(linkTarget))
         return DiskReading::Read;
@@ -381,29 +402,30 @@ DiskReading TakeEntry(ArchiveReading& reading, archive_entry* entry, bool nameWa
     const char* name = EntryName(entry);
     std::string path;
     if (!name) {
-        reading.problem = ArchiveWords(reading.reader) + " holds an entry whose name cannot be read";
+        reading.problem =
+            ArchiveWords(reading.reader) + " holds an entry whose name cannot be read";
         if (nameWarned) reading.problem += " (" + ErrorText(reading.reader) + ")";
         return DiskReading::Broken;
     }
     if (!ArchiveEntryPath(name, path)) return DiskReading::Read;
     const std::string linkTarget = LinkTarget(entry);
-    const bool hardLink = Library().archive_entry_hardlink(entry) ||
-                          Library().archive_entry_hardlink_utf8(entry);
+    const bool hardLink =
+        Library().archive_entry_hardlink(entry) || Library().archive_entry_hardlink_utf8(entry);
     if (hardLink && linkTarget.empty()) return DiskReading::Read;  // to a name the disk cannot hold
     // tar gives a hard link no file type of its own.
     const unsigned type = Library().archive_entry_filetype(entry);
     if (hardLink && (type == 0 || type == AE_IFREG))
-        return path.empty() ? DiskReading::Read : AddFile(reading, entry, std::move(path), linkTarget);
+        return path.empty() ? DiskReading::Read
+                            : AddFile(reading, entry, std::move(path), linkTarget);
     switch (type) {
-        case AE_IFREG:
-            if (path.empty()) return DiskReading::Read;
-            return AddFile(reading, entry, std::move(path), "");
-        case AE_IFDIR:
-            if (!AddFoldersAbove(reading, path) || !AddFolder(reading, path))
-                return TooLarge(reading);
-            return DiskReading::Read;
-        default:  // symbolic links, devices, FIFOs, sockets
-            return DiskReading::Read;
+    case AE_IFREG:
+        if (path.empty()) return DiskReading::Read;
+        return AddFile(reading, entry, std::move(path), "");
+    case AE_IFDIR:
+        if (!AddFoldersAbove(reading, path) || !AddFolder(reading, path)) return TooLarge(reading);
+        return DiskReading::Read;
+    default:  // symbolic links, devices, FIFOs, sockets
+        return DiskReading::Read;
     }
 }
 
@@ -415,8 +437,7 @@ void DropFilesNamedLikeFolders(ArchiveReading& reading) {
         disk.bytes -= file.bytes.size();
         return true;
     };
-    disk.files.erase(std::remove_if(disk.files.begin(), disk.files.end(), named),
-                     disk.files.end());
+    disk.files.erase(std::remove_if(disk.files.begin(), disk.files.end(), named), disk.files.end());
     disk.folders.assign(reading.folders.begin(), reading.folders.end());
     std::sort(disk.folders.begin(), disk.folders.end());
 }

@@ -43,7 +43,9 @@ uint32_t Little(const uint8_t* bytes, size_t width) {
     return value;
 }
 
-uint32_t Get(const uint8_t* sector, Field field) { return Little(sector + field.offset, field.width); }
+uint32_t Get(const uint8_t* sector, Field field) {
+    return Little(sector + field.offset, field.width);
+}
 
 // The boot sector's parameters as read, before any of them is trusted.
 struct BootSector {
@@ -171,15 +173,15 @@ enum class FatKind { Fat12, Fat16, Fat32 };
 // whose numbers have been checked, and checked against the image's size.
 struct Volume {
     FatKind kind = FatKind::Fat12;
-    uint64_t fatOffset = 0;     // the FAT in use
+    uint64_t fatOffset = 0;  // the FAT in use
     uint64_t fatBytes = 0;
-    uint64_t rootOffset = 0;    // the root folder of FAT12 and FAT16
+    uint64_t rootOffset = 0;  // the root folder of FAT12 and FAT16
     uint64_t rootBytes = 0;
-    uint32_t rootCluster = 0;   // the root folder's first cluster on FAT32
-    uint64_t dataOffset = 0;    // where cluster 2 starts
+    uint32_t rootCluster = 0;  // the root folder's first cluster on FAT32
+    uint64_t dataOffset = 0;   // where cluster 2 starts
     uint32_t clusterBytes = 0;
-    uint32_t clusterEnd = 0;    // one past the last cluster the volume and its FAT both hold
-    uint32_t badCluster = 0;    // the FAT entry that marks a bad cluster; above it, chains end
+    uint32_t clusterEnd = 0;  // one past the last cluster the volume and its FAT both hold
+    uint32_t badCluster = 0;  // the FAT entry that marks a bad cluster; above it, chains end
 };
 
 FatKind KindOf(uint64_t clusterCount) {
@@ -190,18 +192,18 @@ FatKind KindOf(uint64_t clusterCount) {
 
 uint32_t BadClusterMark(FatKind kind) {
     switch (kind) {
-        case FatKind::Fat12: return 0xFF7;
-        case FatKind::Fat16: return 0xFFF7;
-        case FatKind::Fat32: return 0x0FFFFFF7;
+    case FatKind::Fat12: return 0xFF7;
+    case FatKind::Fat16: return 0xFFF7;
+    case FatKind::Fat32: return 0x0FFFFFF7;
     }
     return 0;
 }
 
 uint64_t FatEntriesIn(FatKind kind, uint64_t fatBytes) {
     switch (kind) {
-        case FatKind::Fat12: return fatBytes * 2 / 3;
-        case FatKind::Fat16: return fatBytes / 2;
-        case FatKind::Fat32: return fatBytes / 4;
+    case FatKind::Fat12: return fatBytes * 2 / 3;
+    case FatKind::Fat16: return fatBytes / 2;
+    case FatKind::Fat32: return fatBytes / 4;
     }
     return 0;
 }
@@ -210,18 +212,21 @@ uint64_t FatEntriesIn(FatKind kind, uint64_t fatBytes) {
 // Nothing here allocates: the sizes are only compared with the image's.
 std::string LayOutVolume(const BootSector& boot, size_t imageSize, Volume& volume) {
     const uint64_t sector = boot.bytesPerSector;
-    const uint64_t rootSectors = (uint64_t(boot.rootEntries) * kDirectoryEntryBytes + sector - 1) / sector;
+    const uint64_t rootSectors =
+        (uint64_t(boot.rootEntries) * kDirectoryEntryBytes + sector - 1) / sector;
     const uint64_t fatSectors = uint64_t(boot.fatCount) * boot.sectorsPerFat;
     const uint64_t firstDataSector = boot.reservedSectors + fatSectors + rootSectors;
     if (firstDataSector >= boot.totalSectors)
         return "the FAT image's boot sector leaves no room for data after its FATs";
     const uint64_t clusterCount = (boot.totalSectors - firstDataSector) / boot.sectorsPerCluster;
-    if (clusterCount == 0) return "the FAT image's boot sector leaves no room for data after its FATs";
+    if (clusterCount == 0)
+        return "the FAT image's boot sector leaves no room for data after its FATs";
     volume.kind = KindOf(clusterCount);
     if (volume.kind != FatKind::Fat32 && boot.rootEntries == 0)
         return "the FAT image's boot sector gives the root folder no entries";
 
-    volume.fatOffset = (boot.reservedSectors + uint64_t(boot.activeFat) * boot.sectorsPerFat) * sector;
+    volume.fatOffset =
+        (boot.reservedSectors + uint64_t(boot.activeFat) * boot.sectorsPerFat) * sector;
     volume.fatBytes = uint64_t(boot.sectorsPerFat) * sector;
     if (volume.fatOffset + volume.fatBytes > imageSize)
         return "the FAT image is cut short: it ends inside its FAT";
@@ -235,8 +240,9 @@ std::string LayOutVolume(const BootSector& boot, size_t imageSize, Volume& volum
     volume.dataOffset = firstDataSector * sector;
     volume.clusterBytes = uint32_t(sector * boot.sectorsPerCluster);
     volume.badCluster = BadClusterMark(volume.kind);
-    const uint64_t clusterEnd = std::min({clusterCount + 2, FatEntriesIn(volume.kind, volume.fatBytes),
-                                          uint64_t(volume.badCluster)});
+    const uint64_t clusterEnd =
+        std::min({clusterCount + 2, FatEntriesIn(volume.kind, volume.fatBytes),
+                  uint64_t(volume.badCluster)});
     volume.clusterEnd = uint32_t(clusterEnd);
     return "";
 }
@@ -318,7 +324,8 @@ public:
             return;
         }
         for (size_t i = 0; i < kUnitsPerPiece; ++i)
-            units_[size_t(number - 1) * kUnitsPerPiece + i] = uint16_t(Little(entry + kUnitsAt[i], 2));
+            units_[size_t(number - 1) * kUnitsPerPiece + i] =
+                uint16_t(Little(entry + kUnitsAt[i], 2));
         --next_;
     }
 
@@ -397,12 +404,12 @@ private:
     uint32_t FatEntry(uint32_t cluster) const {
         const uint8_t* fat = image_ + volume_.fatOffset;
         switch (volume_.kind) {
-            case FatKind::Fat12: {
-                const uint32_t pair = Little(fat + cluster + cluster / 2, 2);
-                return (cluster & 1) ? pair >> 4 : pair & 0x0FFF;
-            }
-            case FatKind::Fat16: return Little(fat + 2 * size_t(cluster), 2);
-            case FatKind::Fat32: return Little(fat + 4 * size_t(cluster), 4) & 0x0FFFFFFF;
+        case FatKind::Fat12: {
+            const uint32_t pair = Little(fat + cluster + cluster / 2, 2);
+            return (cluster & 1) ? pair >> 4 : pair & 0x0FFF;
+        }
+        case FatKind::Fat16: return Little(fat + 2 * size_t(cluster), 2);
+        case FatKind::Fat32: return Little(fat + 4 * size_t(cluster), 4) & 0x0FFFFFFF;
         }
         return 0;
     }
@@ -410,10 +417,11 @@ private:
     // A link of a chain must name a cluster of the volume that is neither free nor bad.
     bool CheckLink(uint32_t cluster, bool isFirst, const std::string& owner) {
         if (cluster == 0 && !isFirst) return ChainFault(owner, "runs into a free cluster");
-        if (cluster == volume_.badCluster) return ChainFault(owner, "runs into a cluster marked bad");
+        if (cluster == volume_.badCluster)
+            return ChainFault(owner, "runs into a cluster marked bad");
         if (cluster < 2 || cluster >= volume_.clusterEnd)
-            return ChainFault(owner, "leaves the disk's clusters (at cluster " +
-                                         std::to_string(cluster) + ")");
+            return ChainFault(
+                owner, "leaves the disk's clusters (at cluster " + std::to_string(cluster) + ")");
         return true;
     }
 
@@ -455,7 +463,8 @@ private:
         const uint64_t size = Little(entry + kSizeAt, 4);
         const uint64_t clusterBytes = volume_.clusterBytes;
         const uint64_t budget = kDiskMostBytes - disk_.bytes;
-        const uint64_t most = std::min((size + clusterBytes - 1) / clusterBytes, budget / clusterBytes + 1);
+        const uint64_t most =
+            std::min((size + clusterBytes - 1) / clusterBytes, budget / clusterBytes + 1);
         std::vector<uint32_t>& chain = chain_;
         if (most == 0 || StartCluster(entry) == 0)
             chain.clear();
@@ -503,8 +512,8 @@ private:
         pieces.clear();
         for (uint32_t cluster : chain) {
             if (!folderClusters_.insert(cluster).second)
-                return Fail(DiskReading::Broken, OwnersWords(owner) +
-                                                     " shares its clusters with another folder");
+                return Fail(DiskReading::Broken,
+                            OwnersWords(owner) + " shares its clusters with another folder");
             const uint8_t* bytes = nullptr;
             if (!ClusterBytes(cluster, volume_.clusterBytes, owner, bytes)) return false;
             pieces.push_back({bytes, volume_.clusterBytes});
@@ -532,7 +541,8 @@ private:
         std::set<std::string> names;
         LongNameChain longName;
         for (const FolderPiece& piece : pieces) {
-            for (size_t at = 0; at + kDirectoryEntryBytes <= piece.length; at += kDirectoryEntryBytes) {
+            for (size_t at = 0; at + kDirectoryEntryBytes <= piece.length;
+                 at += kDirectoryEntryBytes) {
                 const uint8_t* entry = piece.bytes + at;
                 const EntryKind kind = KindOfEntry(entry);
                 if (kind == EntryKind::EndOfFolder) return true;
@@ -551,7 +561,8 @@ private:
                 if (names.count(name) || names.count(shortName)) continue;
                 names.insert(name);
                 names.insert(shortName);
-                if (!ReadEntry(entry, kind, Joined(path, name), Joined(shortPath, shortName), depth))
+                if (!ReadEntry(entry, kind, Joined(path, name), Joined(shortPath, shortName),
+                               depth))
                     return false;
             }
         }
@@ -568,8 +579,10 @@ private:
     }
 
     bool CheckName(const std::string& name, const std::string& folder) {
-        const std::string where = OwnersWords(folder.empty() ? "the root folder" : "the folder " + folder);
-        if (name.empty()) return Fail(DiskReading::Broken, where + " holds an entry with a blank name");
+        const std::string where =
+            OwnersWords(folder.empty() ? "the root folder" : "the folder " + folder);
+        if (name.empty())
+            return Fail(DiskReading::Broken, where + " holds an entry with a blank name");
         if (name.find('/') != std::string::npos)
             return Fail(DiskReading::Broken, where + " holds a name with a \"/\" in it");
         return true;
@@ -605,7 +618,8 @@ private:
     }
 
     bool LeadsBack(const std::string& path, const std::string& ancestor) {
-        return Fail(DiskReading::Broken, "the FAT image's folder " + path + " leads back to " + ancestor);
+        return Fail(DiskReading::Broken,
+                    "the FAT image's folder " + path + " leads back to " + ancestor);
     }
 
     const uint8_t* image_;
@@ -623,7 +637,8 @@ private:
 
 // The boot sector's parameters, from the sector itself or from the size of an
 // early floppy; NotThisKind, or Broken with the problem, where there are none.
-DiskReading FindBootSector(const uint8_t* image, size_t size, BootSector& boot, std::string& problem) {
+DiskReading FindBootSector(const uint8_t* image, size_t size, BootSector& boot,
+                           std::string& problem) {
     const EarlyFloppy* early = FindEarlyFloppy(image, size);
     if (IsBootSector(image, size)) {
         boot = DecodeBootSector(image);
@@ -639,7 +654,8 @@ DiskReading FindBootSector(const uint8_t* image, size_t size, BootSector& boot, 
 
 }  // namespace
 
-DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk, std::string& problem) {
+DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk,
+                         std::string& problem) {
     disk = MemoryDisk{};
     problem.clear();
     BootSector boot;

@@ -30,12 +30,10 @@ namespace pc {
 // printable ASCII; else, where the long name is broken or orphaned, by its 8.3
 // name as stored ("NAME.EXT", "NAME"), bytes of the code page kept. Its path
 // by 8.3 names is its short path, which finds it too. Deleted entries, volume
-// labels, "." and ".." are left out. What the reading holds grows with the files and folders read, never with
-// the size of the FAT: the folders' clusters count against kDiskMostBytes as
-// the files' bytes do (TooLarge, with the problem, past either limit);
-// OutOfMemory where the host's memory runs out. On anything but Read the disk
-// is left empty.
-DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk,
-                         std::string& problem);
+// labels, "." and ".." are left out. What the reading holds grows with the files and folders read,
+// never with the size of the FAT: the folders' clusters count against kDiskMostBytes as the files'
+// bytes do (TooLarge, with the problem, past either limit); OutOfMemory where the host's memory
+// runs out. On anything but Read the disk is left empty.
+DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk, std::string& problem);
 
 }  // namespace pc

@@ -20,22 +20,21 @@ inline constexpr std::string_view kDiskInsideMark = "//";
 // folder is a disk's top when it holds brevinor.mnu or !brevnor.1st (letter
 // case ignored); a folder inside a disk's top is part of that disk, not a disk
 // of its own. Sorted by name; empty when the memory disk holds no disk at all.
-std::vector<std::string> DisksInside(const MemoryDisk &disk);
+std::vector<std::string> DisksInside(const MemoryDisk& disk);
 
 // The same for what a user names: a host folder (walked a few levels deep,
 // links not followed), an archive or a FAT image (read as OpenDisk reads it,
 // within the same limits). False, with one line naming it and the reason, when
 // it cannot be read; a folder, archive or image that holds no disk gives true
 // and no disks.
-bool DisksInside(const std::string &name, std::vector<std::string> &disks,
-                 std::string &problem);
+bool DisksInside(const std::string& name, std::vector<std::string>& disks, std::string& problem);
 
 // The disks of a host folder alone (the walk DisksInside makes for a folder).
-bool DisksInsideFolder(const std::string &folder,
-                       std::vector<std::string> &disks, std::string &problem);
+bool DisksInsideFolder(const std::string& folder, std::vector<std::string>& disks,
+                       std::string& problem);
 
 // "DISK1 and DISK2", "A, B and C": the disks as a message names them ("the
 // top" for "").
-std::string DisksAsWords(const std::vector<std::string> &disks);
+std::string DisksAsWords(const std::vector<std::string>& disks);
 
-} // namespace pc
+}  // namespace pc

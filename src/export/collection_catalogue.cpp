@@ -35,10 +35,10 @@ std::string Top(const std::string& title, const std::string& heading) {
            kCatalogueFolder + "/" + kCatalogueStyle +
            "\">\n"
            "</head>\n<body>\n<header>\n<h1>" +
-           picture::HtmlEscaped(heading) +
-           "</h1>\n" +
+           picture::HtmlEscaped(heading) + "</h1>\n" +
            SearchBoxHtml(std::string(kSearchFolder) + "/",
-                         std::string(kCatalogueFolder) + "/" + kSearchScript) + "\n";
+                         std::string(kCatalogueFolder) + "/" + kSearchScript) +
+           "\n";
 }
 
 }  // namespace

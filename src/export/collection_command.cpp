@@ -313,9 +313,9 @@ std::string Usage() {
         std::vector<std::string> arguments;
         if (options.mono) arguments.push_back("--mono");
         if (options.codePage) arguments.push_back("--codepage=" + std::to_string(options.codePage));
-        arguments.insert(arguments.end(), {"--in-collection", "-o",
-                                           options.site + "/" + kNewPrefix + entry.name, "--",
-                                           entry.path});
+        arguments.insert(arguments.end(),
+                         {"--in-collection", "-o", options.site + "/" + kNewPrefix + entry.name,
+                          "--", entry.path});
         char* said = nullptr;
         size_t saidSize = 0;
         std::FILE* err = open_memstream(&said, &saidSize);
@@ -744,15 +744,15 @@ int RunCollectionCommand(const std::vector<std::string>& arguments, std::FILE* o
 
     int pages = 0;
     for (const CatalogueDisk& disk : disks) pages += disk.pages;
-    Write(err, "brevinor-export: " + std::to_string(disks.size()) + " disks (" +
-                   std::to_string(exported) + " exported, " +
-                   std::to_string(disks.size() - static_cast<size_t>(exported)) + " unchanged), " +
-                   std::to_string(pages) + " pages, " + std::to_string(skipped) + " skipped, " +
-                   std::to_string(failed) + " failed, site " +
-                   SizeText(FolderBytes(options.site, 0)) +
-                   // The one line says that search is off too, and why.
-                   (searchOff.empty() ? "" : "; search is off: " + pc::Printable(searchOff, false)) +
-                   "\n");
+    Write(err,
+          "brevinor-export: " + std::to_string(disks.size()) + " disks (" +
+              std::to_string(exported) + " exported, " +
+              std::to_string(disks.size() - static_cast<size_t>(exported)) + " unchanged), " +
+              std::to_string(pages) + " pages, " + std::to_string(skipped) + " skipped, " +
+              std::to_string(failed) + " failed, site " + SizeText(FolderBytes(options.site, 0)) +
+              // The one line says that search is off too, and why.
+              (searchOff.empty() ? "" : "; search is off: " + pc::Printable(searchOff, false)) +
+              "\n");
     // On a terminal the failures follow, each with its reason; elsewhere the
     // one line alone (skipped.html lists them).
     for (const CatalogueOther& other : others)

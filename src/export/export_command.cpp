@@ -112,8 +112,9 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
     bool haveDisk = false, mono = false, force = false, inCollection = false;
     int codePage = 0;
     auto usage = [&](const std::string& why) {
-        Write(err, "brevinor-export: " + why +
-                       "\nusage: brevinor-export [OPTION]... DISK -o FOLDER   (--help tells more)\n");
+        Write(err,
+              "brevinor-export: " + why +
+                  "\nusage: brevinor-export [OPTION]... DISK -o FOLDER   (--help tells more)\n");
         return kExportUsageExitStatus;
     };
     bool options = true;  // until "--": after it every argument is the DISK
@@ -219,8 +220,8 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
         (!site.search || output.Write(kSearchScript, SearchScript(), problem));
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index)
-        written = output.Write(site.pages[index].fileName,
-                                    MakePage(site, static_cast<int>(index)), problem);
+        written = output.Write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)),
+                               problem);
     if (!written) return fail(kExportCannotWriteExitStatus);
     if (!pagefind.empty()) {
         SearchIndex index = WriteSearchIndex(output, folder, pagefind, problem);
@@ -230,7 +231,8 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
     if (!output.Finish(problem)) return fail(kExportCannotWriteExitStatus);
     if (!searchOff.empty())
         Write(err, "brevinor-export: search is off: " + pc::Printable(searchOff, false) + "\n");
-    for (const std::string& failure : site.failures) Write(err, "brevinor-export: " + failure + "\n");
+    for (const std::string& failure : site.failures)
+        Write(err, "brevinor-export: " + failure + "\n");
     return site.failures.empty() ? 0 : kExportMissingExitStatus;
 }
 

@@ -9,10 +9,10 @@
 
 namespace exporter {
 
-constexpr int kExportUsageExitStatus = 2;        // a bad command line
-constexpr int kExportMissingExitStatus = 1;      // a target that does not open
-constexpr int kExportNoDiskExitStatus = 66;      // the DISK cannot be opened
-constexpr int kExportCannotWriteExitStatus = 73; // FOLDER or a page cannot be written
+constexpr int kExportUsageExitStatus = 2;         // a bad command line
+constexpr int kExportMissingExitStatus = 1;       // a target that does not open
+constexpr int kExportNoDiskExitStatus = 66;       // the DISK cannot be opened
+constexpr int kExportCannotWriteExitStatus = 73;  // FOLDER or a page cannot be written
 
 // The command as main runs it: 0 when every page is the screen it stands for,
 // 1 where a target does not open (its page says why and err lists each one),

@@ -73,8 +73,8 @@ std::string SavedTextHref(const std::vector<std::string>& lines) {
         utf8 += "\r\n";
         for (char byte : utf8) {
             uint8_t c = static_cast<uint8_t>(byte);
-            bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                         c == '-' || c == '.' || c == '_' || c == '~';
+            bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
             if (plain) {
                 href += byte;
             } else {
@@ -91,8 +91,8 @@ std::string SavedTextName(const std::string& dosName) {
     std::string name;
     for (char c : dosName.size() > 1 && dosName[0] == '!' ? dosName.substr(1) : dosName) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        bool safe = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                    c == '.';
+        bool safe =
+            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         name += safe ? c : '_';
     }
     if (name.empty() || name[0] == '.') name = "text" + name;

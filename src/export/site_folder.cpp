@@ -49,7 +49,8 @@ bool PlainName(const std::string& name) {
 int OpenRegular(int folder, const std::string& name, struct stat& info) {
     if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
         return -1;
-    int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd =
+        openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
@@ -138,7 +139,8 @@ bool SiteFolder::Open(const std::string& path, bool force, std::string& problem)
         Written written;
         int consumed = 0;
         if (std::sscanf(line.c_str(), "%" SCNu64 " %16" SCNx64 " %n", &written.size, &written.hash,
-                        &consumed) != 2 || consumed <= 0)
+                        &consumed) != 2 ||
+            consumed <= 0)
             continue;
         std::string name = line.substr(static_cast<size_t>(consumed));
         if (PlainName(name) && !last_.count(name) && StillAsWritten(name, written))

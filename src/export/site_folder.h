@@ -41,9 +41,9 @@ public:
     bool Forced() const { return force_; }
 
     // Writes the file, a plain name or one in the index's folder
-    // ("pagefind/index/en_1.pf_index", each folder made where missing), whole; the record holds it. False, with
-    // the problem, where it cannot be written or (without force) its name holds
-    // a file the export did not write.
+    // ("pagefind/index/en_1.pf_index", each folder made where missing), whole; the record holds it.
+    // False, with the problem, where it cannot be written or (without force) its name holds a file
+    // the export did not write.
     bool Write(const std::string& name, const std::string& bytes, std::string& problem);
 
     // Removes the files of the last export that this one did not write, those

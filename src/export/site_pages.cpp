@@ -56,15 +56,15 @@ std::string LowerCase(std::string text) {
 
 }  // namespace
 
-int PageFor(Export& site, PageKind kind, const std::string& dosName,
-            std::vector<pc::KeyEvent> keys, int parent, const std::string& openedBy) {
+int PageFor(Export& site, PageKind kind, const std::string& dosName, std::vector<pc::KeyEvent> keys,
+            int parent, const std::string& openedBy) {
     std::string identity = pc::FileIdentityOf(site.settings, dosName);
     std::string key = (kind == PageKind::Text ? "text " : "menu ") +
                       (identity.empty() ? "name " + LowerCase(dosName) : identity);
     if (kind == PageKind::Printer) key = "print " + std::to_string(parent);
     auto found = site.known.find(key);
     if (found != site.known.end()) return found->second;
-    std::string name = site.pages.empty()           ? kIndexPage
+    std::string name = site.pages.empty()          ? kIndexPage
                        : kind == PageKind::Printer ? "print-" + site.pages[parent].fileName
                                                    : PageNameOf(dosName, kind == PageKind::Text);
     // Two DOS names of two files can come to one page name ("A.MNU" and "a.mnu").
@@ -186,8 +186,8 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& m
     std::vector<uint8_t> cells;
     for (const std::string& line : {message, std::string(), report}) {
         for (int column = 0; column < pc::kScreenColumns; ++column) {
-            cells.push_back(column < static_cast<int>(line.size())
-                                ? static_cast<uint8_t>(line[column]) : ' ');
+            cells.push_back(
+                column < static_cast<int>(line.size()) ? static_cast<uint8_t>(line[column]) : ' ');
             cells.push_back(kReportAttribute);
         }
     }
@@ -196,11 +196,10 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& m
     KeyLine keys;
     keys.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     // The message is the page's heading, the report a paragraph under it.
-    return PageHtml(site, TitleOf(page.dosName + ": " + report), "brevinor-error",
-                    ScreenHtml(picture::HtmlPageRows(cells.data(), {{"h1"}, {"div"}, {"p"}}, false,
-                                                     {}),
-                               "") +
-                        "\n" + keys.Html());
+    return PageHtml(
+        site, TitleOf(page.dosName + ": " + report), "brevinor-error",
+        ScreenHtml(picture::HtmlPageRows(cells.data(), {{"h1"}, {"div"}, {"p"}}, false, {}), "") +
+            "\n" + keys.Html());
 }
 
 std::string Trimmed(std::string text) {
@@ -260,8 +259,10 @@ std::string MenuScreenHtml(const pc::ScreenPicture& screen,
     std::vector<picture::HtmlRow> rows(pc::kScreenRows, picture::HtmlRow{"div", 0, 0});
     // The headline's row is two above the first entry's, where the cursor is.
     int headlineRow = -1, entryColumn = 0;
-    if (picture::CursorCell(screen, headlineRow, entryColumn)) headlineRow -= 2;
-    else headlineRow = -1;
+    if (picture::CursorCell(screen, headlineRow, entryColumn))
+        headlineRow -= 2;
+    else
+        headlineRow = -1;
     title = Trimmed(TitleOf(Menu.headline.Str()));
     // Where the box leaves no room above its entries, the top row heads the page.
     if (headlineRow >= 0 && headlineRow < pc::kScreenRows)
@@ -273,9 +274,8 @@ std::string MenuScreenHtml(const pc::ScreenPicture& screen,
     for (const picture::HtmlCellLink& link : links)
         if (link.row >= 0 && link.row < pc::kScreenRows)
             rows[link.row] = {"li", link.first, link.length};
-    return ScreenHtml(picture::HtmlPageRows(screen.cells.data(), rows,
-                                            picture::IsMonochrome(screen), links),
-                      "");
+    return ScreenHtml(
+        picture::HtmlPageRows(screen.cells.data(), rows, picture::IsMonochrome(screen), links), "");
 }
 
 // The menu as the program shows it, each entry over its row of the box.
@@ -309,8 +309,8 @@ std::string PrinterPage(Export& site, int index, const pc::ScreenPicture& screen
     keyLine.Put(":Print; ", kKeyLineAttribute);
     keyLine.Link("Save as text", "", SavedTextHref(lines),
                  "id=\"brevinor-save-text\" download=\"" + SavedTextName(text.dosName) + "\"");
-    std::string name = TitleOf(text.dosName.size() > 1 && text.dosName[0] == '!'
-                                   ? text.dosName.substr(1) : text.dosName);
+    std::string name = TitleOf(
+        text.dosName.size() > 1 && text.dosName[0] == '!' ? text.dosName.substr(1) : text.dosName);
     return PageHtml(site, (headline.empty() ? "Print" : headline) + ": " + name,
                     "brevinor-menu brevinor-printer",
                     html + "\n" + keyLine.Html() + "\n" + PrintoutHtml(lines));
@@ -353,24 +353,27 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
         shapes[row].attributes = "id=\"row-" + std::to_string(row + 1) + "\"";
     shapes[titleRow < 0 ? 0 : titleRow].tag = "h1";
     if (titleRow < 0) shapes[0].attributes += " aria-label=\"brevinor\"";
-    if (site.search) shapes[titleRow < 0 ? 0 : titleRow].attributes += " data-pagefind-meta=\"title\"";
+    if (site.search)
+        shapes[titleRow < 0 ? 0 : titleRow].attributes += " data-pagefind-meta=\"title\"";
     const Page& page = site.pages[index];
     KeyLine keyLine;
-    if (index == 0) keyLine.Link("Esc", "Main menu", BackHref(site, page), "id=\"brevinor-back\"");
-    else keyLine.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
+    if (index == 0)
+        keyLine.Link("Esc", "Main menu", BackHref(site, page), "id=\"brevinor-back\"");
+    else
+        keyLine.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     keyLine.Link("Home", "Top", "#brevinor-top", "id=\"brevinor-home\"");
     auto printer = site.known.find("print " + std::to_string(index));
     if (printer != site.known.end())
         keyLine.Link("F1", "Print", site.pages[printer->second].fileName,
                      "id=\"brevinor-print-menu\"");
     // The rows alone are what the index holds of the page.
-    return PageHtml(site, title, "brevinor-text",
-                    ScreenHtml(picture::HtmlPageRows(cells.data(), shapes,
-                                                     picture::IsMonochrome(first), {}),
-                               std::string("id=\"brevinor-top\"") +
-                                   (site.search ? " data-pagefind-body" : "")) +
-                        "\n" + keyLine.Html(),
-                    SearchMetaHtml(site.disk, site.diskTitle));
+    return PageHtml(
+        site, title, "brevinor-text",
+        ScreenHtml(
+            picture::HtmlPageRows(cells.data(), shapes, picture::IsMonochrome(first), {}),
+            std::string("id=\"brevinor-top\"") + (site.search ? " data-pagefind-body" : "")) +
+            "\n" + keyLine.Html(),
+        SearchMetaHtml(site.disk, site.diskTitle));
 }
 
 // Why a target is not the disk's own file, "" where it is: on a folder disk, a
@@ -417,7 +420,8 @@ bool RunToPage(Export& site, const Page& page, pc::ScreenPicture& screen, std::s
     pc::TakeClosingRemarks();
     if (backend.Pictures().size() <= page.keys.size()) {
         report = Trimmed(end.report);
-        if (report.empty()) report = "the program ended (exit " + std::to_string(end.exitCode) + ")";
+        if (report.empty())
+            report = "the program ended (exit " + std::to_string(end.exitCode) + ")";
         return false;
     }
     screen = backend.Pictures()[page.keys.size()];
@@ -448,13 +452,12 @@ std::string MakePage(Export& site, int index) {
     return html;
 }
 
-
 std::string PageNameOf(const std::string& dosName, bool text) {
     std::string name = text ? "text-" : "menu-";
-    for (char c : LowerCase(dosName.size() > 1 && text && dosName[0] == '!' ? dosName.substr(1)
-                                                                            : dosName)) {
-        bool safe = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                    c == '.';
+    for (char c :
+         LowerCase(dosName.size() > 1 && text && dosName[0] == '!' ? dosName.substr(1) : dosName)) {
+        bool safe =
+            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         name += safe ? c : '_';
     }
     return name + ".html";

@@ -46,8 +46,8 @@ struct Export {
 std::string PageNameOf(const std::string& dosName, bool text);
 
 // A page for a file the walk reaches, or the page it already has.
-int PageFor(Export& site, PageKind kind, const std::string& dosName,
-            std::vector<pc::KeyEvent> keys, int parent, const std::string& openedBy);
+int PageFor(Export& site, PageKind kind, const std::string& dosName, std::vector<pc::KeyEvent> keys,
+            int parent, const std::string& openedBy);
 
 // What one page may weigh. A text's page is at most 24 + 1023 rows of 80 cells,
 // a span a run of one look, and a text holds at most 24000 characters, markup

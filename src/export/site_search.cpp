@@ -37,8 +37,10 @@ int NoteFile(const char* path, const struct stat* info, int type, struct FTW*) {
     return 0;
 }
 int RemoveOne(const char* path, const struct stat*, int type, struct FTW*) {
-    if (type == FTW_DP) rmdir(path);
-    else unlink(path);
+    if (type == FTW_DP)
+        rmdir(path);
+    else
+        unlink(path);
     return 0;
 }
 void RemoveTree(const std::string& path) {
@@ -97,13 +99,16 @@ std::string FindPagefind(const std::string& named, std::string& why) {
 
 std::string SearchBoxHtml(const std::string& bundle, const std::string& script) {
     return "<form id=\"brevinor-search\" class=\"brevinor-search\" role=\"search\" "
-           "data-bundle=\"" + picture::HtmlEscaped(bundle) + "\" hidden>\n"
+           "data-bundle=\"" +
+           picture::HtmlEscaped(bundle) +
+           "\" hidden>\n"
            "<label for=\"brevinor-search-words\">Search the texts</label>\n"
            "<input id=\"brevinor-search-words\" type=\"search\" autocomplete=\"off\" "
            "aria-describedby=\"brevinor-search-status\" aria-keyshortcuts=\"/\">\n"
            "<p id=\"brevinor-search-status\" role=\"status\"></p>\n"
            "<ol id=\"brevinor-search-results\"></ol>\n"
-           "</form>\n<script src=\"" + picture::HtmlEscaped(script) + "\" defer></script>";
+           "</form>\n<script src=\"" +
+           picture::HtmlEscaped(script) + "\" defer></script>";
 }
 
 std::string SearchMetaHtml(const std::string& disk, const std::string& diskTitle) {
@@ -271,15 +276,15 @@ std::string SearchScript() {
 SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
                              const std::string& pagefind, std::string& problem) {
     const char* temporary = std::getenv("TMPDIR");
-    std::string work = std::string(temporary && *temporary ? temporary : "/tmp") +
-                       "/brevinor-search-XXXXXX";
+    std::string work =
+        std::string(temporary && *temporary ? temporary : "/tmp") + "/brevinor-search-XXXXXX";
     if (!mkdtemp(work.data())) {
         problem = "cannot make a folder for the index: " + std::string(std::strerror(errno));
         return SearchIndex::Off;
     }
     std::string bundle = work + "/bundle", log = work + "/said";
-    std::vector<std::string> arguments = {pagefind, "--site", folder, "--output-path", bundle,
-                                          "--quiet"};
+    std::vector<std::string> arguments = {pagefind,        "--site", folder,
+                                          "--output-path", bundle,   "--quiet"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -293,8 +298,7 @@ SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (spawned == 0)
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::string said = spawned == 0 ? FirstLine(log) : "";
         problem = spawned != 0 ? "cannot run " + pagefind + ": " + std::strerror(spawned)

@@ -14,8 +14,8 @@ namespace {
 pc::TextFile menuFile;
 String255 lineBuffer;
 
-constexpr uint8_t kTab = 9, kBlank = 32, kQuote = 34, kOpenParenthesis = 40,
-                  kCloseParenthesis = 41, kComma = 44;
+constexpr uint8_t kTab = 9, kBlank = 32, kQuote = 34, kOpenParenthesis = 40, kCloseParenthesis = 41,
+                  kComma = 44;
 
 bool EndsPlainToken(uint8_t c) {
     return c == kTab || c == kBlank || c == kOpenParenthesis || c == kCloseParenthesis ||

@@ -19,8 +19,8 @@ struct MenuEntry {
 struct MenuTables {
     String255 headline;
     String255 status;
-    int16_t entryCount = 0;  // 0 to kMenuEntries
-    int16_t width = 0;       // the longest of the headline and the labels, 0 to 80
+    int16_t entryCount = 0;           // 0 to kMenuEntries
+    int16_t width = 0;                // the longest of the headline and the labels, 0 to 80
     MenuEntry entries[kMenuEntries];  // entry n is entries[n - 1]
 };
 

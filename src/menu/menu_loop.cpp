@@ -135,8 +135,7 @@ void RunMenu(const String80& fileName, int16_t& result) {
     call.selected = 1;
 
     int16_t outcome = -1;
-    while (!RunPass(call, outcome)) {
-    }
+    while (!RunPass(call, outcome)) {}
 
     RestoreScreen(*call.snapshot);
     SetCursor(call.cursor);

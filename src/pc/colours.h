@@ -11,8 +11,8 @@ namespace pc {
 // bits 0-3 (foreground) and 4-6 (background) of an attribute hold them. A
 // background takes 0 to 7 only: light grey is the lightest.
 constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
-              kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10,
-              kLightCyan = 11, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15;
+              kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11,
+              kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15;
 
 // The VGA's 16 text colours, 0xRRGGBB, in PC colour order.
 constexpr uint32_t kVgaPalette[16] = {

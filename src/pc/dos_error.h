@@ -8,14 +8,14 @@ enum class DosError : uint16_t {
     PathNotFound = 3,
     TooManyOpenFiles = 4,
     AccessDenied = 5,
-    FileNotOpen = 103,          // closing a channel that is not open
+    FileNotOpen = 103,  // closing a channel that is not open
     FileNotOpenForInput = 104,
     FileNotOpenForOutput = 105,
-    DeviceNotReady = 152,       // critical error 2: a printer port without a printer
-    PrinterOutOfPaper = 159,    // critical error 9
-    DeviceWriteFault = 160,     // critical error 10
-    DiskReadFault = 161,        // critical error 11
-    GeneralFailure = 162,       // critical error 12
+    DeviceNotReady = 152,     // critical error 2: a printer port without a printer
+    PrinterOutOfPaper = 159,  // critical error 9
+    DeviceWriteFault = 160,   // critical error 10
+    DiskReadFault = 161,      // critical error 11
+    GeneralFailure = 162,     // critical error 12
     // No DOS error: a printer write given up for a Ctrl-C that came while the
     // printer took nothing. The console ends the program as Ctrl-C does (255).
     CtrlBreak = 255,

@@ -180,8 +180,8 @@ DosError OpenOnMemoryDisk(std::string_view name, int& handle, std::string& reaso
     DiskLookup found = FindOnDisk(mountedDisk, name);
     if (found.error != DosError::None) return found.error;
     if (!found.file->unreadable.empty()) {
-        reason = "in " + mountedDisk.name + " as " + found.file->path + ", " +
-                 found.file->unreadable;
+        reason =
+            "in " + mountedDisk.name + " as " + found.file->path + ", " + found.file->unreadable;
         return DosError::AccessDenied;
     }
     DosHandle opened;
@@ -220,7 +220,8 @@ DosError OpenHostFileForReading(std::string_view name, int& handle) {
             size_t slash = path.find_last_of('/');
             std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
             struct stat info;
-            if (!directory.empty() && (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+            if (!directory.empty() &&
+                (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
                 return DosError::PathNotFound;
         }
         return DosErrorFromErrno(error);
@@ -262,8 +263,8 @@ DosError OpenForReading(std::string_view name, int& handle) {
     }
     std::string remark(name.empty() ? "\"\"" : std::string(name));
     if (!pendingOpener.empty()) remark += " (opened from " + pendingOpener + ")";
-    AddClosingRemark(remark + ": " + (reason.empty() ? RunTimeErrorName(static_cast<int>(error))
-                                                     : reason));
+    AddClosingRemark(remark + ": " +
+                     (reason.empty() ? RunTimeErrorName(static_cast<int>(error)) : reason));
     return error;
 }
 

@@ -21,7 +21,9 @@ struct FixedString {
     FixedString(const char* text) { Assign(text); }  // NOLINT: literals read naturally
     FixedString(std::string_view text) { Assign(text); }
     template <int Other>
-    FixedString(const FixedString<Other>& other) { Assign(other.data(), other.Length()); }
+    FixedString(const FixedString<Other>& other) {
+        Assign(other.data(), other.Length());
+    }
 
     int Length() const { return length; }
     bool Empty() const { return length == 0; }
@@ -56,13 +58,13 @@ struct FixedString {
         for (char c : text) Append(static_cast<uint8_t>(c));
     }
 
-    std::string_view View() const {
-        return {reinterpret_cast<const char*>(chars.data()), length};
-    }
+    std::string_view View() const { return {reinterpret_cast<const char*>(chars.data()), length}; }
     std::string Str() const { return std::string(View()); }
     bool operator==(std::string_view text) const { return View() == text; }
     template <int Other>
-    bool operator==(const FixedString<Other>& other) const { return View() == other.View(); }
+    bool operator==(const FixedString<Other>& other) const {
+        return View() == other.View();
+    }
 };
 
 using String80 = FixedString<80>;

@@ -16,7 +16,7 @@
 namespace pc {
 
 struct MachineSettings {
-    unsigned char videoMode = 3;        // 7 for a monochrome display
+    unsigned char videoMode = 3;           // 7 for a monochrome display
     unsigned char screenAttribute = 0x07;  // the blank screen the user has
     size_t heapBytes = kHeapBytes;
     std::string currentDirectory = ".";

@@ -153,8 +153,9 @@ std::string PortDescription(int port) {
     const std::string& destination = printerDestinations[port - 1];
     if (!destination.empty()) return name + " (BREVINOR_" + name + "=" + destination + ")";
     if (HostPathExists(DefaultDevice(port))) return name + " (" + DefaultDevice(port) + ")";
-    return name + " (not set: no " + DefaultDevice(port) + ", and no default printer of a print "
-                  "system to print on through lp)";
+    return name + " (not set: no " + DefaultDevice(port) +
+           ", and no default printer of a print "
+           "system to print on through lp)";
 }
 
 // What prints on the print system's default printer (CUPS's, or another's
@@ -257,8 +258,8 @@ std::string SettingHint(int port) {
     const std::string setting = "BREVINOR_LPT" + std::to_string(port);
     if (!printerDestinations[port - 1].empty() || HostPathExists(DefaultDevice(port))) return "";
     return "to print on LPT" + std::to_string(port) + ", set " + setting +
-           " to a file, a device or |command, as brevinor(1) says: " + setting +
-           "=printed.txt, " + setting + "=/dev/usb/lp0 or " + setting + "='|lp -d PRINTER'";
+           " to a file, a device or |command, as brevinor(1) says: " + setting + "=printed.txt, " +
+           setting + "=/dev/usb/lp0 or " + setting + "='|lp -d PRINTER'";
 }
 
 // The last lines a command wrote on its standard error, at most this many, each
@@ -292,8 +293,11 @@ std::string CommandEnding(DosHandle& h) {
         errors.remove_prefix(end == std::string_view::npos ? errors.size() : end + 1);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
         if (line.empty()) continue;
-        if (startLost) lines.push_back("..." + std::string(line.substr(line.size() - std::min(line.size(), kErrorLineWidth))));
-        else lines.push_back(std::string(line.substr(0, kErrorLineWidth)));
+        if (startLost)
+            lines.push_back("..." + std::string(line.substr(
+                                        line.size() - std::min(line.size(), kErrorLineWidth))));
+        else
+            lines.push_back(std::string(line.substr(0, kErrorLineWidth)));
     }
     if (lines.empty()) return ending + ", and wrote nothing on its standard error";
     const size_t first = lines.size() > kErrorLinesShown ? lines.size() - kErrorLinesShown : 0;
@@ -349,8 +353,8 @@ DosError AwaitRoom(DosHandle& h) {
             return (room.revents & POLLOUT) ? DosError::None : DosError::DeviceWriteFault;
         long left = deadline - MonotonicMilliseconds();
         if (left <= 0) return DosError::DeviceWriteFault;
-        if (AwaitDevice(h, h.fd, static_cast<int>(left), WaitKind::Printer) < 0 &&
-            errno == EINTR && breakPending)
+        if (AwaitDevice(h, h.fd, static_cast<int>(left), WaitKind::Printer) < 0 && errno == EINTR &&
+            breakPending)
             return DosError::CtrlBreak;
     }
 }
@@ -368,8 +372,8 @@ DosError FinishCommand(DosHandle& h) {
     }
     unread = UnreadBytes(h);
     h.leftUnread = h.leftUnread || unread > 0;
-    bool failed = !h.childEnded || !WIFEXITED(h.childStatus) || WEXITSTATUS(h.childStatus) != 0 ||
-                  unread > 0;
+    bool failed =
+        !h.childEnded || !WIFEXITED(h.childStatus) || WEXITSTATUS(h.childStatus) != 0 || unread > 0;
     close(h.readBackFd);
     if (h.childFd >= 0) close(h.childFd);
     TakeCommandErrors(h);

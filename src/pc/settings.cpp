@@ -32,8 +32,8 @@ DisplayChoice DisplayChoiceFromEnvironment() {
 
 MachineSettings SettingsFromEnvironment(DisplayChoice chosen) {
     MachineSettings settings;
-    DisplayChoice display = chosen != DisplayChoice::Automatic ? chosen
-                                                               : DisplayChoiceFromEnvironment();
+    DisplayChoice display =
+        chosen != DisplayChoice::Automatic ? chosen : DisplayChoiceFromEnvironment();
     settings.colourForced = display == DisplayChoice::Colour;
     bool noColour = *Variable("NO_COLOR") != '\0';
     if (display == DisplayChoice::Monochrome || (display == DisplayChoice::Automatic && noColour))

@@ -30,9 +30,9 @@ bool TerminalClosed() {
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 // The other signals whose default ends a process; the real-time ones too.
-constexpr int kNamedEndingSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                       SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-                                       SIGPOLL,   SIGPWR,  SIGSTKFLT};
+constexpr int kNamedEndingSignals[] = {SIGTERM, SIGHUP,    SIGQUIT,  SIGUSR1, SIGUSR2,
+                                       SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU, SIGXFSZ,
+                                       SIGPOLL, SIGPWR,    SIGSTKFLT};
 
 struct EmergencyRestore {
     int fd = -1;
@@ -152,8 +152,10 @@ int PendingEndingSignal() {
     if (endingSignal || !installed) return endingSignal;
     timespec now{0, 0};
     int signal = sigtimedwait(&Sets().ending, nullptr, &now);
-    if (signal > 0) endingSignal = signal;
-    else if (TerminalClosed()) endingSignal = SIGHUP;
+    if (signal > 0)
+        endingSignal = signal;
+    else if (TerminalClosed())
+        endingSignal = SIGHUP;
     return endingSignal;
 }
 

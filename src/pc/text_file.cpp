@@ -42,8 +42,7 @@ void Measure(LineMeasure* measure, const uint8_t* run, int count) {
     measure->last = run[count - 1];
 }
 
-DosError ReadLine(TextFile& file, uint8_t* text, int maximum, int& length,
-                  LineMeasure* measure) {
+DosError ReadLine(TextFile& file, uint8_t* text, int maximum, int& length, LineMeasure* measure) {
     length = 0;
     if (!file.open) return DosError::FileNotOpenForInput;
     int kept = 0;

@@ -76,17 +76,18 @@ std::string CssColour(uint8_t colour) {
 }
 
 std::string RenderSvg(const pc::ScreenPicture& picture, const PictureOptions& options) {
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"400\" "
-                      "viewBox=\"0 0 640 400\">\n<rect width=\"640\" height=\"400\" fill=\"#000000\"/>\n";
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"400\" "
+        "viewBox=\"0 0 640 400\">\n<rect width=\"640\" height=\"400\" fill=\"#000000\"/>\n";
     auto number = [](int value) { return std::to_string(value); };
     for (int row = 0; row < pc::kScreenRows; ++row) {
         std::string y = number(row * kCellHeight);
         for (const CellRun& run : RunsOfRow(picture, row, -1))
             if (run.look.background != 0)
                 svg += "<rect x=\"" + number(run.first * kCellWidth) + "\" y=\"" + y +
-                       "\" width=\"" + number(run.length * kCellWidth) + "\" height=\"16\" fill=\"" +
-                       CssColour(run.look.background) + "\"/>\n";
+                       "\" width=\"" + number(run.length * kCellWidth) +
+                       "\" height=\"16\" fill=\"" + CssColour(run.look.background) + "\"/>\n";
     }
     // A row's glyphs stay inside its 16 pixels, as the PC's font does: a font
     // whose shades and blocks are taller than a cell must not reach a neighbour.
@@ -115,15 +116,16 @@ std::string RenderSvg(const pc::ScreenPicture& picture, const PictureOptions& op
         PictureLook look = LookOfCell(AttributeAt(picture, row, column), IsMonochrome(picture));
         svg += "<rect class=\"cursor\" x=\"" + number(column * kCellWidth) + "\" y=\"" +
                number(row * kCellHeight + kCursorTop) + "\" width=\"8\" height=\"" +
-               number(kCursorBottom - kCursorTop + 1) + "\" fill=\"" +
-               CssColour(look.foreground) + "\"/>\n";
+               number(kCursorBottom - kCursorTop + 1) + "\" fill=\"" + CssColour(look.foreground) +
+               "\"/>\n";
     }
     return svg + "</svg>\n";
 }
 
 std::string HtmlScreenStyle() {
-    return std::string(".brevinor-screen { display: inline-block; margin: 0; padding: 0; "
-                       "background: #000000; color: #AAAAAA; font-family: ") +
+    return std::string(
+               ".brevinor-screen { display: inline-block; margin: 0; padding: 0; "
+               "background: #000000; color: #AAAAAA; font-family: ") +
            kFontStack +
            "; font-size: 16px; line-height: 16px; white-space: pre; }\n"
            ".brevinor-screen span { display: inline; }\n"
@@ -135,11 +137,16 @@ std::string HtmlScreenStyle() {
 std::string HtmlEscaped(const std::string& text) {
     std::string escaped;
     for (char c : text) {
-        if (c == '&') escaped += "&amp;";
-        else if (c == '<') escaped += "&lt;";
-        else if (c == '>') escaped += "&gt;";
-        else if (c == '"') escaped += "&quot;";
-        else escaped += c;
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else if (c == '"')
+            escaped += "&quot;";
+        else
+            escaped += c;
     }
     return escaped;
 }
@@ -198,7 +205,9 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
     for (int row = 0; row < count; ++row) {
         const uint8_t* rowCells = cells + row * pc::kScreenColumns * 2;
         const HtmlRow& shape = rows[row];
-        auto entry = [&](int at) { return at >= 0 && at < count && std::string(rows[at].tag) == "li"; };
+        auto entry = [&](int at) {
+            return at >= 0 && at < count && std::string(rows[at].tag) == "li";
+        };
         if (entry(row) && !entry(row - 1)) html += "<ul>\n";
         bool wholeHidden = shape.readLength <= 0;
         auto hidden = [&](int column) {
@@ -273,9 +282,9 @@ std::string RenderHtml(const pc::ScreenPicture& picture, const PictureOptions& o
                        const std::string& title) {
     std::string escapedTitle = HtmlEscaped(title);
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-           escapedTitle + "</title>\n<style>\nbody { background: #202020; }\n" +
-           HtmlScreenStyle() + "</style>\n</head>\n<body>\n" +
-           HtmlScreenFragment(picture, options) + "\n</body>\n</html>\n";
+           escapedTitle + "</title>\n<style>\nbody { background: #202020; }\n" + HtmlScreenStyle() +
+           "</style>\n</head>\n<body>\n" + HtmlScreenFragment(picture, options) +
+           "\n</body>\n</html>\n";
 }
 
 }  // namespace picture

@@ -37,7 +37,9 @@ struct HtmlCellLink {
 struct HtmlRow {
     HtmlRow(const char* tag = "div", int readFirst = 0, int readLength = 80,
             std::string attributes = "")
-        : tag(tag), readFirst(readFirst), readLength(readLength),
+        : tag(tag),
+          readFirst(readFirst),
+          readLength(readLength),
           attributes(std::move(attributes)) {}
     const char* tag;
     int readFirst, readLength;

@@ -13,7 +13,8 @@ namespace picture {
 namespace {
 
 void FillCellLine(ScreenRaster& raster, int row, int column, int line, uint8_t colour) {
-    uint8_t* pixel = &raster.pixels[(row * kCellHeight + line) * kPictureWidth + column * kCellWidth];
+    uint8_t* pixel =
+        &raster.pixels[(row * kCellHeight + line) * kPictureWidth + column * kCellWidth];
     for (int x = 0; x < kCellWidth; ++x) pixel[x] = colour;
 }
 
@@ -126,7 +127,8 @@ bool EncodeHalfSizePng(const ScreenRaster& raster, std::string& png, std::string
                 int shift = 16 - channel * 8, sum = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
-                        sum += static_cast<int>(kVgaPalette[raster.At(2 * x + dx, 2 * y + dy)] >> shift & 0xFF);
+                        sum += static_cast<int>(
+                            kVgaPalette[raster.At(2 * x + dx, 2 * y + dy)] >> shift & 0xFF);
                 rows[(y * kWidth + x) * 3 + channel] = static_cast<png_byte>((sum + 2) / 4);
             }
     return WriteRows(rows, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, png, problem);

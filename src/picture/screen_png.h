@@ -11,7 +11,8 @@
 namespace picture {
 
 constexpr int kCellWidth = 8, kCellHeight = 16;
-constexpr int kPictureWidth = pc::kScreenColumns * kCellWidth, kPictureHeight = pc::kScreenRows * kCellHeight;
+constexpr int kPictureWidth = pc::kScreenColumns * kCellWidth,
+              kPictureHeight = pc::kScreenRows * kCellHeight;
 // The scan lines of a cell the cursor covers (the VGA's 0Dh to 0Eh), and the one
 // a monochrome underline takes.
 constexpr int kCursorTop = 13, kCursorBottom = 14, kUnderlineLine = 15;

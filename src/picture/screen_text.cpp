@@ -28,7 +28,8 @@ std::string SgrOf(const PictureLook& look) {
 std::string RenderText(const pc::ScreenPicture& picture) {
     std::string text;
     for (int row = 0; row < pc::kScreenRows; ++row) {
-        for (int column = 0; column < pc::kScreenColumns; ++column) text += GlyphText(picture, row, column);
+        for (int column = 0; column < pc::kScreenColumns; ++column)
+            text += GlyphText(picture, row, column);
         text += '\n';
     }
     return text;

@@ -27,20 +27,34 @@ struct KeyName {
 };
 using Kind = pc::KeyEvent::Kind;
 const KeyName kKeyNames[] = {
-    {"Up", {Kind::Extended, pc::scan::Up}},       {"Down", {Kind::Extended, pc::scan::Down}},
-    {"Left", {Kind::Extended, pc::scan::Left}},   {"Right", {Kind::Extended, pc::scan::Right}},
-    {"PgUp", {Kind::Extended, pc::scan::PgUp}},   {"PgDn", {Kind::Extended, pc::scan::PgDn}},
-    {"Home", {Kind::Extended, pc::scan::Home}},   {"End", {Kind::Extended, pc::scan::End}},
-    {"Ins", {Kind::Extended, pc::scan::Ins}},     {"Del", {Kind::Extended, pc::scan::Del}},
-    {"F1", {Kind::Extended, pc::scan::F1}},       {"F2", {Kind::Extended, pc::scan::F2}},
-    {"F3", {Kind::Extended, pc::scan::F3}},       {"F4", {Kind::Extended, pc::scan::F4}},
-    {"F5", {Kind::Extended, pc::scan::F5}},       {"F6", {Kind::Extended, pc::scan::F6}},
-    {"F7", {Kind::Extended, pc::scan::F7}},       {"F8", {Kind::Extended, pc::scan::F8}},
-    {"F9", {Kind::Extended, pc::scan::F9}},       {"F10", {Kind::Extended, pc::scan::F10}},
-    {"F11", {Kind::Extended, pc::scan::F11}},     {"F12", {Kind::Extended, pc::scan::F12}},
-    {"Enter", {Kind::Byte, pc::kEnter}},          {"Esc", {Kind::Byte, pc::kEsc}},
-    {"Tab", {Kind::Byte, pc::kTab}},              {"Backspace", {Kind::Byte, pc::kBackspace}},
-    {"Space", {Kind::Byte, ' '}},                 {"Ctrl-C", {Kind::Break, 0}},
+    {"Up", {Kind::Extended, pc::scan::Up}},
+    {"Down", {Kind::Extended, pc::scan::Down}},
+    {"Left", {Kind::Extended, pc::scan::Left}},
+    {"Right", {Kind::Extended, pc::scan::Right}},
+    {"PgUp", {Kind::Extended, pc::scan::PgUp}},
+    {"PgDn", {Kind::Extended, pc::scan::PgDn}},
+    {"Home", {Kind::Extended, pc::scan::Home}},
+    {"End", {Kind::Extended, pc::scan::End}},
+    {"Ins", {Kind::Extended, pc::scan::Ins}},
+    {"Del", {Kind::Extended, pc::scan::Del}},
+    {"F1", {Kind::Extended, pc::scan::F1}},
+    {"F2", {Kind::Extended, pc::scan::F2}},
+    {"F3", {Kind::Extended, pc::scan::F3}},
+    {"F4", {Kind::Extended, pc::scan::F4}},
+    {"F5", {Kind::Extended, pc::scan::F5}},
+    {"F6", {Kind::Extended, pc::scan::F6}},
+    {"F7", {Kind::Extended, pc::scan::F7}},
+    {"F8", {Kind::Extended, pc::scan::F8}},
+    {"F9", {Kind::Extended, pc::scan::F9}},
+    {"F10", {Kind::Extended, pc::scan::F10}},
+    {"F11", {Kind::Extended, pc::scan::F11}},
+    {"F12", {Kind::Extended, pc::scan::F12}},
+    {"Enter", {Kind::Byte, pc::kEnter}},
+    {"Esc", {Kind::Byte, pc::kEsc}},
+    {"Tab", {Kind::Byte, pc::kTab}},
+    {"Backspace", {Kind::Byte, pc::kBackspace}},
+    {"Space", {Kind::Byte, ' '}},
+    {"Ctrl-C", {Kind::Break, 0}},
 };
 
 struct FormatName {
@@ -48,7 +62,7 @@ struct FormatName {
     ShotFormat format;
 };
 const FormatName kFormatNames[] = {
-    {"png", ShotFormat::Png},  {"svg", ShotFormat::Svg}, {"html", ShotFormat::Html},
+    {"png", ShotFormat::Png},  {"svg", ShotFormat::Svg},  {"html", ShotFormat::Html},
     {"htm", ShotFormat::Html}, {"ans", ShotFormat::Ansi}, {"txt", ShotFormat::Text},
 };
 
@@ -171,7 +185,8 @@ std::optional<ShotFormat> FormatNamed(const std::string& name) {
 std::optional<ShotFormat> FormatOfName(const std::string& name) {
     size_t slash = name.rfind('/');
     size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
     std::string extension = name.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return FormatNamed(extension);
@@ -315,8 +330,10 @@ int RunShotCommand(const std::vector<std::string>& arguments, std::FILE* out, st
     int status = end.exitCode;
     for (size_t i = 0; i < pictures.size(); ++i) {
         std::string bytes;
-        if (line.every) NameFromPattern(line.output, static_cast<int>(i) + 1, name);
-        else name = line.output;
+        if (line.every)
+            NameFromPattern(line.output, static_cast<int>(i) + 1, name);
+        else
+            name = line.output;
         if (!RenderPicture(pictures[i], *format, line.cursor, bytes, problem) ||
             !WriteFile(name, bytes, out, problem)) {
             Write(err, "brevinor-shot: " + pc::Printable(problem, false) + "\n");
@@ -325,7 +342,8 @@ int RunShotCommand(const std::vector<std::string>& arguments, std::FILE* out, st
         }
     }
     Write(out, end.report);
-    for (const std::string& remark : pc::TakeClosingRemarks()) Write(err, "brevinor: " + remark + "\n");
+    for (const std::string& remark : pc::TakeClosingRemarks())
+        Write(err, "brevinor: " + remark + "\n");
     std::fflush(out);
     return status;
 }

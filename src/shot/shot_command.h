@@ -14,8 +14,8 @@
 
 namespace shot {
 
-constexpr int kShotUsageExitStatus = 2;      // a bad command line: an option, a key, a format
-constexpr int kShotNoDiskExitStatus = 66;    // the DISK cannot be opened
+constexpr int kShotUsageExitStatus = 2;         // a bad command line: an option, a key, a format
+constexpr int kShotNoDiskExitStatus = 66;       // the DISK cannot be opened
 constexpr int kShotCannotWriteExitStatus = 73;  // a picture could not be written
 
 enum class ShotFormat { Png, Svg, Html, Ansi, Text };

@@ -27,8 +27,8 @@ struct AsciiStandIn {
     char letter, ascii;
 };
 constexpr AsciiStandIn kAsciiStandIns[] = {
-    {'l', '+'}, {'k', '+'}, {'m', '+'}, {'j', '+'}, {'t', '+'}, {'u', '+'}, {'v', '+'},
-    {'w', '+'}, {'n', '+'}, {'q', '-'}, {'x', '|'}, {'a', '#'}, {'h', '#'}, {'0', '#'},
+    {'l', '+'}, {'k', '+'}, {'m', '+'}, {'j', '+'}, {'t', '+'}, {'u', '+'},  {'v', '+'},
+    {'w', '+'}, {'n', '+'}, {'q', '-'}, {'x', '|'}, {'a', '#'}, {'h', '#'},  {'0', '#'},
     {'-', '^'}, {'.', 'v'}, {'+', '>'}, {',', '<'}, {'`', '+'}, {'f', '\''}, {'g', '#'},
     {'~', 'o'}, {'y', '<'}, {'z', '>'}, {'{', '*'}, {'}', 'f'},
 };
@@ -75,7 +75,8 @@ bool AppendSimple(const std::string& capability, int first, int second, std::str
         } else if (next == 'i') {
             add = 1;
             ++i;
-        } else if (next == 'p' && i + 4 < size && (capability[i + 2] == '1' || capability[i + 2] == '2') &&
+        } else if (next == 'p' && i + 4 < size &&
+                   (capability[i + 2] == '1' || capability[i + 2] == '2') &&
                    capability[i + 3] == '%' && capability[i + 4] == 'd') {
             AppendNumber((capability[i + 2] == '1' ? first : second) + add, out);
             i += 4;
@@ -193,16 +194,18 @@ ScreenWriter::ScreenWriter(const TerminalCapabilities& capabilities, TerminalCol
     MakeGlyphs(caps_, glyphs_);
     WorkOutPens();
     joinColours_ = colours_ != TerminalColours::None;
-    canScroll_ = (!caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
-                  (!caps_.ri.empty() || !caps_.rin.empty())) ||
-                 ((!caps_.il1.empty() || !caps_.il.empty()) && (!caps_.dl1.empty() || !caps_.dl.empty()));
+    canScroll_ =
+        (!caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
+         (!caps_.ri.empty() || !caps_.rin.empty())) ||
+        ((!caps_.il1.empty() || !caps_.il.empty()) && (!caps_.dl1.empty() || !caps_.dl.empty()));
 }
 
 // The look of every attribute byte, on a colour display and on a monochrome one.
 void ScreenWriter::WorkOutPens() {
     for (int display = 0; display < 2; ++display)
         for (int attribute = 0; attribute < 256; ++attribute) {
-            CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), display == 1, colours_);
+            CellLook look =
+                LookOfAttribute(static_cast<uint8_t>(attribute), display == 1, colours_);
             Pen& pen = pens_[display][attribute];
             pen = Pen{};
             pen.bold = look.bold;
@@ -328,12 +331,12 @@ ScreenWriter::MovePiece ScreenWriter::Repeated(const std::string& text, int time
 
 const std::string& ScreenWriter::NumberedText(Numbered capability) const {
     switch (capability) {
-        case kCuf: return caps_.cuf;
-        case kCub: return caps_.cub;
-        case kCuu: return caps_.cuu;
-        case kCud: return caps_.cud;
-        case kHpa: return caps_.hpa;
-        default: return caps_.vpa;
+    case kCuf: return caps_.cuf;
+    case kCub: return caps_.cub;
+    case kCuu: return caps_.cuu;
+    case kCud: return caps_.cud;
+    case kHpa: return caps_.hpa;
+    default: return caps_.vpa;
     }
 }
 
@@ -357,13 +360,13 @@ ScreenWriter::MovePiece ScreenWriter::NumberedPiece(Numbered capability, int num
 void ScreenWriter::AppendPiece(const MovePiece& piece, const uint8_t* memory, bool monochrome,
                                std::string& out) const {
     switch (piece.kind) {
-        case MovePiece::Kind::Repeated: AppendRepeated(*piece.text, piece.number, out); break;
-        case MovePiece::Kind::Numbered:
-            AppendExpanded(NumberedText(piece.capability), piece.number, 0, out);
-            break;
-        case MovePiece::Kind::Rewrite:
-            AppendRewrite(piece.number, piece.from, piece.to, memory, monochrome, out);
-            break;
+    case MovePiece::Kind::Repeated: AppendRepeated(*piece.text, piece.number, out); break;
+    case MovePiece::Kind::Numbered:
+        AppendExpanded(NumberedText(piece.capability), piece.number, 0, out);
+        break;
+    case MovePiece::Kind::Rewrite:
+        AppendRewrite(piece.number, piece.from, piece.to, memory, monochrome, out);
+        break;
     }
 }
 
@@ -418,8 +421,8 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
     if (row == cursorRow_ && column == cursorColumn_) return;
     // Past the last column the next character goes to the start of the next
     // row by itself.
-    bool wrapping = wrapPending_ && printing && column == 0 && row == cursorRow_ + 1 &&
-                    row < kScreenRows;
+    bool wrapping =
+        wrapPending_ && printing && column == 0 && row == cursorRow_ + 1 && row < kScreenRows;
     // Waiting to wrap, the cursor is still in the last column for a move up or
     // down.
     bool inLastColumn = wrapPending_ && column == columns_ - 1;
@@ -445,7 +448,8 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
     const Move none;
     if (cursorRow_ >= 0) {
         int from = cursorRow_;
-        bool alongKnown = cursorColumn_ >= 0 && Along(row, cursorColumn_, column, memory, monochrome, along);
+        bool alongKnown =
+            cursorColumn_ >= 0 && Along(row, cursorColumn_, column, memory, monochrome, along);
         MovePiece fromStart;
         bool fromStartKnown = Along(row, 0, column, memory, monochrome, fromStart);
         // Along the row, by CR, or by vpa, keeping the column.
@@ -644,7 +648,8 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
             int stretch = 1;
             while (column + stretch < end) {
                 uint8_t a = cells[(column + stretch) * 2 + 1];
-                const Glyph& g = glyphs_[blank_[monochrome][a] ? ' ' : cells[(column + stretch) * 2]];
+                const Glyph& g =
+                    glyphs_[blank_[monochrome][a] ? ' ' : cells[(column + stretch) * 2]];
                 const Pen& next = pens_[monochrome][a];
                 if (!IsSpace(g) || !SameBlank(next, pen) || !ErasesIn(next)) break;
                 ++stretch;
@@ -652,14 +657,16 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
             // What follows the stretch to the row's end is written after it anyway.
             bool toEnd = end == kScreenColumns && columns_ == kScreenColumns;
             std::string erase;
-            if (toEnd && !caps_.el.empty() && (column + stretch == end || caps_.ech.empty() ||
-                                               caps_.el.size() < Expanded(caps_.ech, stretch).size()))
+            if (toEnd && !caps_.el.empty() &&
+                (column + stretch == end || caps_.ech.empty() ||
+                 caps_.el.size() < Expanded(caps_.ech, stretch).size()))
                 erase = caps_.el;
             else if (!caps_.ech.empty() && stretch > 4) {
                 erase = Expanded(caps_.ech, stretch);
                 if (column + stretch < end) {
                     // The cursor has to be moved past the erased cells after.
-                    size_t step = caps_.cuf.empty() ? erase.size() + stretch : Expanded(caps_.cuf, stretch).size();
+                    size_t step = caps_.cuf.empty() ? erase.size() + stretch
+                                                    : Expanded(caps_.cuf, stretch).size();
                     if (erase.size() + step >= static_cast<size_t>(stretch)) erase.clear();
                 }
             }
@@ -713,7 +720,8 @@ void ScreenWriter::WriteLastCell(const uint8_t* memory, bool monochrome, std::st
     }
 }
 
-bool ScreenWriter::GapJoins(const uint8_t* memory, bool monochrome, int row, int from, int to) const {
+bool ScreenWriter::GapJoins(const uint8_t* memory, bool monochrome, int row, int from,
+                            int to) const {
     if (to - from <= 4) return true;
     // Blanks between join only where there are too few to be worth a move and
     // an erase each side.
@@ -745,8 +753,8 @@ void ScreenWriter::Update(const uint8_t* memory, bool monochrome, int cursorRow,
                 shown_.Shift(*shift);
             } else {
                 shown_.Shift(RowShift{shift->top, kScreenRows - 1, shift->lines});
-                WriteChanges(shown_.TakeChanges(memory, monochrome, 0, insertRow), memory, monochrome,
-                             out);
+                WriteChanges(shown_.TakeChanges(memory, monochrome, 0, insertRow), memory,
+                             monochrome, out);
                 InsertLines(insertRow, shift->lines, memory, monochrome, out);
             }
         }
@@ -807,7 +815,8 @@ void ScreenWriter::ShowNotice(std::string_view text, std::string& out) {
     out += caps_.clear;
     SetPen(pens_[0][0x07], out);
     cursorRow_ = cursorColumn_ = -1;
-    const std::vector<std::string> lines = WrappedLines(text, static_cast<size_t>(std::max(columns_, 0)));
+    const std::vector<std::string> lines =
+        WrappedLines(text, static_cast<size_t>(std::max(columns_, 0)));
     for (int row = 0; row < rows_ && row < static_cast<int>(lines.size()); ++row) {
         out += Expanded(caps_.cup, row, 0);
         // The bottom right cell is left blank: writing it scrolls some terminals.

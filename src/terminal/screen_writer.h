@@ -74,7 +74,9 @@ public:
     void Leave(std::string& out);
     // The look the pen takes for an attribute byte, and whether its character
     // is drawn as a blank. For the tests' model.
-    const Pen& PenOf(uint8_t attribute, bool monochrome) const { return pens_[monochrome][attribute]; }
+    const Pen& PenOf(uint8_t attribute, bool monochrome) const {
+        return pens_[monochrome][attribute];
+    }
     bool BlankOf(uint8_t attribute, bool monochrome) const { return blank_[monochrome][attribute]; }
     const Glyph& GlyphOf(uint8_t c) const { return glyphs_[c]; }
 
@@ -151,13 +153,13 @@ private:
     bool blank_[2][256];
     ShownCells shown_;
     int rows_ = kScreenRows, columns_ = kScreenColumns;
-    bool known_ = false;              // what the terminal shows is in shown_
+    bool known_ = false;                      // what the terminal shows is in shown_
     int cursorRow_ = -1, cursorColumn_ = -1;  // -1: not known
-    bool wrapPending_ = false;  // past the last column of cursorRow_, to wrap
+    bool wrapPending_ = false;                // past the last column of cursorRow_, to wrap
     bool penKnown_ = false;
     Pen pen_;
-    int lineDrawing_ = -1;            // -1 not known, else 0 or 1
-    int cursorVisible_ = -1;          // -1 not known
+    int lineDrawing_ = -1;    // -1 not known, else 0 or 1
+    int cursorVisible_ = -1;  // -1 not known
 };
 
 // Expands a parameterised capability for up to two numbers, as tparm does:

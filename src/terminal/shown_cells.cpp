@@ -173,7 +173,8 @@ std::span<const CellRun> ShownCells::TakeChanges(const uint8_t* memory, bool mon
     }
     std::copy(RowOf(memory, firstRow), RowOf(memory, endRow), RowOf(cells_.data(), firstRow));
     for (int row = firstRow; row < endRow; ++row) {
-        rowHashes_[row] = hashedMemory_ == memory ? memoryHashes_[row] : RowHash(RowOf(memory, row));
+        rowHashes_[row] =
+            hashedMemory_ == memory ? memoryHashes_[row] : RowHash(RowOf(memory, row));
         rowKnown_[row] = true;
     }
     if (firstRow == 0 && endRow == kScreenRows) hashedMemory_ = nullptr;

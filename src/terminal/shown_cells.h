@@ -63,7 +63,7 @@ public:
 
 private:
     std::array<uint8_t, kScreenColumns * kScreenRows * 2> cells_{};
-    std::array<uint64_t, kScreenRows> rowHashes_{};  // of the rows of cells_
+    std::array<uint64_t, kScreenRows> rowHashes_{};     // of the rows of cells_
     std::array<uint64_t, kScreenRows> memoryHashes_{};  // of the rows FindShift saw
     const uint8_t* hashedMemory_ = nullptr;             // ... in this memory
     std::array<bool, kScreenRows> rowKnown_{};

@@ -157,7 +157,8 @@ void Terminal::Send(const std::string& bytes) {
 // The window's size wins over terminfo's and stale LINES and COLUMNS.
 void Terminal::ReadSize() {
     winsize size{};
-    if (ttyFd_ >= 0 && ioctl(ttyFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (ttyFd_ >= 0 && ioctl(ttyFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
         rows_ = size.ws_row;
         columns_ = size.ws_col;
     } else if (modes_.lines > 0 && modes_.columns > 0) {
@@ -212,7 +213,8 @@ void Terminal::Present() {
     noticeShown_ = false;
     uint16_t dx = ReadCursorPosition();
     output_.clear();
-    writer_->Update(TextVideoMemory(), VideoMode() == kMonochromeTextMode, dx >> 8, dx & 0xFF, output_);
+    writer_->Update(TextVideoMemory(), VideoMode() == kMonochromeTextMode, dx >> 8, dx & 0xFF,
+                    output_);
     Send(output_);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The terminal backend, and everything that knows terminfo: video memory shown at the top-left of the terminal's
-// alternate screen by our screen writer, keys read from the terminal and
-// decoded by our own decoder, signals turned into flags that the key wait acts
-// on. What the terminal can do comes from terminfo, asked once.
+// The terminal backend, and everything that knows terminfo: video memory shown at the top-left of
+// the terminal's alternate screen by our screen writer, keys read from the terminal and decoded by
+// our own decoder, signals turned into flags that the key wait acts on. What the terminal can do
+// comes from terminfo, asked once.
 #include <termios.h>
 
 #include <cstdio>

@@ -58,8 +58,8 @@ constexpr LineDrawing kLineDrawing[] = {
     {U'┼', 'n'}, {U'╬', 'n'}, {U'╪', 'n'}, {U'╫', 'n'},  // crosses
     {U'░', 'h'}, {U'▒', 'a'}, {U'▓', 'a'},               // light, medium, dark shade
     {U'█', '0'}, {U'▄', '0'}, {U'▌', '0'}, {U'▐', '0'},  // full and half blocks
-    {U'▀', '0'}, {U'■', '0'},
-    {U'↑', '-'}, {U'▲', '-'}, {U'↓', '.'}, {U'▼', '.'},  // up, down arrows and triangles
+    {U'▀', '0'}, {U'■', '0'}, {U'↑', '-'}, {U'▲', '-'},
+    {U'↓', '.'}, {U'▼', '.'},                            // up, down arrows and triangles
     {U'→', '+'}, {U'►', '+'}, {U'←', ','}, {U'◄', ','},  // right, left
     {U'♦', '`'}, {U'°', 'f'}, {U'±', 'g'}, {U'∙', '~'},  // diamond, degree, plus-minus, bullets
     {U'·', '~'}, {U'•', '~'}, {U'≤', 'y'}, {U'≥', 'z'},  // less-equal, greater-equal

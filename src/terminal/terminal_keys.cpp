@@ -17,16 +17,20 @@ struct FinalKey {
 };
 
 // The cursor keys and F1 to F4 by the last byte of their CSI or SS3 sequence.
+// clang-format off
 constexpr FinalKey kCursorFinals[] = {
     {'A', scan::Up},   {'B', scan::Down}, {'C', scan::Right}, {'D', scan::Left},
     {'H', scan::Home}, {'F', scan::End},  {'P', scan::F1},    {'Q', scan::F2},
     {'R', scan::F3},   {'S', scan::F4},
 };
+// clang-format on
 
 // rxvt's arrows with Shift (ESC [ a) and with Ctrl (ESC O a).
+// clang-format off
 constexpr FinalKey kRxvtArrowFinals[] = {
     {'a', scan::Up}, {'b', scan::Down}, {'c', scan::Right}, {'d', scan::Left},
 };
+// clang-format on
 
 // Modifier bits as xterm counts them: its modifier parameter is 1 + these.
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
@@ -40,6 +44,7 @@ struct NumberedKey {
     uint8_t scanCode;
     int modifiers;
 };
+// clang-format off
 constexpr NumberedKey kTildeKeys[] = {
     {1, scan::Home, 0},  {2, scan::Ins, 0},  {3, scan::Del, 0},  {4, scan::End, 0},
     {5, scan::PgUp, 0},  {6, scan::PgDn, 0}, {7, scan::Home, 0}, {8, scan::End, 0},
@@ -50,6 +55,7 @@ constexpr NumberedKey kTildeKeys[] = {
     {25, scan::F3, kShift}, {26, scan::F4, kShift}, {28, scan::F5, kShift}, {29, scan::F6, kShift},
     {31, scan::F7, kShift}, {32, scan::F8, kShift}, {33, scan::F9, kShift}, {34, scan::F10, kShift},
 };
+// clang-format on
 
 // rxvt's last bytes for the numbered keys with modifiers.
 struct ModifierFinal {
@@ -57,7 +63,10 @@ struct ModifierFinal {
     int modifiers;
 };
 constexpr ModifierFinal kRxvtModifierFinals[] = {
-    {'~', 0}, {'$', kShift}, {'^', kCtrl}, {'@', kCtrl | kShift},
+    {'~', 0},
+    {'$', kShift},
+    {'^', kCtrl},
+    {'@', kCtrl | kShift},
 };
 
 // What the BIOS gives for a key with Shift, Ctrl or Alt held. Shift with a
@@ -68,28 +77,28 @@ struct ModifiedKey {
 };
 constexpr ModifiedKey kModifiedKeys[] = {
     // plain      Shift        Ctrl  Alt
-    {scan::F1,    84,          94,   104},
-    {scan::F2,    85,          95,   105},
-    {scan::F3,    86,          96,   106},
-    {scan::F4,    87,          97,   107},
-    {scan::F5,    88,          98,   108},
-    {scan::F6,    89,          99,   109},
-    {scan::F7,    90,          100,  110},
-    {scan::F8,    91,          101,  111},
-    {scan::F9,    92,          102,  112},
-    {scan::F10,   93,          103,  113},
-    {scan::F11,   135,         137,  139},
-    {scan::F12,   136,         138,  140},
-    {scan::Home,  scan::Home,  119,  151},
-    {scan::Up,    scan::Up,    141,  152},
-    {scan::PgUp,  scan::PgUp,  132,  153},
-    {scan::Left,  scan::Left,  115,  155},
-    {scan::Right, scan::Right, 116,  157},
-    {scan::End,   scan::End,   117,  159},
-    {scan::Down,  scan::Down,  145,  160},
-    {scan::PgDn,  scan::PgDn,  118,  161},
-    {scan::Ins,   scan::Ins,   146,  162},
-    {scan::Del,   scan::Del,   147,  163},
+    {scan::F1, 84, 94, 104},
+    {scan::F2, 85, 95, 105},
+    {scan::F3, 86, 96, 106},
+    {scan::F4, 87, 97, 107},
+    {scan::F5, 88, 98, 108},
+    {scan::F6, 89, 99, 109},
+    {scan::F7, 90, 100, 110},
+    {scan::F8, 91, 101, 111},
+    {scan::F9, 92, 102, 112},
+    {scan::F10, 93, 103, 113},
+    {scan::F11, 135, 137, 139},
+    {scan::F12, 136, 138, 140},
+    {scan::Home, scan::Home, 119, 151},
+    {scan::Up, scan::Up, 141, 152},
+    {scan::PgUp, scan::PgUp, 132, 153},
+    {scan::Left, scan::Left, 115, 155},
+    {scan::Right, scan::Right, 116, 157},
+    {scan::End, scan::End, 117, 159},
+    {scan::Down, scan::Down, 145, 160},
+    {scan::PgDn, scan::PgDn, 118, 161},
+    {scan::Ins, scan::Ins, 146, 162},
+    {scan::Del, scan::Del, 147, 163},
 };
 
 // The numeric keypad in application mode: ESC O and a letter, for the
@@ -99,9 +108,9 @@ struct KeypadKey {
     char character;
 };
 constexpr KeypadKey kKeypadFinals[] = {
-    {'M', '\r'}, {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'},
-    {'o', '/'},  {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
-    {'v', '6'},  {'w', '7'}, {'x', '8'}, {'y', '9'},
+    {'M', '\r'}, {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
+    {'n', '.'},  {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'},
+    {'t', '4'},  {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
 };
 
 // BIOS scan codes of the letter keys A to Z: Alt with a letter gives 0 and these.
@@ -305,8 +314,7 @@ Step ParseSs3(std::string_view bytes) {
     while (at < bytes.size() && bytes[at] >= 0x30 && bytes[at] <= 0x3F) ++at;
     if (at == bytes.size()) return NeedMore();
     uint8_t final = static_cast<uint8_t>(bytes[at]);
-    if (final < 0x20 || final > 0x7E)
-        return at == 2 ? Use(2, AltKeyOf('O')) : Use(at);
+    if (final < 0x20 || final > 0x7E) return at == 2 ? Use(2, AltKeyOf('O')) : Use(at);
     std::string_view parameters = bytes.substr(2, at - 2);
     return Use(at + 1, final >= 0x40 ? Ss3Key(parameters, static_cast<char>(final)) : std::nullopt);
 }

@@ -33,8 +33,8 @@ void WriteOut(const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenTerminalOnStream(std::FILE* output, const char* terminalType,
-                                               int rows, int columns, std::string& problem) {
+std::unique_ptr<Backend> OpenTerminalOnStream(std::FILE* output, const char* terminalType, int rows,
+                                              int columns, std::string& problem) {
     auto terminal = std::make_unique<Terminal>();
     if (!terminal->OpenOnStream(output, terminalType, rows, columns, problem)) return nullptr;
     terminal->ChooseColours(false);
@@ -58,8 +58,7 @@ int RunOnTerminal(const MachineSettings& settings, void (*program)()) {
         std::fprintf(stderr, "brevinor: %s.\n", problem.c_str());
         return 1;
     }
-    if (!terminal.HasColours() && !settings.colourForced)
-        Video().mode = kMonochromeTextMode;
+    if (!terminal.HasColours() && !settings.colourForced) Video().mode = kMonochromeTextMode;
     terminal.ChooseColours(VideoMode() == kMonochromeTextMode);
     InstallBackend(&terminal);
 

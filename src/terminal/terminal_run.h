@@ -28,7 +28,7 @@ int RunOnTerminal(const MachineSettings& settings, void (*program)());
 // colour, in the character set of the current locale. There is no keyboard: a
 // key wait presents and raises a Ctrl-Break. Null, with the reason, when
 // terminfo does not know the type. One terminal backend at a time.
-std::unique_ptr<Backend> OpenTerminalOnStream(std::FILE* output, const char* terminalType,
-                                               int rows, int columns, std::string& problem);
+std::unique_ptr<Backend> OpenTerminalOnStream(std::FILE* output, const char* terminalType, int rows,
+                                              int columns, std::string& problem);
 
 }  // namespace pc

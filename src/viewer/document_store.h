@@ -25,11 +25,11 @@ constexpr int16_t kMostTextLines = kMostLines - kEndLinesCount;
 constexpr int16_t kMostTextCharacters = kBufferBytes - static_cast<int>(kEndLine.size());
 
 struct Document {
-    uint8_t* buffer;      // kBufferBytes from the heap
-    int16_t* lineStarts;  // kLineStartEntries from the heap; lineStarts[n - 1] is entry n
-    int16_t lineCount;    // the two end lines included
-    int16_t fillPosition; // where the next character goes
-    OutputChannel output; // where RenderLine writes
+    uint8_t* buffer;       // kBufferBytes from the heap
+    int16_t* lineStarts;   // kLineStartEntries from the heap; lineStarts[n - 1] is entry n
+    int16_t lineCount;     // the two end lines included
+    int16_t fillPosition;  // where the next character goes
+    OutputChannel output;  // where RenderLine writes
 };
 
 // Entry n of the line-start table, n from 1 to 1024.

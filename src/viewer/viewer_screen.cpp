@@ -30,9 +30,9 @@ struct ViewerRecord {
     ScreenSnapshot* snapshot;  // the screen found on entry, in a heap block
     CursorWord cursor;         // the cursor found on entry
     Document document;
-    int16_t top;               // the line on row 1 of the text window
-    uint8_t key;               // the last key byte read
-    bool redraw;               // the next pass draws all 24 rows
+    int16_t top;  // the line on row 1 of the text window
+    uint8_t key;  // the last key byte read
+    bool redraw;  // the next pass draws all 24 rows
 };
 
 // The call's share of the 16384-byte stack, counted as the menu loop counts its
@@ -176,9 +176,7 @@ bool ApplyKey(ViewerRecord& viewer, uint8_t scanCode) {
         pc::NoteOpener(viewer.fileName.View());  // the printer menu is opened from this text
         PrintDocument(document);
         return false;
-    default:
-        Beep();
-        return true;
+    default: Beep(); return true;
     }
 }
 

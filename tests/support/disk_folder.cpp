@@ -11,7 +11,8 @@
 #include <stdexcept>
 
 DiskFolder::DiskFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brevinor-disk-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "brevinor-disk-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }

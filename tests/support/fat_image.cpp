@@ -19,7 +19,8 @@ std::string FindTool(const std::string& name) {
         const std::string candidate = folder + "/" + name;
         if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
     }
-    throw std::runtime_error(name + " is not installed: it comes with the Debian packages "
+    throw std::runtime_error(name +
+                             " is not installed: it comes with the Debian packages "
                              "dosfstools and mtools, which scripts/setup.sh installs");
 }
 
@@ -44,7 +45,8 @@ std::string RunTool(const std::vector<std::string>& arguments) {
         close(output[1]);
         setenv("MTOOLS_SKIP_CHECK", "1", 1);
         std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -52,7 +54,8 @@ std::string RunTool(const std::vector<std::string>& arguments) {
     close(output[1]);
     std::string said;
     char buffer[4096];
-    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(got));
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(got));
     close(output[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -74,9 +77,13 @@ void FatImage::Put(const std::string& path, const std::string& bytes) const {
     RunTool({"mcopy", "-i", path_, folder_.PathOf("upload"), "::/" + path});
 }
 
-void FatImage::MakeFolder(const std::string& path) const { RunTool({"mmd", "-i", path_, "::/" + path}); }
+void FatImage::MakeFolder(const std::string& path) const {
+    RunTool({"mmd", "-i", path_, "::/" + path});
+}
 
-void FatImage::Delete(const std::string& path) const { RunTool({"mdel", "-i", path_, "::/" + path}); }
+void FatImage::Delete(const std::string& path) const {
+    RunTool({"mdel", "-i", path_, "::/" + path});
+}
 
 std::string FatImage::Clusters(const std::string& path) const {
     const std::string said = RunTool({"mshowfat", "-i", path_, "::/" + path});
@@ -95,7 +102,8 @@ void FatImage::Patch(size_t offset, const std::vector<uint8_t>& bytes) const {
 
 std::vector<uint8_t> FatImage::Bytes() const {
     std::ifstream in(path_, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 std::string PatternBytes(size_t length, unsigned seed) {

@@ -20,8 +20,8 @@ public:
 
     // Paths on the image run from its top, with '/' ("SUB/FILE.TXT").
     void Put(const std::string& path, const std::string& bytes) const;  // mcopy
-    void MakeFolder(const std::string& path) const;                      // mmd
-    void Delete(const std::string& path) const;                          // mdel
+    void MakeFolder(const std::string& path) const;                     // mmd
+    void Delete(const std::string& path) const;                         // mdel
     // The clusters of a file as mshowfat lists them: "<5-7><12-20>".
     std::string Clusters(const std::string& path) const;
 

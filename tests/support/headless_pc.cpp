@@ -9,11 +9,11 @@
 #include "pc/keyboard.h"
 #include "pc/video.h"
 
-const Key kEnterKey = Key::Byte(13), kEscKey = Key::Byte(27),
-          kUpKey = Key::Extended(pc::scan::Up), kDownKey = Key::Extended(pc::scan::Down),
-          kHomeKey = Key::Extended(pc::scan::Home), kEndKey = Key::Extended(pc::scan::End),
-          kPgUpKey = Key::Extended(pc::scan::PgUp), kPgDnKey = Key::Extended(pc::scan::PgDn),
-          kF1Key = Key::Extended(pc::scan::F1), kF2Key = Key::Extended(pc::scan::F2);
+const Key kEnterKey = Key::Byte(13), kEscKey = Key::Byte(27), kUpKey = Key::Extended(pc::scan::Up),
+          kDownKey = Key::Extended(pc::scan::Down), kHomeKey = Key::Extended(pc::scan::Home),
+          kEndKey = Key::Extended(pc::scan::End), kPgUpKey = Key::Extended(pc::scan::PgUp),
+          kPgDnKey = Key::Extended(pc::scan::PgDn), kF1Key = Key::Extended(pc::scan::F1),
+          kF2Key = Key::Extended(pc::scan::F2);
 
 HeadlessPc::HeadlessPc(pc::MachineSettings settings) {
     pc::ResetMachine(settings);

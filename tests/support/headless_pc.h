@@ -25,10 +25,10 @@ extern const Key kEnterKey, kEscKey, kUpKey, kDownKey, kHomeKey, kEndKey, kPgUpK
     kF1Key, kF2Key;
 
 struct RunResult {
-    bool halted = false;      // ended by a pc::ProgramHalt
-    int exitCode = 0;         // 0 after a normal return
-    std::string report;       // what the halt left on standard output
-    bool outOfKeys = false;   // the script ran out at a key wait
+    bool halted = false;     // ended by a pc::ProgramHalt
+    int exitCode = 0;        // 0 after a normal return
+    std::string report;      // what the halt left on standard output
+    bool outOfKeys = false;  // the script ran out at a key wait
 };
 
 class HeadlessPc {
