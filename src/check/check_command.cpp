@@ -99,10 +99,10 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     std::string problem;
     std::string name = folders.empty() ? "" : WithoutEndSlashes(folders.front());
     if (!folders.empty() && name.empty()) return UsageError(err, "the disk's name is empty");
-    bool outOfMemory = false;
-    if (!pc::OpenDisk(name, disk, problem, &outOfMemory)) {
+    pc::DiskOpenError why;
+    if (!pc::OpenDisk(name, disk, problem, &why)) {
         err << "brevinor-check: " << Printable(problem, false) << "\n";
-        return outOfMemory ? kCheckFailed : kDiskDoesNotOpen;
+        return why == pc::DiskOpenError::OutOfMemory ? kCheckFailed : kDiskDoesNotOpen;
     }
     if (codePage == pc::kCodePageNoNumber)
         return UsageError(err, "BREVINOR_CODEPAGE takes the number of a code page, such as 850");

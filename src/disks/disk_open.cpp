@@ -169,11 +169,25 @@ bool ChooseTop(const MemoryDisk& disk, const std::string& file, const std::strin
     return true;
 }
 
+// The kind of failure of a reading that gave no disk.
+DiskOpenError ReadingError(DiskReading reading) {
+    switch (reading) {
+    case DiskReading::Read: return DiskOpenError::None;
+    case DiskReading::NotThisKind: return DiskOpenError::NotADisk;
+    case DiskReading::Broken: return DiskOpenError::Damaged;
+    case DiskReading::TooLarge: return DiskOpenError::TooBig;
+    case DiskReading::OutOfMemory: return DiskOpenError::OutOfMemory;
+    }
+    return DiskOpenError::NotADisk;
+}
+
 }  // namespace
 
 bool OpenDisk(const std::string& name, MachineSettings& settings, std::string& problem,
-              bool* outOfMemory) {
-    if (outOfMemory) *outOfMemory = false;
+              DiskOpenError* why) {
+    DiskOpenError ignored;
+    DiskOpenError& kind = why ? *why : ignored;
+    kind = DiskOpenError::None;
     if (name.empty()) return true;  // the current folder, as the settings have it
     // A path of the host's is what it names; only a name that is none is taken
     // for a file and a disk inside it.
@@ -185,6 +199,7 @@ bool OpenDisk(const std::string& name, MachineSettings& settings, std::string& p
         namesInside = SplitDiskInside(name, file, inside, info);
         if (!namesInside) {
             problem = name + ": " + std::strerror(error);
+            kind = DiskOpenError::Unreadable;
             return false;
         }
     }
@@ -194,6 +209,7 @@ bool OpenDisk(const std::string& name, MachineSettings& settings, std::string& p
     }
     if (!S_ISREG(info.st_mode)) {
         problem = name + ": not a folder, an archive or a FAT disk image";
+        kind = DiskOpenError::NotADisk;
         return false;
     }
     std::string reason;
@@ -204,8 +220,10 @@ bool OpenDisk(const std::string& name, MachineSettings& settings, std::string& p
         reading = ReadDiskFile(file, info, *disk, reason);
         if (reading == DiskReading::Read) {
             std::string top;
-            if (!ChooseTop(*disk, file, namesInside ? &inside : nullptr, top, problem))
+            if (!ChooseTop(*disk, file, namesInside ? &inside : nullptr, top, problem)) {
+                kind = DiskOpenError::NotNamed;
                 return false;
+            }
             settings.disk = MountedDisk{std::move(disk), std::move(top), name};
             return true;
         }
@@ -214,7 +232,7 @@ bool OpenDisk(const std::string& name, MachineSettings& settings, std::string& p
     }
     disk.reset();
     problem = ReadingProblem(file, reading, reason);
-    if (outOfMemory) *outOfMemory = reading == DiskReading::OutOfMemory;
+    kind = ReadingError(reading);
     return false;
 }
 

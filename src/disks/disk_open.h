@@ -10,6 +10,17 @@
 
 namespace pc {
 
+// Why a disk did not open.
+enum class DiskOpenError {
+    None,
+    Unreadable,   // the name is not there or cannot be read (the host's error says why)
+    NotADisk,     // neither a folder, nor an archive, nor a FAT disk image
+    Damaged,      // an archive or image that cannot be read
+    TooBig,       // an archive or image beyond the limits of a disk in memory
+    OutOfMemory,  // the host had not the memory to read it
+    NotNamed,     // it holds several disks and none was named, or not the one named
+};
+
 // Sets the settings' disk: "" is the current folder, a folder is looked up as
 // it is, an archive or image is read whole into memory (the disk's top is the
 // one disk it holds, see DisksInside; an archive that holds no menu and one FAT
@@ -20,9 +31,10 @@ namespace pc {
 // without one is refused, the problem naming its disks and how to name one;
 // so is a disk named inside it that it does not hold. False, with one line naming
 // the disk and the reason ("old.zip: not a folder, an archive or a FAT disk
-// image"), when it cannot be opened; where the host's memory ran out while the
-// disk was read, the reason is "out of memory" and *outOfMemory is set.
+// image"), when it cannot be opened, and *why (where given) the kind of
+// failure, which callers decide by; where the host's memory ran out while the
+// disk was read, the reason is "out of memory".
 bool OpenDisk(const std::string& name, MachineSettings& settings, std::string& problem,
-              bool* outOfMemory = nullptr);
+              DiskOpenError* why = nullptr);
 
 }  // namespace pc

@@ -1,7 +1,6 @@
 #pragma once
-// brevinor-export --collection DIR -o SITE: every disk under DIR its own site
-// in SITE/NAME, a catalogue of them in SITE/index.html; again over the same
-// SITE, only the disks whose bytes changed are exported anew.
+// brevinor-export --collection DIR -o SITE, --name-of DIR ENTRY and --list DIR:
+// the command line of a collection over the collection's calls.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -1,26 +1,14 @@
 #include "export/export_command.h"
 
-#include <malloc.h>
-
-#include "charset/code_page.h"
 #include "charset/printable_text.h"
-#include "disks/disk_open.h"
 #include "export/collection_command.h"
-#include "export/printer_pages.h"
-#include "export/site_assets.h"
-#include "export/site_folder.h"
-#include "export/site_pages.h"
-#include "export/site_search.h"
 #include "pc/settings.h"
+#include "site/disk_export.h"
 
 namespace exporter {
 
 namespace {
 
-// How many of the files it would replace a refusal names.
-constexpr int kForeignNamesShown = 5;
-// What the C library may keep of freed memory for the pages to come.
-constexpr int kKeptMemoryBytes = 32 << 20;
 
 void Write(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -97,20 +85,24 @@ std::string HelpText() {
            "      the site's names, without --force\n";
 }
 
-// A name as a page's text: UTF-8 as it stands, a control character a space.
-std::string TitleOfName(std::string name) {
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = ' ';
-    return name;
+// The exit status of an export: its error's, else whether every target opened.
+int ExitStatusOf(const DiskExportResult& result) {
+    switch (result.error) {
+    case DiskExportError::None: return result.failures.empty() ? 0 : kExportMissingExitStatus;
+    case DiskExportError::CodePage: return kExportUsageExitStatus;
+    case DiskExportError::Disk: return kExportNoDiskExitStatus;
+    case DiskExportError::Folder:
+    case DiskExportError::Foreign: return kExportCannotWriteExitStatus;
+    }
+    return kExportCannotWriteExitStatus;
 }
 
 }  // namespace
 
 int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
     if (AsksForCollection(arguments)) return RunCollectionCommand(arguments, out, err);
-    std::string folder, disk, problem, pagefindNamed;
-    bool haveDisk = false, mono = false, force = false, inCollection = false;
-    int codePage = 0;
+    DiskExportRequest request;
+    bool haveDisk = false;
     auto usage = [&](const std::string& why) {
         Write(err,
               "brevinor-export: " + why +
@@ -122,16 +114,16 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
         const std::string& argument = arguments[at];
         if (!options || argument.empty() || argument[0] != '-' || argument == "-") {
             if (haveDisk) return usage("one DISK at most");
-            disk = argument;
+            request.disk = argument;
             haveDisk = true;
         } else if (argument == "--") {
             options = false;
         } else if (argument.compare(0, 11, "--codepage=") == 0) {
-            if (!pc::ParseCodePageNumber(argument.substr(11), codePage))
+            if (!pc::ParseCodePageNumber(argument.substr(11), request.codePage))
                 return usage("--codepage takes the number of a code page, such as 850");
         } else if (argument.compare(0, 11, "--pagefind=") == 0) {
-            pagefindNamed = argument.substr(11);
-            if (pagefindNamed.empty()) return usage("--pagefind names the pagefind program");
+            request.pagefind = argument.substr(11);
+            if (request.pagefind.empty()) return usage("--pagefind names the pagefind program");
         } else if (argument == "-h" || argument == "--help") {
             Write(out, HelpText());
             return 0;
@@ -142,98 +134,37 @@ int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, 
                    argument == "--pagefind") {
             if (at + 1 >= arguments.size()) return usage("option " + argument + " needs a value");
             if (argument == "--pagefind") {
-                pagefindNamed = arguments[++at];
-                if (pagefindNamed.empty()) return usage("--pagefind names the pagefind program");
+                request.pagefind = arguments[++at];
+                if (request.pagefind.empty()) return usage("--pagefind names the pagefind program");
             } else if (argument == "--codepage") {
-                if (!pc::ParseCodePageNumber(arguments[++at], codePage))
+                if (!pc::ParseCodePageNumber(arguments[++at], request.codePage))
                     return usage("--codepage takes the number of a code page, such as 850");
             } else {
-                folder = arguments[++at];
+                request.folder = arguments[++at];
             }
         } else if (argument == "--mono") {
-            mono = true;
+            request.mono = true;
         } else if (argument == "--force") {
-            force = true;
+            request.force = true;
         } else if (argument == "--in-collection") {
-            inCollection = true;
+            request.inCollection = true;
         } else {
             return usage("unknown option " + pc::Printable(argument, false));
         }
     }
     if (!haveDisk) return usage("name the DISK to export");
-    if (folder.empty()) return usage("-o FOLDER names where the site goes");
+    if (request.folder.empty()) return usage("-o FOLDER names where the site goes");
 
-    Export site;
-    site.settings = pc::SettingsFromEnvironment(mono ? pc::DisplayChoice::Monochrome
-                                                     : pc::DisplayChoice::Colour);
-    if (codePage) site.settings.codePage = codePage;
-    for (std::string& destination : site.settings.printerDestinations) destination = "/dev/null";
-    auto fail = [&](int status) {
-        Write(err, "brevinor-export: " + pc::Printable(problem, false) + "\n");
-        return status;
-    };
-    if (!pc::LoadCodePage(site.settings.codePage, problem)) return fail(kExportUsageExitStatus);
-    if (!pc::OpenDisk(disk, site.settings, problem)) return fail(kExportNoDiskExitStatus);
-    SiteFolder output;
-    if (!output.Open(folder, force, problem)) return fail(kExportCannotWriteExitStatus);
-    // The search, where there is a pagefind to index the pages with.
-    std::string searchOff;
-    // A disk of a collection is searched by the collection's one index, in the
-    // folder above its own: its pages get the box, the collection the index.
-    std::string pagefind = inCollection ? "" : FindPagefind(pagefindNamed, searchOff);
-    site.search = inCollection || !pagefind.empty();
-    site.searchScript = kSearchScript;
-    site.searchBundle = std::string(inCollection ? "../" : "") + kSearchFolder + "/";
-    std::string diskName = disk;
-    while (diskName.size() > 1 && diskName.back() == '/') diskName.pop_back();
-    if (diskName.find('/') != std::string::npos && diskName.size() > 1)
-        diskName = diskName.substr(diskName.rfind('/') + 1);
-    site.disk = site.diskTitle = TitleOfName(diskName);
-
-    // One page is made at a time, and each takes again the megabytes the one
-    // before gave back: the C library keeps them for it rather than hand them to
-    // the system and fault them in anew for every page.
-    mallopt(M_MMAP_THRESHOLD, kKeptMemoryBytes);
-    mallopt(M_TRIM_THRESHOLD, kKeptMemoryBytes);
-    WalkSite(site);
-    std::vector<std::string> names = {kStyleSheet, kScript, kRecordName};
-    if (site.search) names.push_back(kSearchScript);
-    for (const Page& page : site.pages) names.push_back(page.fileName);
-    if (!force) {
-        std::string foreign;
-        int count = 0;
-        for (const std::string& name : names)
-            if (output.Foreign(name) && ++count <= kForeignNamesShown)
-                foreign += (foreign.empty() ? "" : ", ") + name;
-        if (count > kForeignNamesShown)
-            foreign += " and " + std::to_string(count - kForeignNamesShown) + " more";
-        if (count) {
-            problem = folder + " holds what the export did not write: " + foreign +
-                      " (--force replaces them)";
-            return fail(kExportCannotWriteExitStatus);
-        }
+    DiskExportResult result = ExportDisk(request);
+    if (result.error != DiskExportError::None) {
+        Write(err, "brevinor-export: " + result.problem + "\n");
+        return ExitStatusOf(result);
     }
-    bool written =
-        output.Write(kStyleSheet,
-                     StyleSheet() + PrinterStyle() + (site.search ? SearchStyle() : ""), problem) &&
-        output.Write(kScript, Script(), problem) &&
-        (!site.search || output.Write(kSearchScript, SearchScript(), problem));
-    // Each page written as it is made: one page in memory at a time.
-    for (size_t index = 0; written && index < site.pages.size(); ++index)
-        written = output.Write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)),
-                               problem);
-    if (!written) return fail(kExportCannotWriteExitStatus);
-    if (!pagefind.empty()) {
-        SearchIndex index = WriteSearchIndex(output, folder, pagefind, problem);
-        if (index == SearchIndex::Refused) return fail(kExportCannotWriteExitStatus);
-        if (index == SearchIndex::Off) searchOff = problem;
-    }
-    if (!output.Finish(problem)) return fail(kExportCannotWriteExitStatus);
-    if (!searchOff.empty())
-        Write(err, "brevinor-export: search is off: " + pc::Printable(searchOff, false) + "\n");
-    for (const std::string& failure : site.failures)
-        Write(err, "brevinor-export: " + failure + "\n");
-    return site.failures.empty() ? 0 : kExportMissingExitStatus;
+    if (!result.searchOff.empty())
+        Write(err, "brevinor-export: search is off: " + result.searchOff + "\n");
+    for (const TargetFailure& failure : result.failures)
+        Write(err, "brevinor-export: " + failure.target + ": " + failure.reason + "\n");
+    return ExitStatusOf(result);
 }
 
 }  // namespace exporter

@@ -21,7 +21,15 @@ ALLOWED = {
     # and draw its screens with the renderers of `picture`.
     "check": {"menu", "viewer", "print", "console", "pc", "disks", "charset"},
     "shot": {"app", "picture", "pc", "disks", "charset"},
-    "export": {"app", "picture", "menu", "viewer", "print", "pc", "disks", "charset"},
+    # The export in rooms by job: the command over a disk's site and a
+    # collection; the collection over the disk's site; the disk's site over the
+    # web assets and the site folder, which see nothing of the program.
+    "export": {"collection", "site", "pc", "charset"},
+    "collection": {"site", "output", "web", "app", "picture", "menu", "pc", "disks", "charset"},
+    "site": {"output", "web", "app", "picture", "menu", "viewer", "print", "pc", "disks",
+             "charset"},
+    "web": {"picture"},
+    "output": set(),
     # Pictures of the PC's screen, from its cells: no program, no terminal.
     "picture": {"pc", "charset"},
     # The screens open each other: a text from a menu, the printer menu from a
@@ -117,18 +125,35 @@ class Layers(unittest.TestCase):
             self.assertFalse(ALLOWED[part] & {"terminal", "disks"}, part)
         # The program and the tools above it are used by none of the parts.
         parts = ("menu", "viewer", "print", "console") + below
-        for above in ("app", "check", "shot", "export", "picture"):
+        for above in ("app", "check", "shot", "export", "picture", "site", "collection", "web",
+                      "output"):
             self.assertFalse(any(above in ALLOWED[part] for part in parts), above)
+        # The export's rooms point one way: the command over the collection,
+        # the collection over a disk's site, the site over the web assets and
+        # the site folder; no other tool uses them, and they use no other tool.
+        rooms = ("export", "collection", "site", "web", "output")
+        for low, high in (("collection", "export"), ("site", "collection"), ("site", "export"),
+                          ("web", "site"), ("web", "collection"), ("web", "output"),
+                          ("output", "site"), ("output", "collection"), ("output", "web")):
+            self.assertNotIn(high, ALLOWED[low], low)
+        for other in ("app", "check", "shot", "picture"):
+            self.assertFalse(ALLOWED[other] & set(rooms), other)
+        for room in rooms:
+            self.assertFalse(ALLOWED[room] & {"check", "shot", "terminal"}, room)
         # And on the code: the tree read with one arrow taken away fails.
         taken = {folder: set(uses) for folder, uses in ALLOWED.items()}
         taken["console"].discard("pc")
         self.assertTrue(any(line.endswith("console -> pc")
                             for line in wrong_arrows(SOURCE, taken)))
+        taken["collection"].discard("site")
+        self.assertTrue(any(line.endswith("collection -> site")
+                            for line in wrong_arrows(SOURCE, taken)))
 
     def test_the_includes_were_read(self):
         seen = {(frm, to) for _, _, frm, to in arrows(SOURCE)}
         for arrow in (("menu", "viewer"), ("console", "pc"), ("terminal", "pc"),
-                      ("disks", "pc"), ("pc", "charset")):
+                      ("disks", "pc"), ("pc", "charset"), ("export", "collection"),
+                      ("collection", "site"), ("site", "web"), ("site", "output")):
             self.assertIn(arrow, seen)
 
 

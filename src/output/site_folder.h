@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "output/site_record.h"
+
 namespace exporter {
 
-// The export's own record in the folder.
-constexpr const char* kRecordName = ".brevinor-export";
 // The one folder of the site whose files the export writes too: that of the
 // search index (Pagefind's own name for it).
 constexpr const char* kIndexFolder = "pagefind";
@@ -72,11 +72,6 @@ private:
     bool force_ = false;
     std::map<std::string, Written> last_;  // the last export's files still as it wrote them
     std::map<std::string, Written> now_;   // this export's files
-    unsigned temporaries_ = 0;
 };
-
-// The hash the record keeps of a file's bytes (64-bit FNV-1a): to know a file
-// the export wrote from one changed since, not to stand up to a forger.
-uint64_t RecordHash(const std::string& bytes);
 
 }  // namespace exporter

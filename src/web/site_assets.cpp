@@ -1,4 +1,4 @@
-#include "export/site_assets.h"
+#include "web/site_assets.h"
 
 #include "picture/screen_markup.h"
 

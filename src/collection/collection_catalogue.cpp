@@ -1,10 +1,11 @@
-#include "export/collection_catalogue.h"
+#include "collection/collection_catalogue.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "export/collection_entries.h"
-#include "export/site_search.h"
+#include "collection/collection_entries.h"
+#include "site/search_index.h"
+#include "web/search_box.h"
 #include "picture/screen_markup.h"
 
 namespace exporter {

@@ -1,4 +1,4 @@
-#include "export/printer_pages.h"
+#include "site/printer_pages.h"
 
 #include "charset/code_page.h"
 #include "charset/cp437.h"

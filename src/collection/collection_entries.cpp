@@ -1,4 +1,4 @@
-#include "export/collection_entries.h"
+#include "collection/collection_entries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,18 +13,11 @@
 #include <map>
 
 #include "disks/disks_inside.h"
-#include "export/site_folder.h"
+#include "output/content_hash.h"
 
 namespace exporter {
 
 namespace {
-
-constexpr uint64_t kFnvOffset = 14695981039346656037ull, kFnvPrime = 1099511628211ull;
-
-uint64_t HashOn(uint64_t hash, const char* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) hash = (hash ^ static_cast<uint8_t>(bytes[i])) * kFnvPrime;
-    return hash;
-}
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -206,7 +199,7 @@ void NameEntries(std::vector<CollectionEntry>& entries) {
 }
 
 bool HashEntry(const CollectionEntry& entry, uint64_t& hash, uint64_t& bytes) {
-    hash = kFnvOffset;
+    hash = kHashStart;
     bytes = 0;
     if (!entry.archive.empty()) {
         // The whole archive, then the disk's name in it.

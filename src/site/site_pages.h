@@ -26,12 +26,20 @@ struct Page {
     int parentEntry = 0;             // the entry of the parent menu that opens it; 0 for none
 };
 
+// A target whose page says why it is not the screen it stands for.
+struct TargetFailure {
+    std::string target;    // its DOS name, made printable, and what opens it:
+                           // "!gone.txt (brevinor.mnu entry 3)"
+    std::string reason;    // the run-time error or the refusal: "file not found"
+    bool operator==(const TargetFailure&) const = default;
+};
+
 struct Export {
     pc::MachineSettings settings;
     std::vector<Page> pages;
     std::map<std::string, int> known;  // kind and file (a printer page: its text's page) -> page
     std::map<std::string, int> names;  // page file names taken
-    std::vector<std::string> failures;
+    std::vector<TargetFailure> failures;
     // The search: with it each page has the search box and each text page is
     // marked for the index (its rows the content, the disk and its title).
     bool search = false;

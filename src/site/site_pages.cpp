@@ -1,4 +1,4 @@
-#include "export/site_pages.h"
+#include "site/site_pages.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,9 +8,10 @@
 #include "charset/code_page.h"
 #include "charset/cp437.h"
 #include "charset/printable_text.h"
-#include "export/printer_pages.h"
-#include "export/site_assets.h"
-#include "export/site_search.h"
+#include "site/printer_pages.h"
+#include "web/site_assets.h"
+#include "site/search_index.h"
+#include "web/search_box.h"
 #include "menu/menu_file.h"
 #include "pc/colours.h"
 #include "pc/dos_files.h"
@@ -403,12 +404,13 @@ std::string OutsideTheDisk(const pc::MachineSettings& settings, const std::strin
 // A page the export makes in place of the screen, and the line that lists it.
 std::string Refused(Export& site, const Page& page, const std::string& message,
                     const std::string& report) {
-    std::string line = pc::Printable(page.dosName, false) +
-                       (page.openedBy.empty() ? "" : " (" + page.openedBy + ")") + ": " + report;
+    TargetFailure failure{pc::Printable(page.dosName, false) +
+                              (page.openedBy.empty() ? "" : " (" + page.openedBy + ")"),
+                          report};
     // The printer menu of every text fails alike: one line says it for all.
     if (page.kind != PageKind::Printer ||
-        std::find(site.failures.begin(), site.failures.end(), line) == site.failures.end())
-        site.failures.push_back(line);
+        std::find(site.failures.begin(), site.failures.end(), failure) == site.failures.end())
+        site.failures.push_back(failure);
     return ErrorPage(site, page, message, report);
 }
 

@@ -1,4 +1,4 @@
-#include "export/collection_disk.h"
+#include "collection/collection_disk.h"
 
 #include "app/headless_run.h"
 #include "charset/code_page.h"
@@ -42,9 +42,9 @@ std::string FirstLine(const pc::ScreenPicture& screen) {
 }  // namespace
 
 DiskLook LookAtDisk(const std::string& path, pc::MachineSettings& settings, std::string& reason) {
-    if (!pc::OpenDisk(path, settings, reason)) {
-        bool unknown =
-            reason.find("not a folder, an archive or a FAT disk image") != std::string::npos;
+    pc::DiskOpenError why;
+    if (!pc::OpenDisk(path, settings, reason, &why)) {
+        bool unknown = why == pc::DiskOpenError::NotADisk;
         size_t colon = reason.rfind(": ");
         if (colon != std::string::npos && reason.compare(0, path.size(), path) == 0)
             reason = reason.substr(colon + 2);

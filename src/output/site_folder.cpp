@@ -1,4 +1,4 @@
-#include "export/site_folder.h"
+#include "output/site_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,22 +8,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+
+#include "output/content_hash.h"
+#include "output/whole_file.h"
 
 namespace exporter {
 
 namespace {
-
-// The record's first line; a record without it is none.
-constexpr const char* kRecordHeading = "brevinor-export record 1";
-// A record is a line a file: more than this is not one the export wrote.
-constexpr off_t kMostRecordBytes = 16 << 20;
-constexpr uint64_t kFnvOffset = 14695981039346656037ull, kFnvPrime = 1099511628211ull;
-
-uint64_t HashOn(uint64_t hash, const char* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) hash = (hash ^ static_cast<uint8_t>(bytes[i])) * kFnvPrime;
-    return hash;
-}
 
 // A name the export writes: a file of the folder, or one in the folder of the
 // search index ("pagefind/index/en_1.pf_index"), the one folder of the site
@@ -91,14 +82,9 @@ void SiteFolder::DoneWith(int holder) const {
     if (holder >= 0 && holder != folder_) close(holder);
 }
 
-uint64_t RecordHash(const std::string& bytes) {
-    return HashOn(kFnvOffset, bytes.data(), bytes.size());
-}
-
 static std::string RecordLine(const std::string& name, uint64_t size, uint64_t hash) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%" PRIu64 " %016" PRIx64 " ", size, hash);
-    return line + name + "\n";
+    std::string text = SiteRecordText({{name, size, hash}});
+    return text.substr(text.find('\n') + 1);
 }
 
 SiteFolder::~SiteFolder() {
@@ -118,34 +104,17 @@ bool SiteFolder::Open(const std::string& path, bool force, std::string& problem)
         problem = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat info;
-    int fd = OpenRegular(folder_, kRecordName, info);
-    if (fd < 0) return true;
     std::string record;
-    if (info.st_size <= kMostRecordBytes) {
-        char buffer[65536];
-        ssize_t count;
-        while ((count = read(fd, buffer, sizeof buffer)) > 0 &&
-               record.size() <= static_cast<size_t>(kMostRecordBytes))
-            record.append(buffer, static_cast<size_t>(count));
-    }
-    close(fd);
-    std::istringstream lines(record);
-    std::string line;
-    if (!std::getline(lines, line) || line != kRecordHeading) return true;
+    std::vector<RecordedFile> files;
+    if (!ReadWholeFileAt(folder_, kRecordName, record, kMostRecordBytes) ||
+        !ParseSiteRecord(record, files))
+        return true;
     // A name may have more than one line (one kept while an export was cut
     // short): the file is the export's own if it is as any of them says.
-    while (std::getline(lines, line)) {
-        Written written;
-        int consumed = 0;
-        if (std::sscanf(line.c_str(), "%" SCNu64 " %16" SCNx64 " %n", &written.size, &written.hash,
-                        &consumed) != 2 ||
-            consumed <= 0)
-            continue;
-        std::string name = line.substr(static_cast<size_t>(consumed));
-        if (PlainName(name) && !last_.count(name) && StillAsWritten(name, written))
-            last_[name] = written;
-    }
+    for (const RecordedFile& file : files)
+        if (PlainName(file.name) && !last_.count(file.name) &&
+            StillAsWritten(file.name, {file.size, file.hash}))
+            last_[file.name] = {file.size, file.hash};
     return true;
 }
 
@@ -158,7 +127,7 @@ bool SiteFolder::StillAsWritten(const std::string& name, const Written& written)
     DoneWith(holder);
     if (fd < 0) return false;
     bool same = static_cast<uint64_t>(info.st_size) == written.size;
-    uint64_t hash = kFnvOffset, count = 0;
+    uint64_t hash = kHashStart, count = 0;
     char buffer[65536];
     ssize_t got = 0;
     while (same && (got = read(fd, buffer, sizeof buffer)) > 0) {
@@ -189,50 +158,12 @@ bool SiteFolder::Foreign(const std::string& name) const {
 int SiteFolder::WriteWhole(const std::string& name, const std::string& bytes, bool keep,
                            std::string& problem) {
     std::string base;
-    int holder = -1;
-    auto failed = [&]() {
-        int error = errno;
-        DoneWith(holder);
-        problem = "cannot write " + path_ + "/" + name + ": " + std::strerror(error);
-        return -1;
-    };
-    holder = Holder(name, true, base);
-    if (holder < 0) return failed();
-    // A new file of the folder's own: O_EXCL makes it, never opens one that is there.
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = std::string(kRecordName) + "-" + std::to_string(getpid()) + "-" +
-                    std::to_string(temporaries_++) + ".tmp";
-        fd = openat(holder, temporary.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return failed();
-    }
-    if (fd < 0) return failed();
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        done += static_cast<size_t>(count);
-    }
+    int holder = Holder(name, true, base);
+    int written = holder < 0 ? -1 : WriteWholeFileAt(holder, base, bytes, keep);
     int error = errno;
-    bool whole = done == bytes.size();
-    if (!keep && close(fd) != 0 && whole) {
-        whole = false;
-        error = errno;
-    }
-    // The rename puts the whole file in the name's place at once, a link or a
-    // FIFO there replaced and never followed.
-    if (whole && renameat(holder, temporary.c_str(), holder, base.c_str()) == 0) {
-        DoneWith(holder);
-        return keep ? fd : 0;
-    }
-    if (whole) error = errno;
-    if (keep) close(fd);
-    unlinkat(holder, temporary.c_str(), 0);
-    errno = error;
-    return failed();
+    DoneWith(holder);
+    if (written < 0) problem = "cannot write " + path_ + "/" + name + ": " + std::strerror(error);
+    return written;
 }
 
 std::string SiteFolder::NotItsOwn(const std::string& name) const {
@@ -246,10 +177,10 @@ bool SiteFolder::Note(const std::string& name, const Written& written, std::stri
             problem = NotItsOwn(kRecordName);
             return false;
         }
-        std::string record = std::string(kRecordHeading) + "\n";
+        std::vector<RecordedFile> files;
         for (const auto& [lastName, lastWritten] : last_)
-            record += RecordLine(lastName, lastWritten.size, lastWritten.hash);
-        record_ = WriteWhole(kRecordName, record, true, problem);
+            files.push_back({lastName, lastWritten.size, lastWritten.hash});
+        record_ = WriteWhole(kRecordName, SiteRecordText(files), true, problem);
         if (record_ < 0) return false;
     }
     std::string line = RecordLine(name, written.size, written.hash);
@@ -285,8 +216,9 @@ bool SiteFolder::Finish(std::string& problem) {
             if (holder >= 0) unlinkat(holder, base.c_str(), 0);
             DoneWith(holder);
         }
-    std::string record = std::string(kRecordHeading) + "\n";
-    for (const auto& [name, written] : now_) record += RecordLine(name, written.size, written.hash);
+    std::vector<RecordedFile> files;
+    for (const auto& [name, written] : now_) files.push_back({name, written.size, written.hash});
+    std::string record = SiteRecordText(files);
     if (!force_ && Foreign(kRecordName)) {
         problem = NotItsOwn(kRecordName);
         return false;

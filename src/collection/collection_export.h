@@ -1,0 +1,58 @@
+#pragma once
+// A collection as a call: every disk under a folder its own site in SITE/NAME,
+// a catalogue of them in SITE/index.html; again over the same SITE, only the
+// disks whose bytes changed are exported anew.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "collection/collection_catalogue.h"
+
+namespace exporter {
+
+struct CollectionRequest {
+    std::string collection;      // DIR, the shelf
+    std::string site;            // SITE
+    std::string pagefind;        // the pagefind program named; "" to look for one
+    bool catalogueOnly = false;  // export no disk: the catalogue of the sites already there
+    bool mono = false;
+    int codePage = 0;            // 0 for the settings'
+    int jobs = 0;                // workers at once; 0 for one a core
+};
+
+enum class CollectionError {
+    None,
+    Shelf,  // DIR cannot be read, is no folder or is a disk itself
+    Site,   // SITE, or a file the collection writes in it, cannot be written
+};
+
+struct CollectionResult {
+    CollectionError error = CollectionError::None;
+    std::string problem;  // the sentence for an error
+    size_t disks = 0, exported = 0, skipped = 0, failed = 0;
+    int pages = 0;
+    uint64_t siteBytes = 0;
+    std::vector<CatalogueOther> failures;  // the disks that failed, each with why
+    std::string searchOff;                 // why the site has no index, where it has none
+};
+
+// progress: where the progress bar goes, when it is a terminal.
+[[nodiscard]] CollectionResult ExportCollection(const CollectionRequest& request,
+                                                std::FILE* progress);
+
+// The NAME the collection gives the entry (a path in DIR, or DIR/path). False,
+// with the problem, where DIR cannot be read or holds no such entry
+// (notAnEntry set).
+bool NameOfEntry(const std::string& collection, const std::string& entry, std::string& name,
+                 bool& notAnEntry, std::string& problem);
+
+struct ListedDisk {
+    std::string name, path;
+};
+// The disks of DIR alone, each opened to know it is one: what a batch engine
+// exports, one `brevinor-export PATH -o SITE/NAME` each.
+bool ListDisks(const std::string& collection, int codePage, std::vector<ListedDisk>& disks,
+               std::string& problem);
+
+}  // namespace exporter

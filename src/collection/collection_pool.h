@@ -1,0 +1,42 @@
+#pragma once
+// The collection's workers: each disk's work (look at it, export it into a
+// fresh folder, read its title and picture) in a process of its own, at most
+// so many at once, so that one disk that breaks or runs out of memory takes no
+// other with it.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "collection/collection_entries.h"
+
+namespace exporter {
+
+struct WorkOrder {
+    CollectionEntry entry;
+    bool exporting = true;  // false: the site is there already, only its facts are read
+    std::string fresh;      // the folder the disk's site is exported into
+    std::string work;       // the path its picture and result go to, less ".png", ".result"
+    bool mono = false;
+    int codePage = 0;
+};
+
+enum class WorkOutcome {
+    Disk,     // the disk's site is in fresh (when exporting); said is its title
+    Skipped,  // the entry holds no disk; said is why
+    Failed,   // the disk did not export or its worker broke; said is why
+};
+
+struct WorkEnd {
+    WorkOutcome outcome = WorkOutcome::Failed;
+    std::string said;  // with Disk, its picture is in the order's work + ".png"
+};
+
+// Runs every order, at most workers at a time; started(index) as each worker
+// starts and ended(index, end) as each ends, in the calling process, in the
+// order they end.
+void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
+                const std::function<void(size_t)>& started,
+                const std::function<void(size_t, const WorkEnd&)>& ended);
+
+}  // namespace exporter

@@ -1,0 +1,75 @@
+#include "collection/collection_record.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace exporter {
+
+namespace {
+
+constexpr const char* kCollectionHeading = "brevinor-collection record 1";
+constexpr size_t kRecordFields = 9;
+
+std::string Hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
+// A field of the record: no tab and no line break in it.
+std::string Field(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+std::vector<std::string> Split(const std::string& line, char mark) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t end; (end = line.find(mark, start)) != std::string::npos; start = end + 1)
+        fields.push_back(line.substr(start, end - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+bool SiteFolderName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name[0] != '.';
+}
+
+}  // namespace
+
+std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes) {
+    std::map<std::string, DiskState> record;
+    std::vector<std::string> lines = Split(bytes, '\n');
+    if (lines.empty() || lines.front() != kCollectionHeading) return record;
+    for (size_t at = 1; at < lines.size(); ++at) {
+        std::vector<std::string> fields = Split(lines[at], '\t');
+        if (fields.size() != kRecordFields) continue;
+        DiskState state;
+        state.disk.name = fields[0];
+        state.readHash = std::strtoull(fields[1].c_str(), nullptr, 16);
+        state.writtenHash = std::strtoull(fields[2].c_str(), nullptr, 16);
+        state.disk.menus = std::atoi(fields[3].c_str());
+        state.disk.texts = std::atoi(fields[4].c_str());
+        state.disk.pages = std::atoi(fields[5].c_str());
+        state.disk.bytes = std::strtoull(fields[6].c_str(), nullptr, 10);
+        state.disk.from = fields[7];
+        state.disk.title = fields[8];
+        if (SiteFolderName(state.disk.name)) record[state.disk.name] = state;
+    }
+    return record;
+}
+
+std::string CollectionRecordText(const std::map<std::string, DiskState>& record) {
+    std::string text = std::string(kCollectionHeading) + "\n";
+    for (const auto& [name, state] : record)
+        text += Field(name) + "\t" + Hex(state.readHash) + "\t" + Hex(state.writtenHash) + "\t" +
+                std::to_string(state.disk.menus) + "\t" + std::to_string(state.disk.texts) + "\t" +
+                std::to_string(state.disk.pages) + "\t" + std::to_string(state.disk.bytes) + "\t" +
+                Field(state.disk.from) + "\t" + Field(state.disk.title) + "\n";
+    return text;
+}
+
+}  // namespace exporter

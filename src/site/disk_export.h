@@ -1,0 +1,46 @@
+#pragma once
+// One disk's export as a call: the disk walked as the program can be walked
+// (the opening text, the main menu and every target after them) on the
+// headless PC, and a page of HTML written for each menu and text, index.html
+// (the opening text), a style sheet and a small script, into the site's folder.
+// The command and the collection's workers both call it.
+#include <string>
+#include <vector>
+
+#include "disks/disk_open.h"
+#include "site/site_pages.h"
+
+namespace exporter {
+
+struct DiskExportRequest {
+    std::string disk;      // as brevinor takes it: a folder, an archive, an image, set.zip//DISK1
+    std::string folder;    // where the site goes (made if missing)
+    bool mono = false;     // the screens of a monochrome display
+    int codePage = 0;      // the disk's code page; 0 for the settings'
+    bool force = false;    // replace what the folder holds that the export did not write
+    bool inCollection = false;  // the pages search the index of the folder above
+    std::string pagefind;  // the pagefind program named; "" to look for one
+};
+
+// Why an export did not make the site; None where it did, targets that do not
+// open or not (their pages say why, failures lists them).
+enum class DiskExportError {
+    None,
+    CodePage,      // the code page is none that iconv knows
+    Disk,          // the disk does not open (diskError says why)
+    Folder,        // the site's folder, or a file in it, cannot be written
+    Foreign,       // the folder holds what the export did not write, without force
+};
+
+struct DiskExportResult {
+    DiskExportError error = DiskExportError::None;
+    pc::DiskOpenError diskError = pc::DiskOpenError::None;
+    std::string problem;                  // the sentence for an error, printable
+    int pagesWritten = 0;
+    std::vector<TargetFailure> failures;  // the targets whose pages say why they are not
+    std::string searchOff;                // why the site has no index, where it has none
+};
+
+[[nodiscard]] DiskExportResult ExportDisk(const DiskExportRequest& request);
+
+}  // namespace exporter
