@@ -14,7 +14,8 @@ FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 FUZZ_CXX ?= clang++-16
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= parse_menu_line load_menu load_document program_walk read_fat read_archive
+FUZZ_TARGETS ?= parse_menu_line load_menu load_document program_walk read_fat read_archive \
+  site_record collection_record
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DISK ?= disk

@@ -164,8 +164,8 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
 }
 
 void RunJobs(Run& run, std::FILE* err) {
-    int workers = run.request.jobs ? run.request.jobs
-                                   : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    int workers =
+        run.request.jobs ? run.request.jobs : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     if (workers < 1) workers = 1;
     size_t done = run.now.size();
     Progress progress(err, run.now.size() + run.jobs.size());
@@ -188,10 +188,10 @@ void RunJobs(Run& run, std::FILE* err) {
 std::vector<CatalogueDisk> CatalogueDisks(const Run& run) {
     std::vector<CatalogueDisk> disks;
     for (const auto& [name, state] : run.now) {
-        bool failedNow = std::any_of(run.others.begin(), run.others.end(),
-                                     [&](const CatalogueOther& other) {
-                                         return other.failed && other.from == state.disk.from;
-                                     });
+        bool failedNow =
+            std::any_of(run.others.begin(), run.others.end(), [&](const CatalogueOther& other) {
+                return other.failed && other.from == state.disk.from;
+            });
         if (!failedNow) disks.push_back(state.disk);
     }
     SortCatalogue(disks);
@@ -270,10 +270,10 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     bool written = WriteCataloguePictures(run, disks, problem) &&
                    WriteCataloguePages(run, disks, result, problem);
     // The record last: a run cut short before it exports its disks again.
-    if (written && !WriteWholeFile(request.site + "/" + kCollectionRecord,
-                                   CollectionRecordText(run.now))) {
-        problem = "cannot write " + request.site + "/" + kCollectionRecord + ": " +
-                  std::strerror(errno);
+    if (written &&
+        !WriteWholeFile(request.site + "/" + kCollectionRecord, CollectionRecordText(run.now))) {
+        problem =
+            "cannot write " + request.site + "/" + kCollectionRecord + ": " + std::strerror(errno);
         written = false;
     }
     ClearWork(run.work);

@@ -17,8 +17,8 @@ struct CollectionRequest {
     std::string pagefind;        // the pagefind program named; "" to look for one
     bool catalogueOnly = false;  // export no disk: the catalogue of the sites already there
     bool mono = false;
-    int codePage = 0;            // 0 for the settings'
-    int jobs = 0;                // workers at once; 0 for one a core
+    int codePage = 0;  // 0 for the settings'
+    int jobs = 0;      // workers at once; 0 for one a core
 };
 
 enum class CollectionError {

@@ -1,6 +1,7 @@
 #include "collection/collection_record.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -34,6 +35,19 @@ std::vector<std::string> Split(const std::string& line, char mark) {
     return fields;
 }
 
+// A count of the record: its digits, as many as an int holds; 0 for anything
+// that is no count (a tampered record must not make the catalogue say less
+// than nothing).
+int CountOf(const std::string& field) {
+    long long count = std::strtoll(field.c_str(), nullptr, 10);
+    return count < 0 ? 0 : count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
+
+uint64_t BytesOf(const std::string& field) {
+    if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::strtoull(field.c_str(), nullptr, 10);
+}
+
 bool SiteFolderName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name[0] != '.';
 }
@@ -51,10 +65,10 @@ std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes)
         state.disk.name = fields[0];
         state.readHash = std::strtoull(fields[1].c_str(), nullptr, 16);
         state.writtenHash = std::strtoull(fields[2].c_str(), nullptr, 16);
-        state.disk.menus = std::atoi(fields[3].c_str());
-        state.disk.texts = std::atoi(fields[4].c_str());
-        state.disk.pages = std::atoi(fields[5].c_str());
-        state.disk.bytes = std::strtoull(fields[6].c_str(), nullptr, 10);
+        state.disk.menus = CountOf(fields[3]);
+        state.disk.texts = CountOf(fields[4]);
+        state.disk.pages = CountOf(fields[5]);
+        state.disk.bytes = BytesOf(fields[6]);
         state.disk.from = fields[7];
         state.disk.title = fields[8];
         if (SiteFolderName(state.disk.name)) record[state.disk.name] = state;

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kRecordHeading = "brevinor-export record 1";
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {

@@ -9,7 +9,8 @@
 namespace exporter {
 
 bool ReadWholeFileAt(int folderFd, const std::string& name, std::string& bytes, size_t most) {
-    int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd =
+        openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -78,7 +79,9 @@ int WriteWholeFileAt(int folderFd, const std::string& name, const std::string& b
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
     int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) return false;
     int written = WriteWholeFileAt(folderFd, path.substr(slash + 1), bytes);

@@ -13,29 +13,29 @@
 namespace exporter {
 
 struct DiskExportRequest {
-    std::string disk;      // as brevinor takes it: a folder, an archive, an image, set.zip//DISK1
-    std::string folder;    // where the site goes (made if missing)
-    bool mono = false;     // the screens of a monochrome display
-    int codePage = 0;      // the disk's code page; 0 for the settings'
-    bool force = false;    // replace what the folder holds that the export did not write
+    std::string disk;    // as brevinor takes it: a folder, an archive, an image, set.zip//DISK1
+    std::string folder;  // where the site goes (made if missing)
+    bool mono = false;   // the screens of a monochrome display
+    int codePage = 0;    // the disk's code page; 0 for the settings'
+    bool force = false;  // replace what the folder holds that the export did not write
     bool inCollection = false;  // the pages search the index of the folder above
-    std::string pagefind;  // the pagefind program named; "" to look for one
+    std::string pagefind;       // the pagefind program named; "" to look for one
 };
 
 // Why an export did not make the site; None where it did, targets that do not
 // open or not (their pages say why, failures lists them).
 enum class DiskExportError {
     None,
-    CodePage,      // the code page is none that iconv knows
-    Disk,          // the disk does not open (diskError says why)
-    Folder,        // the site's folder, or a file in it, cannot be written
-    Foreign,       // the folder holds what the export did not write, without force
+    CodePage,  // the code page is none that iconv knows
+    Disk,      // the disk does not open (diskError says why)
+    Folder,    // the site's folder, or a file in it, cannot be written
+    Foreign,   // the folder holds what the export did not write, without force
 };
 
 struct DiskExportResult {
     DiskExportError error = DiskExportError::None;
     pc::DiskOpenError diskError = pc::DiskOpenError::None;
-    std::string problem;                  // the sentence for an error, printable
+    std::string problem;  // the sentence for an error, printable
     int pagesWritten = 0;
     std::vector<TargetFailure> failures;  // the targets whose pages say why they are not
     std::string searchOff;                // why the site has no index, where it has none

@@ -1,0 +1,146 @@
+// A disk's export called as a function, as the command and the collection's
+// workers call it: what it writes, what it says failed, and the kind of each
+// error it ends with.
+#include "site/disk_export.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/disk_folder.h"
+
+namespace exporter {
+namespace {
+
+// A small disk: the opening text, a main menu with a text and a text that is
+// missing, and a printer menu whose entries all print.
+void WriteSmallDisk(const DiskFolder& disk) {
+    disk.WriteLines("!brevnor.1st", "Welcome\n");
+    disk.WriteLines("brevinor.mnu",
+                    "HEADLINE \"Main\"\nSELECTION \"One\" !one.txt\n"
+                    "SELECTION \"Gone\" !gone.txt\n");
+    disk.WriteLines("!one.txt", "One\n");
+    disk.WriteLines("brevinor.lpt", "HEADLINE \"Print on\"\nSELECTION \" LPT1 \"\n");
+}
+
+// No pagefind: each test says what it expects of the search itself.
+class DiskExport : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("BREVINOR_PAGEFIND", "/nonexistent/pagefind", 1); }
+    void TearDown() override { unsetenv("BREVINOR_PAGEFIND"); }
+    DiskFolder disk, site;
+};
+
+int FilesIn(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') ++count;
+    return count;
+}
+
+TEST_F(DiskExport, WritesEveryPageAndListsTheTargetsThatDoNotOpen) {
+    WriteSmallDisk(disk);
+    DiskExportRequest request{.disk = disk.Path(), .folder = site.PathOf("out")};
+    DiskExportResult result = ExportDisk(request);
+    ASSERT_EQ(result.error, DiskExportError::None) << result.problem;
+    EXPECT_TRUE(site.Exists("out/index.html"));
+    EXPECT_TRUE(site.Exists("out/menu-brevinor.mnu.html"));
+    EXPECT_TRUE(site.Exists("out/text-one.txt.html"));
+    EXPECT_TRUE(site.Exists("out/text-gone.txt.html"));  // the page says why
+    // Every page it counts is a file of the site, besides the style and script.
+    EXPECT_EQ(result.pagesWritten + 2, FilesIn(site.PathOf("out")));
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].target, "!gone.txt (brevinor.mnu entry 2)");
+    EXPECT_EQ(result.failures[0].reason.rfind("Runtime error 002", 0), 0u)
+        << result.failures[0].reason;
+    // Without a pagefind the pages have no box, and the result says why.
+    EXPECT_NE(result.searchOff.find("BREVINOR_PAGEFIND names no program"), std::string::npos);
+    EXPECT_EQ(site.Read("out/index.html").find("brevinor-search"), std::string::npos);
+}
+
+TEST_F(DiskExport, ADiskOfACollectionSearchesTheIndexAboveIt) {
+    WriteSmallDisk(disk);
+    DiskExportResult result =
+        ExportDisk({.disk = disk.Path(), .folder = site.PathOf("out"), .inCollection = true});
+    ASSERT_EQ(result.error, DiskExportError::None) << result.problem;
+    EXPECT_EQ(result.searchOff, "");  // no pagefind is looked for
+    EXPECT_NE(site.Read("out/text-one.txt.html").find("data-bundle=\"../pagefind/\""),
+              std::string::npos);
+    EXPECT_TRUE(site.Exists("out/brevinor-search.js"));
+}
+
+TEST_F(DiskExport, EachErrorHasItsKind) {
+    WriteSmallDisk(disk);
+    site.Write("junk.bin", std::string(1000, 'x'));
+    site.Write("a-file", "not a folder");
+    struct Case {
+        const char* name;
+        DiskExportRequest request;
+        DiskExportError error;
+        pc::DiskOpenError diskError;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a disk that is not there",
+         {.disk = site.PathOf("missing"), .folder = site.PathOf("o1")},
+         DiskExportError::Disk,
+         pc::DiskOpenError::Unreadable,
+         "No such file or directory"},
+        {"a file that is no disk",
+         {.disk = site.PathOf("junk.bin"), .folder = site.PathOf("o2")},
+         DiskExportError::Disk,
+         pc::DiskOpenError::NotADisk,
+         "not a folder, an archive or a FAT disk image"},
+        {"a code page iconv does not know",
+         {.disk = disk.Path(), .folder = site.PathOf("o3"), .codePage = 65000},
+         DiskExportError::CodePage,
+         pc::DiskOpenError::None,
+         "65000"},
+        {"a site folder that is a file",
+         {.disk = disk.Path(), .folder = site.PathOf("a-file")},
+         DiskExportError::Folder,
+         pc::DiskOpenError::None,
+         "a-file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskExportResult result = ExportDisk(c.request);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.diskError, c.diskError);
+        EXPECT_NE(result.problem.find(c.said), std::string::npos) << result.problem;
+        EXPECT_EQ(result.pagesWritten, 0);
+    }
+    EXPECT_EQ(site.Read("a-file"), "not a folder");
+}
+
+TEST_F(DiskExport, RefusesToReplaceWhatItDidNotWriteUnlessForced) {
+    WriteSmallDisk(disk);
+    site.Write("out/index.html", "the user's own page");
+    DiskExportResult refused = ExportDisk({.disk = disk.Path(), .folder = site.PathOf("out")});
+    EXPECT_EQ(refused.error, DiskExportError::Foreign);
+    EXPECT_NE(refused.problem.find("index.html"), std::string::npos) << refused.problem;
+    EXPECT_EQ(site.Read("out/index.html"), "the user's own page");
+    EXPECT_FALSE(site.Exists("out/menu-brevinor.mnu.html"));  // nothing written before the refusal
+
+    DiskExportResult forced =
+        ExportDisk({.disk = disk.Path(), .folder = site.PathOf("out"), .force = true});
+    EXPECT_EQ(forced.error, DiskExportError::None) << forced.problem;
+    EXPECT_NE(site.Read("out/index.html"), "the user's own page");
+}
+
+TEST_F(DiskExport, AgainOverItsOwnSiteItTakesAwayWhatTheDiskNoLongerHas) {
+    WriteSmallDisk(disk);
+    ASSERT_EQ(ExportDisk({.disk = disk.Path(), .folder = site.PathOf("out")}).error,
+              DiskExportError::None);
+    disk.WriteLines("brevinor.mnu", "HEADLINE \"Main\"\nSELECTION \"Gone\" !gone.txt\n");
+    DiskExportResult again = ExportDisk({.disk = disk.Path(), .folder = site.PathOf("out")});
+    ASSERT_EQ(again.error, DiskExportError::None) << again.problem;
+    EXPECT_FALSE(site.Exists("out/text-one.txt.html"));
+    EXPECT_TRUE(site.Exists("out/text-gone.txt.html"));
+}
+
+}  // namespace
+}  // namespace exporter
