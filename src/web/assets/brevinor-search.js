@@ -7,6 +7,31 @@
 // A result opens its text page at the row where the first of the words stands.
 (function () {
   'use strict';
+
+  // The row of the page where the first of the words stands: the last row
+  // anchor at or before it.
+  function rowOf(data) {
+    var at = data.locations && data.locations.length ? data.locations[0] : 0;
+    var row = null;
+    (data.anchors || []).forEach(function (anchor) {
+      if (/^row-[0-9]+$/.test(anchor.id) && anchor.location <= at &&
+          (!row || anchor.location >= row.location)) row = anchor;
+    });
+    return row ? row.id : '';
+  }
+  // What the box says of the texts found for the words.
+  function statusOf(count, words) {
+    return count === 0 ? 'Nothing found for ' + words
+      : count === 1 ? '1 text found' : count + ' texts found';
+  }
+
+  // Outside a browser (node's test runner) the helpers above, and no box.
+  if (typeof document === 'undefined') {
+    if (typeof module === 'object' && module.exports)
+      module.exports = { rowOf: rowOf, statusOf: statusOf };
+    return;
+  }
+
   var form = document.getElementById('brevinor-search');
   if (!form) return;
   var field = document.getElementById('brevinor-search-words');
@@ -27,18 +52,6 @@
   }, function () {
     pagefind = null;
   });
-
-  // The row of the page where the first of the words stands: the last row
-  // anchor at or before it.
-  function rowOf(data) {
-    var at = data.locations && data.locations.length ? data.locations[0] : 0;
-    var row = null;
-    (data.anchors || []).forEach(function (anchor) {
-      if (/^row-[0-9]+$/.test(anchor.id) && anchor.location <= at &&
-          (!row || anchor.location >= row.location)) row = anchor;
-    });
-    return row ? row.id : '';
-  }
 
   function excerptOf(html) {
     var template = document.createElement('template');
@@ -62,8 +75,7 @@
       item.appendChild(excerpt);
       list.appendChild(item);
     });
-    status.textContent = results.length === 0 ? 'Nothing found for ' + words
-      : results.length === 1 ? '1 text found' : results.length + ' texts found';
+    status.textContent = statusOf(results.length, words);
   }
 
   function find() {

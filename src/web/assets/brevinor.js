@@ -16,6 +16,30 @@
 // and shown again when the reader comes back, by Esc or by the browser.
 (function () {
   'use strict';
+
+  // What the page's address keeps ("#back&entry=3"): whether a page of the
+  // site opened this one, and the entry selected, from 1 (0 where none is).
+  function fragmentOf(hash) {
+    var found = { back: false, entry: 0 };
+    hash.replace(/^#/, '').split('&').forEach(function (part) {
+      if (part === 'back') found.back = true;
+      var entry = /^entry=([0-9]+)$/.exec(part);
+      if (entry) found.entry = parseInt(entry[1], 10);
+    });
+    return found;
+  }
+  // The page's address with the selection kept in it, or with none (entry 0).
+  function addressOf(href, entry) {
+    return href.split('#')[0] + (entry ? '#entry=' + entry : '');
+  }
+
+  // Outside a browser (node's test runner) the helpers above, and no page.
+  if (typeof document === 'undefined') {
+    if (typeof module === 'object' && module.exports)
+      module.exports = { fragmentOf: fragmentOf, addressOf: addressOf };
+    return;
+  }
+
   var entries = Array.prototype.slice.call(document.querySelectorAll('.brevinor-entry'));
   var back = document.getElementById('brevinor-back');
   var printMenu = document.getElementById('brevinor-print-menu');
@@ -39,24 +63,14 @@
     }
   }
 
-  function fragment() {
-    var found = { back: false, entry: 0 };
-    location.hash.replace(/^#/, '').split('&').forEach(function (part) {
-      if (part === 'back') found.back = true;
-      var entry = /^entry=([0-9]+)$/.exec(part);
-      if (entry) found.entry = parseInt(entry[1], 10);
-    });
-    return found;
-  }
   function openedBySite() {
     return !!(history.state && history.state.brevinorOpenedBy);
   }
   // This page's address and history entry: the selection, and whether the
   // entry before it is the page that opened it.
   function keep(openedBy, entry) {
-    var address = location.href.split('#')[0] + (entry ? '#entry=' + entry : '');
     try {
-      history.replaceState({ brevinorOpenedBy: openedBy }, '', address);
+      history.replaceState({ brevinorOpenedBy: openedBy }, '', addressOf(location.href, entry));
     } catch (error) {
       // A browser that takes no more changes now keeps the last one.
     }
@@ -107,7 +121,7 @@
   // On arrival, and on coming back to the page (from the browser's cache too).
   // A page opened anew shows entry 1, as a menu does when it opens.
   function restore() {
-    var found = fragment();
+    var found = fragmentOf(location.hash);
     if (found.entry >= 1 && found.entry <= entries.length) select(found.entry - 1, true);
     else if (found.back) select(0, false);
     if (found.back || found.entry) keep(found.back || openedBySite(), found.entry ? selected + 1 : 0);
