@@ -29,14 +29,18 @@ def literal_lines(data):
     """The bytes as string literals, one a line of the file, each line's newline
     ending its literal."""
     lines, current = [], []
+    previous = None
     for byte in data:
         if byte in ESCAPES:
             current.append(ESCAPES[byte])
+        elif byte == ord("?") and previous == ord("?"):
+            current.append("\\?")  # no trigraph, nor the compiler's warning of one
         elif 0x20 <= byte < 0x7F:
             current.append(chr(byte))
         else:
             # Always three digits, so the character after it stays itself.
             current.append(f"\\{byte:03o}")
+        previous = byte
         if byte == ord("\n"):
             lines.append('"' + "".join(current) + '"')
             current = []

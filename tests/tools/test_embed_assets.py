@@ -1,6 +1,6 @@
 """scripts/embed_assets.py, compiled: every constant holds its file's bytes
 exactly. Files that would break a careless literal (a raw string's end, quotes
-and backslashes, octal-looking digits after a control byte, NUL,
+and backslashes, "??" runs, octal-looking digits after a control byte, NUL,
 every byte from 0 to 255, no newline at the end, nothing at all), and the
 pages' own assets under the names src/web/embedded_assets.h declares.
 
