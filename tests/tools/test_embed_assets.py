@@ -6,9 +6,9 @@ pages' own assets under the names src/web/embedded_assets.h declares.
 
 Run as: python3 test_embed_assets.py SOURCE_DIR CXX
 """
-import importlib.util
 import os
 import re
+import runpy
 import subprocess
 import sys
 import tempfile
@@ -29,12 +29,9 @@ HOSTILE = {
 }
 
 
-def load_script():
-    path = os.path.join(SOURCE, "scripts", "embed_assets.py")
-    found = importlib.util.spec_from_file_location("embed_assets", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
+def constant_name(path):
+    """The script's own name for a file's constant."""
+    return runpy.run_path(os.path.join(SOURCE, "scripts", "embed_assets.py"))["constant_name"](path)
 
 
 def embed_and_print(folder, files, names):
@@ -81,8 +78,7 @@ class EmbedAssets(unittest.TestCase):
                 with open(path, "wb") as stream:
                     stream.write(data)
                 files.append(path)
-                name = "k" + "".join(w[0].upper() + w[1:]
-                                     for w in re.split(r"[^A-Za-z0-9]+", file_name))
+                name = constant_name(file_name)
                 names[name] = data
                 declarations += f"extern const std::string_view {name};\n"
             # A header of these names in place of the pages' own.
@@ -95,11 +91,10 @@ class EmbedAssets(unittest.TestCase):
                 self.assertEqual(written[name], data, name)
 
     def test_the_pages_assets_under_the_headers_names(self):
-        embed = load_script()
         assets = os.path.join(SOURCE, "src", "web", "assets")
         with open(os.path.join(SOURCE, "src", "web", "embedded_assets.h")) as stream:
             names = re.findall(r"extern const std::string_view (k\w+);", stream.read())
-        files = {embed.constant_name(f): os.path.join(assets, f) for f in os.listdir(assets)}
+        files = {constant_name(f): os.path.join(assets, f) for f in os.listdir(assets)}
         self.assertEqual(sorted(files), sorted(names))
         with tempfile.TemporaryDirectory() as folder:
             written = embed_and_print(folder, list(files.values()), list(files))
