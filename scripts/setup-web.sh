@@ -2,7 +2,8 @@
 # Installs what the browser tests drive the web pages with: puppeteer-core and
 # axe-core from the npm registry, and pagefind, which indexes the exported
 # sites for their search (its indexer binary comes in its platform's package,
-# @pagefind/linux-x64, so --ignore-scripts leaves it working), exactly as
+# @pagefind/linux-x64, so --ignore-scripts leaves it working), and eslint and
+# stylelint, which check the pages' script and style (src/web/assets), exactly as
 # tests/web/package-lock.json pins them, into build/web-tools (node_modules
 # there; the tests run node_modules/.bin/pagefind). Runs `npm ci` only when the
 # lock differs from the one installed last. The browsers themselves (chromium,

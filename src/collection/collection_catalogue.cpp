@@ -117,27 +117,4 @@ std::string SkippedPage(const std::vector<CatalogueOther>& others) {
     return page;
 }
 
-std::string CatalogueStyle() {
-    return "html { background: #fff; color: #000; font-family: sans-serif; "
-           "line-height: 1.4; }\n"
-           "body { margin: 0 auto; padding: 0 1rem 2rem; max-width: 80rem; }\n"
-           "h1 { font-size: 1.6rem; }\n"
-           "h2 { font-size: 1.1rem; margin: 0.5rem 0; overflow-wrap: anywhere; "
-           "}\n"
-           "a { color: #0645ad; }\n"
-           "a:focus-visible { outline: 3px solid #000; outline-offset: 2px; "
-           "box-shadow: 0 0 0 5px #ffbf47; }\n"
-           ".catalogue { list-style: none; padding: 0; display: grid; gap: 1rem; "
-           "grid-template-columns: repeat(auto-fill, minmax(min(100%, 20rem), "
-           "1fr)); }\n"
-           ".catalogue li { border: 1px solid #767676; padding: 0.5rem; "
-           "min-width: 0; }\n"
-           ".catalogue img { display: block; max-width: 100%; height: auto; }\n"
-           "dl { display: grid; grid-template-columns: auto 1fr; gap: 0 0.5rem; "
-           "margin: 0.5rem 0 0; }\n"
-           "dt { font-weight: bold; }\n"
-           "dd { margin: 0; overflow-wrap: anywhere; }\n"
-           ".others li { overflow-wrap: anywhere; }\n";
-}
-
 }  // namespace exporter

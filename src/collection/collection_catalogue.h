@@ -31,7 +31,6 @@ void SortCatalogue(std::vector<CatalogueDisk>& disks);
 
 std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skipped, size_t failed);
 std::string SkippedPage(const std::vector<CatalogueOther>& others);
-std::string CatalogueStyle();
 
 // "12.3 kB": a size as the catalogue and the summary say it.
 std::string SizeText(uint64_t bytes);

@@ -22,6 +22,7 @@
 #include "pc/settings.h"
 #include "site/search_index.h"
 #include "web/search_box.h"
+#include "web/site_assets.h"
 
 namespace exporter {
 

@@ -100,14 +100,4 @@ std::string SavedTextName(const std::string& dosName) {
     return name;
 }
 
-std::string PrinterStyle() {
-    return "@media print {\n"
-           "  html, body { background: #FFFFFF; }\n"
-           "  .brevinor-printer main > * { display: none; }\n"
-           "  .brevinor-printer main > #brevinor-printout { display: block; margin: 0; "
-           "font-family: monospace; font-size: 10pt; line-height: 1.2; color: #000000; "
-           "background: none; white-space: pre; }\n"
-           "}\n";
-}
-
 }  // namespace exporter

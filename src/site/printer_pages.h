@@ -33,8 +33,4 @@ std::string SavedTextHref(const std::vector<std::string>& lines);
 // left out, in the characters a page name has, ending ".txt".
 std::string SavedTextName(const std::string& dosName);
 
-// The printer pages' print style sheet: the printout alone, monospace, black
-// on white.
-std::string PrinterStyle();
-
 }  // namespace exporter

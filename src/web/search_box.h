@@ -21,9 +21,11 @@ constexpr const char* kDiskTitleMeta = "disk_title";
 std::string SearchBoxHtml(const std::string& bundle, const std::string& script);
 // The <meta> elements that give Pagefind a text page's disk and its title.
 std::string SearchMetaHtml(const std::string& disk, const std::string& diskTitle);
-// The search box's style, in the screen's colours; the script of it: "/"
-// focuses the field, Esc leaves it, Down and Up move through the results, and
-// a result opens its page at the row where the words stand (#row-N).
+// The search box's style, in the screen's colours and at the screen's size,
+// which it takes from the sheet it is added to (StyleSheet or CatalogueStyle);
+// a row a result opens at stands clear of the top of the window. The script of
+// it: "/" focuses the field, Esc leaves it, Down and Up move through the
+// results, and a result opens its page at the row where the words stand (#row-N).
 std::string SearchStyle();
 std::string SearchScript();
 

@@ -1,211 +1,22 @@
 #include "web/site_assets.h"
 
 #include "picture/screen_markup.h"
+#include "web/embedded_assets.h"
 
 namespace exporter {
 
 std::string StyleSheet() {
     return picture::HtmlScreenStyle() + picture::HtmlColourStyle() +
-           "html { background: #000000; }\n"
-           "body { margin: 0; }\n"
-           // The window's width less its scroll bar, which the screen's size follows.
-           "main { container-type: inline-size; }\n"
-           // 80 cells across (a monospace cell is about 0.6 em wide), and the 25
-           // rows of a menu with the key line under them in the window's height;
-           // no larger than 32 px. Each row a block of its cells.
-           ".brevinor-screen { display: block; width: fit-content; margin: 0 auto; "
-           "white-space: normal; font-size: min(100cqi / 48.5, 100vh / 32.6, 32px); "
-           "line-height: 1.25em; }\n"
-           ".brevinor-screen div, .brevinor-screen h1, .brevinor-screen p, .brevinor-screen ul, "
-           ".brevinor-screen li { display: block; margin: 0; padding: 0; font: inherit; "
-           "white-space: pre; }\n"
-           ".brevinor-screen ul { list-style: none; white-space: normal; }\n"
-           // The backgrounds of a row meet those of the next, as on the screen.
-           ".brevinor-screen span { padding: 0.1em 0; }\n"
-           ".brevinor-screen a { text-decoration: none; color: inherit; }\n"
-           // A white ring in a black one: seen on any of the screen's colours.
-           ".brevinor-screen a:focus { outline: none; }\n"
-           ".brevinor-screen a:focus-visible { outline: 2px solid #FFFFFF; outline-offset: 0; "
-           "box-shadow: 0 0 0 clamp(2px, 0.2em, 4px) #000000; }\n";
+           std::string(assets::kScaleCss) + std::string(assets::kBrevinorCss);
 }
 
 // The keys and clicks of the program on the pages; the links work without it.
-std::string Script() {
-    return R"(// brevinor's keys and clicks on the exported pages, as in the program.
-//
-// A menu: the selection follows the focus (Tab, Shift-Tab); Up and Down move
-// it without wrapping round, Home and PgUp to the first entry, End and PgDn to
-// the last; Enter or a click opens the entry. An entry without a target does
-// what it does in the program: back to the menu that opened this one, as Esc,
-// or, on the main menu, off the disk to its opening page; on a printer page a
-// printer prints the text and goes back to it. F1 on a text opens its printer
-// page. Esc goes back the way the reader came.
-//
-// The way back: a page this site opens from another is opened with "#back"
-// in its address, which the page moves into its entry of the history, so the
-// entry before it is known to be the page that opened it and Esc is the
-// browser's own back; anywhere else Esc opens the page the Back link names.
-// The selection of a menu is kept in its address ("#entry=3") as it changes,
-// and shown again when the reader comes back, by Esc or by the browser.
-(function () {
-  'use strict';
-  var entries = Array.prototype.slice.call(document.querySelectorAll('.brevinor-entry'));
-  var back = document.getElementById('brevinor-back');
-  var printMenu = document.getElementById('brevinor-print-menu');
-  var home = document.getElementById('brevinor-home');
-  var selected = 0;
+std::string Script() { return std::string(assets::kBrevinorJs); }
 
-  function looksOf(entry) {
-    return Array.prototype.map.call(entry.querySelectorAll('span'), function (span) {
-      return { className: span.className, css: span.style.cssText };
-    });
-  }
-  // Entry 1 is drawn selected as the page comes, the others plain.
-  var selectedLook = entries.length ? looksOf(entries[0]) : [];
-  var plainLook = entries.length > 1 ? looksOf(entries[1]) : selectedLook;
-  function paint(index, look) {
-    var spans = entries[index].querySelectorAll('span');
-    for (var i = 0; i < spans.length && look.length; i++) {
-      var one = look[Math.min(i, look.length - 1)];
-      spans[i].className = one.className;
-      spans[i].style.cssText = one.css;
-    }
-  }
+std::string PrinterStyle() { return std::string(assets::kPrinterCss); }
 
-  function fragment() {
-    var found = { back: false, entry: 0 };
-    location.hash.replace(/^#/, '').split('&').forEach(function (part) {
-      if (part === 'back') found.back = true;
-      var entry = /^entry=([0-9]+)$/.exec(part);
-      if (entry) found.entry = parseInt(entry[1], 10);
-    });
-    return found;
-  }
-  function openedBySite() {
-    return !!(history.state && history.state.brevinorOpenedBy);
-  }
-  // This page's address and history entry: the selection, and whether the
-  // entry before it is the page that opened it.
-  function keep(openedBy, entry) {
-    var address = location.href.split('#')[0] + (entry ? '#entry=' + entry : '');
-    try {
-      history.replaceState({ brevinorOpenedBy: openedBy }, '', address);
-    } catch (error) {
-      // A browser that takes no more changes now keeps the last one.
-    }
-  }
-  function keepSelection() {
-    if (entries.length) keep(openedBySite(), selected + 1);
-  }
-
-  function select(index, focus) {
-    if (index < 0 || index >= entries.length) return;
-    if (index !== selected) {
-      paint(selected, plainLook);
-      paint(index, selectedLook);
-      selected = index;
-      keepSelection();
-    }
-    if (focus && document.activeElement !== entries[index]) entries[index].focus();
-  }
-
-  function open(href) {
-    keepSelection();
-    window.location.href = href.split('#')[0] + '#back';
-  }
-  function leave(href) {
-    keepSelection();
-    window.location.href = href;
-  }
-  function goBack() {
-    keepSelection();
-    if (openedBySite()) history.back();
-    else if (back) window.location.href = back.href;
-  }
-  function choose(index) {
-    var entry = entries[index];
-    var leaves = entry.getAttribute('data-leaves');
-    if (entry.hasAttribute('data-print')) {
-      window.print();
-      goBack();
-    } else if (leaves === 'back') {
-      goBack();
-    } else if (leaves) {
-      leave(entry.href);
-    } else {
-      open(entry.href);
-    }
-  }
-
-  // On arrival, and on coming back to the page (from the browser's cache too).
-  // A page opened anew shows entry 1, as a menu does when it opens.
-  function restore() {
-    var found = fragment();
-    if (found.entry >= 1 && found.entry <= entries.length) select(found.entry - 1, true);
-    else if (found.back) select(0, false);
-    if (found.back || found.entry) keep(found.back || openedBySite(), found.entry ? selected + 1 : 0);
-  }
-  restore();
-  window.addEventListener('pageshow', restore);
-  // A menu that opens itself is the same page with another address.
-  window.addEventListener('hashchange', restore);
-
-  document.addEventListener('focusin', function (event) {
-    var index = entries.indexOf(event.target);
-    if (index >= 0) select(index, false);
-  });
-
-  document.addEventListener('keydown', function (event) {
-    if (event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
-    // The search box's keys are its own (brevinor-search.js).
-    var search = document.getElementById('brevinor-search');
-    if (search && event.target && search.contains(event.target)) return;
-    var last = entries.length - 1;
-    var active = document.activeElement;
-    var handled = true;
-    switch (event.key) {
-    case 'Escape': goBack(); break;
-    case 'F1': if (printMenu) open(printMenu.href); break;
-    case 'ArrowDown': if (entries.length) select(Math.min(selected + 1, last), true); else handled = false; break;
-    case 'ArrowUp': if (entries.length) select(Math.max(selected - 1, 0), true); else handled = false; break;
-    case 'Home': case 'PageUp': if (entries.length) select(0, true); else handled = false; break;
-    case 'End': case 'PageDown': if (entries.length) select(last, true); else handled = false; break;
-    case 'Enter':
-      // A link of the key line that has the focus is followed as any link.
-      if (entries.length && !(active && active.tagName === 'A' && entries.indexOf(active) < 0))
-        choose(selected);
-      else handled = false;
-      break;
-    default: handled = false;
-    }
-    if (handled) event.preventDefault();
-  });
-
-  // A plain click; the browser keeps a click with Ctrl, Shift or the middle button.
-  document.addEventListener('click', function (event) {
-    if (event.defaultPrevented || event.button !== 0 || event.ctrlKey || event.shiftKey ||
-        event.altKey || event.metaKey) return;
-    var link = event.target && event.target.closest ? event.target.closest('a') : null;
-    if (!link) return;
-    var index = entries.indexOf(link);
-    if (index >= 0) {
-      event.preventDefault();
-      select(index, false);
-      choose(index);
-    } else if (link === back) {
-      event.preventDefault();
-      goBack();
-    } else if (link === printMenu) {
-      event.preventDefault();
-      open(printMenu.href);
-    } else if (link === home) {
-      // The top without a new entry in the history.
-      event.preventDefault();
-      window.scrollTo(0, 0);
-    }
-  });
-}());
-)";
+std::string CatalogueStyle() {
+    return std::string(assets::kScaleCss) + std::string(assets::kCatalogueCss);
 }
 
 }  // namespace exporter
