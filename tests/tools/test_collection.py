@@ -505,6 +505,28 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(tree(site("a")), tree(site("b")))
             self.assertEqual(tree(site("b")), tree(site("c")))
 
+    def test_force_replaces_what_site_holds_under_the_catalogues_names(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            write_disk(os.path.join(top, "one"), "One", ["x"])
+            site = os.path.join(work, "site")
+            os.makedirs(site)
+            index = os.path.join(site, "index.html")
+            with open(index, "w") as f:
+                f.write("my own page")
+            refused = run("--collection", top, "-o", site)
+            self.assertEqual(refused.returncode, 73, refused.stderr)
+            self.assertIn(b"index.html", refused.stderr)
+            with open(index) as f:
+                self.assertEqual(f.read(), "my own page")
+            forced = run("--collection", top, "-o", site, "--force")
+            self.assertEqual(forced.returncode, 0, forced.stderr)
+            with open(index) as f:
+                self.assertIn("One", f.read())
+            # Now the export's own, it is replaced without --force.
+            again = run("--collection", top, "-o", site)
+            self.assertEqual(again.returncode, 0, again.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
