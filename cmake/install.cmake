@@ -57,9 +57,33 @@ install(TARGETS brevinor brevinor-check brevinor-shot brevinor-export
 set(BREVINOR_MAN_PAGES brevinor.1 brevinor-check.1 brevinor-shot.1 brevinor-export.1
     brevinor-disk.5)
 set(BREVINOR_DOCS ${CMAKE_INSTALL_FULL_DOCDIR})
+
+# What the man page and the bash completion take from brevinor-export's table of
+# options, made at build time: its OPTIONS items (@BREVINOR_EXPORT_OPTIONS@) and
+# the words it completes (@BREVINOR_EXPORT_WORDS@), a file each, named so.
+set(BREVINOR_PARTS ${CMAKE_BINARY_DIR}/generated/parts)
+add_custom_command(
+  OUTPUT ${BREVINOR_PARTS}/BREVINOR_EXPORT_OPTIONS ${BREVINOR_PARTS}/BREVINOR_EXPORT_WORDS
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${BREVINOR_PARTS}
+  COMMAND brevinor-export-options manual ${BREVINOR_PARTS}/BREVINOR_EXPORT_OPTIONS
+  COMMAND brevinor-export-options words ${BREVINOR_PARTS}/BREVINOR_EXPORT_WORDS
+  DEPENDS brevinor-export-options
+  COMMENT "Writing brevinor-export's options for its man page and completion")
+set(BREVINOR_PART_FILES ${BREVINOR_PARTS}/BREVINOR_EXPORT_OPTIONS ${BREVINOR_PARTS}/BREVINOR_EXPORT_WORDS)
+# A source file with its @NAME@s put in (cmake/put_in.cmake), at build time.
+function(brevinor_put_in source made)
+  add_custom_command(OUTPUT ${made}
+    COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${made} -DPARTS=${BREVINOR_PARTS}
+            -DPROJECT_VERSION=${PROJECT_VERSION} -DBREVINOR_SAMPLE_DISK=${BREVINOR_SAMPLE_DISK}
+            -DBREVINOR_DOCS=${BREVINOR_DOCS} -P ${CMAKE_SOURCE_DIR}/cmake/put_in.cmake
+    DEPENDS ${source} ${BREVINOR_PART_FILES} ${CMAKE_SOURCE_DIR}/cmake/put_in.cmake
+    VERBATIM
+    COMMENT "Putting the build's values into ${made}")
+endfunction()
+
 set(compressed_man_pages)
 foreach(page ${BREVINOR_MAN_PAGES})
-  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  brevinor_put_in(${CMAKE_SOURCE_DIR}/docs/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
     COMMAND gzip -9 -n -k -f ${page}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/man
@@ -81,8 +105,12 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging
   DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
   COMMENT "Compressing the changelog")
+# The completion of the four programs, brevinor-export's words put in.
+brevinor_put_in(${CMAKE_SOURCE_DIR}/packaging/brevinor.bash
+                ${CMAKE_BINARY_DIR}/packaging/brevinor.bash)
 add_custom_target(brevinor_installed_docs ALL
-  DEPENDS ${compressed_man_pages} ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+  DEPENDS ${compressed_man_pages} ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+          ${CMAKE_BINARY_DIR}/packaging/brevinor.bash)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/disk/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brevinor/sample-disk)
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
@@ -103,7 +131,7 @@ install(CODE "
   execute_process(COMMAND \"${Python3_EXECUTABLE}\" \"${CMAKE_SOURCE_DIR}/scripts/installed_docs.py\"
                           \"${CMAKE_SOURCE_DIR}\" \"\${made}\" \"\${CMAKE_INSTALL_PREFIX}\"
                           ${CMAKE_INSTALL_DATADIR} ${CMAKE_INSTALL_DOCDIR}
-                          ${PROJECT_VERSION}
+                          ${PROJECT_VERSION} \"${BREVINOR_PARTS}\"
                   RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR \"scripts/installed_docs.py failed: \${failed}\")
@@ -120,7 +148,7 @@ install(CODE "
 # One completion script for the four programs, under each one's name, as
 # bash-completion loads a program's completion when it is first completed.
 foreach(program brevinor brevinor-check brevinor-shot brevinor-export)
-  install(FILES packaging/brevinor.bash DESTINATION ${BREVINOR_COMPLETIONS_DIR} RENAME ${program})
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/brevinor.bash DESTINATION ${BREVINOR_COMPLETIONS_DIR} RENAME ${program})
 endforeach()
 
 if(BREVINOR_SANITIZE OR BREVINOR_FUZZ)

@@ -1,7 +1,8 @@
 # Bash completion for brevinor, brevinor-check, brevinor-shot and
 # brevinor-export: their options, the code pages of --codepage, the formats of
 # brevinor-shot --format, and for DISK the folders and the files whose names end
-# as archives and disk images do.
+# as archives and disk images do. The build puts in brevinor-export's options
+# from the program's own table of them.
 
 # Archives and images brevinor reads as disks, by the endings they usually have.
 _brevinor_disk_endings='zip|lzh|lha|7z|cab|tar|tgz|tbz|tbz2|txz|gz|bz2|xz|zst|lz|lzma|iso|img|ima|vfd|dsk|flp'
@@ -41,15 +42,23 @@ _brevinor_complete() {
         --format)
             COMPREPLY=($(compgen -W 'png svg html ans txt' -- "$word"))
             return ;;
-        --keys)
+        --keys|-j|--jobs)
             return ;;
-        -o)  # brevinor-export's FOLDER, brevinor-shot's FILE
+        -o|--output)  # brevinor-export's FOLDER, brevinor-shot's FILE
             compopt -o filenames 2>/dev/null
             if [[ ${COMP_WORDS[0]##*/} == brevinor-export ]]; then
                 COMPREPLY=($(compgen -d -- "$word"))
             else
                 COMPREPLY=($(compgen -f -- "$word"))
             fi
+            return ;;
+        --collection|--name-of|--list)  # brevinor-export's DIR
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$word"))
+            return ;;
+        --pagefind)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$word"))
             return ;;
     esac
     local i
@@ -80,7 +89,7 @@ _brevinor_shot() {
 }
 
 _brevinor_export() {
-    _brevinor_complete '-o --mono --codepage --force -h --help -V --version'
+    _brevinor_complete '@BREVINOR_EXPORT_WORDS@'
 }
 
 complete -F _brevinor brevinor

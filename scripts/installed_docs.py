@@ -1,14 +1,16 @@
 """The man pages, the README and the authors' guide as an install puts them,
 made when the install runs (cmake/install.cmake calls this), for its prefix:
 
-- the man pages with the version and the installed paths put in, compressed
+- the man pages with the version, the installed paths and the parts the build
+  made (a file of PARTS_DIR for each @NAME@ of its name) put in, compressed
   (gzip -9, no name, no time: the same bytes for the same input);
 - README.md and authoring.md, whose links lead to what is installed beside
   them: the pictures in pictures/, the guide, the sample disk; a link to what
   is not installed (a script of the source tree) keeps its words, not the link;
   "PREFIX/" in the README becomes the prefix itself.
 
-Run as: python3 installed_docs.py SOURCE_DIR OUT_DIR PREFIX DATADIR DOCDIR VERSION
+Run as:
+python3 installed_docs.py SOURCE_DIR OUT_DIR PREFIX DATADIR DOCDIR VERSION PARTS_DIR
 (DATADIR and DOCDIR relative to PREFIX, as GNUInstallDirs gives them).
 """
 
@@ -60,14 +62,18 @@ def relink(text, source_name, places):
     return LINK.sub(replace, text)
 
 
-def main(source_dir, out_dir, prefix, datadir, docdir, version):
+def main(source_dir, out_dir, prefix, datadir, docdir, version, parts_dir):
     os.makedirs(out_dir, exist_ok=True)
     prefix = prefix.rstrip("/") or "/"
-    values = {
+    values = {}
+    for name in os.listdir(parts_dir):
+        with open(os.path.join(parts_dir, name), encoding="utf-8") as f:
+            values[name] = f.read().rstrip("\n")
+    values.update({
         "PROJECT_VERSION": version,
         "BREVINOR_SAMPLE_DISK": posixpath.join(prefix, datadir, "brevinor", "sample-disk"),
         "BREVINOR_DOCS": posixpath.join(prefix, docdir),
-    }
+    })
     for page in MAN_PAGES:
         with open(os.path.join(source_dir, "docs", "man", page + ".in"), encoding="utf-8") as f:
             text = f.read()
@@ -90,6 +96,6 @@ def main(source_dir, out_dir, prefix, datadir, docdir, version):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 7:
+    if len(sys.argv) != 8:
         sys.exit(__doc__)
     main(*sys.argv[1:])

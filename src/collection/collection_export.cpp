@@ -204,7 +204,7 @@ std::vector<CatalogueDisk> CatalogueDisks(const Run& run) {
 bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& disks,
                             std::string& problem) {
     SiteFolder pictures;
-    if (!pictures.Open(run.catalogue, false, problem) ||
+    if (!pictures.Open(run.catalogue, run.request.force, problem) ||
         !pictures.Write(kCatalogueStyle, CatalogueStyle() + SearchStyle(), problem) ||
         !pictures.Write(kSearchScript, SearchScript(), problem))
         return false;
@@ -224,7 +224,7 @@ bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks
                          CollectionResult& result, std::string& problem) {
     std::string pagefind = FindPagefind(run.request.pagefind, result.searchOff);
     SiteFolder root;
-    if (!root.Open(run.request.site, false, problem) ||
+    if (!root.Open(run.request.site, run.request.force, problem) ||
         !root.Write("index.html", CataloguePage(disks, result.skipped, result.failed), problem) ||
         !root.Write("skipped.html", SkippedPage(run.others), problem))
         return false;

@@ -424,6 +424,109 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(result.returncode, status, (arguments, result.stderr))
                 self.assertIn(message, result.stderr, arguments)
 
+    def test_one_reading_of_the_options_in_every_mode(self):
+        # For a DISK, a collection, --name-of and --list alike: a value in each
+        # of its forms, -h and -V wherever they stand, and an option of another
+        # mode refused before anything is written.
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            disk = os.path.join(top, "one")
+            write_disk(disk, "One", ["x"])
+
+            def site(name):
+                return os.path.join(work, name)
+
+            help_start = b"usage: brevinor-export [OPTION]... DISK -o FOLDER\n"
+            version = rb"brevinor-export \d+\.\d+\.\d+\n"
+            # name, arguments, exit status, the start of standard output (for
+            # 0) or words of standard error (for 2), the site made if any.
+            cases = [
+                ("--help after --collection", ["--collection", top, "--help"], 0, help_start, None),
+                ("--help after an option of another mode", ["-j", "2", disk, "-h"], 0, help_start,
+                 None),
+                ("-V with a DISK", [disk, "-o", site("v"), "-V"], 0, version, None),
+                ("-V in a collection", ["--collection", top, "-o", site("v"), "-V"], 0, version,
+                 None),
+                ("-V with --name-of", ["--name-of", top, "one", "-V"], 0, version, None),
+                ("--version with --list", ["--list", top, "--version"], 0, version, None),
+                ("--collection=DIR", ["--collection=" + top, "-o", site("a")], 0, b"", "a"),
+                ("-oSITE and --jobs=N", ["--collection", top, "-o" + site("b"), "--jobs=2"], 0,
+                 b"", "b"),
+                ("--output=SITE and -jN", ["--output=" + site("c"), "-j2", "--collection", top],
+                 0, b"", "c"),
+                ("--mono and --codepage in a collection",
+                 ["--collection", top, "-o", site("d"), "--mono", "--codepage", "850"], 0, b"",
+                 "d"),
+                ("--list=DIR with a code page", ["--list=" + top, "--codepage=850"], 0, b"one\t",
+                 None),
+                ("--name-of=DIR ENTRY", ["--name-of=" + top, "one"], 0, b"one\n", None),
+                ("-j with a DISK", ["-j", "2", disk, "-o", site("e")], 2,
+                 b"option -j goes with --collection, not with a DISK", None),
+                ("--in-collection in a collection",
+                 ["--collection", top, "-o", site("e"), "--in-collection"], 2,
+                 b"option --in-collection goes with a DISK, not with --collection", None),
+                ("-o with --list", ["--list", top, "-o", site("e")], 2,
+                 b"option -o goes with a DISK or --collection, not with --list", None),
+                ("--codepage with --name-of", ["--name-of", top, "one", "--codepage", "850"], 2,
+                 b"option --codepage goes with a DISK, --collection or --list, not with --name-of",
+                 None),
+                ("--catalogue-only with a DISK", ["--catalogue-only", disk, "-o", site("e")], 2,
+                 b"option --catalogue-only goes with --collection", None),
+                ("two modes", ["--collection", top, "-o", site("e"), "--list", top], 2,
+                 b"--collection and --list do not go together", None),
+                ("a DISK in a collection", ["--collection", top, "-o", site("e"), disk], 2,
+                 b"no DISK goes with --collection", None),
+                ("a flag given a value", ["--collection", top, "-o", site("e"), "--force=yes"], 2,
+                 b"option --force takes no value", None),
+                ("--name-of without ENTRY", ["--name-of", top], 2, b"--name-of takes DIR ENTRY",
+                 None),
+                ("an unknown option in a collection",
+                 ["--collection", top, "--bogus", "-o", site("e")], 2,
+                 b"unknown option --bogus\nusage: brevinor-export [OPTION]... --collection DIR",
+                 None),
+            ]
+            for name, arguments, status, said, made in cases:
+                with self.subTest(name):
+                    result = run(*arguments)
+                    self.assertEqual(result.returncode, status, result.stderr)
+                    if status == 2:
+                        self.assertIn(said, result.stderr)
+                        self.assertRegex(result.stderr, rb"\nusage: brevinor-export [^\n]*\n$")
+                        self.assertEqual(result.stdout, b"")
+                    else:
+                        self.assertRegex(result.stdout, b"^" + (said if said == version
+                                                                else re.escape(said)))
+                    if made:
+                        self.assertTrue(os.path.isfile(os.path.join(site(made), "index.html")))
+                        self.assertTrue(os.path.isdir(os.path.join(site(made), "one")))
+            self.assertFalse(os.path.exists(site("e")))
+            self.assertFalse(os.path.exists(site("v")))
+            # Each form of a value gives the site the spaced form gives.
+            self.assertEqual(tree(site("a")), tree(site("b")))
+            self.assertEqual(tree(site("b")), tree(site("c")))
+
+    def test_force_replaces_what_site_holds_under_the_catalogues_names(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            write_disk(os.path.join(top, "one"), "One", ["x"])
+            site = os.path.join(work, "site")
+            os.makedirs(site)
+            index = os.path.join(site, "index.html")
+            with open(index, "w") as f:
+                f.write("my own page")
+            refused = run("--collection", top, "-o", site)
+            self.assertEqual(refused.returncode, 73, refused.stderr)
+            self.assertIn(b"index.html", refused.stderr)
+            with open(index) as f:
+                self.assertEqual(f.read(), "my own page")
+            forced = run("--collection", top, "-o", site, "--force")
+            self.assertEqual(forced.returncode, 0, forced.stderr)
+            with open(index) as f:
+                self.assertIn("One", f.read())
+            # Now the export's own, it is replaced without --force.
+            again = run("--collection", top, "-o", site)
+            self.assertEqual(again.returncode, 0, again.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

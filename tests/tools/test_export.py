@@ -923,19 +923,80 @@ class BadInput(unittest.TestCase):
                 self.assertTrue(run.stderr.startswith(b"brevinor-export: "))
 
     def test_the_code_page_joined_to_its_option_and_the_end_of_the_options(self):
-        # "--codepage=N" as "--codepage N"; after "--" a DISK may start with "-".
-        disk = os.path.join(self.work, "-disk")
-        shutil.copytree(DISK, disk)
+        # "--codepage=N" as "--codepage N"; after "--" a DISK may start with "-",
+        # and may be named as an option is, that of another mode too.
+        for name in ("-disk", "-x", "--list"):
+            shutil.copytree(DISK, os.path.join(self.work, name))
         for arguments, status in [(["--codepage=850", "-o", "a", DISK], 0),
                                   (["--codepage=x", "-o", "b", DISK], 2),
                                   (["-o", "c", "--", "-disk"], 0),
-                                  (["-o", "d", "-disk"], 2)]:
+                                  (["-o", "d", "-disk"], 2),
+                                  (["-o", "e", "--", "-x"], 0),
+                                  (["-o", "f", "-x"], 2),
+                                  (["-og", "--", "--list"], 0)]:
             with self.subTest(arguments=arguments):
                 run = subprocess.run([os.path.abspath(EXPORT), *arguments], capture_output=True, cwd=self.work)
                 self.assertEqual(run.returncode, status, run.stderr)
-                folder = arguments[arguments.index("-o") + 1]
+                folder = arguments[arguments.index("-o") + 1] if "-o" in arguments else "g"
                 self.assertEqual(os.path.isfile(os.path.join(self.work, folder, "index.html")),
                                  status == 0)
+
+
+class OptionLists(unittest.TestCase):
+    """The options --help lists, made from the program's table of options, are
+    those the build's man page and bash completion name, no more and no fewer:
+    an option added to the table without them fails here. The build's folder is
+    the one brevinor-export is in."""
+
+    BUILD = os.path.dirname(os.path.abspath(EXPORT))
+    # An option as --help writes it: -o, --output (not its =FOLDER), or -- alone.
+    OPTION = re.compile(r"(?<![\w-])(--?[a-zA-Z][\w-]*|--(?![\w-]))")
+
+    def help_options(self):
+        run = subprocess.run([EXPORT, "--help"], capture_output=True, text=True, check=True)
+        listed = run.stdout.split("\nOptions:\n", 1)[1].split("\n\n", 1)[0]
+        found = set()
+        for line in listed.splitlines():
+            if re.match(r" {2,6}-", line):
+                found |= set(self.OPTION.findall(re.split(r"\s{2,}", line.strip())[0]))
+        return found
+
+    def complete(self, *words):
+        """What the build's completion offers for the words, the last being completed."""
+        script = ('source "$1"; shift; COMP_WORDS=(brevinor-export "$@"); COMP_CWORD=$#; '
+                  '_brevinor_export; printf "%s\\n" "${COMPREPLY[@]}"')
+        run = subprocess.run(["bash", "-c", script, "bash",
+                              os.path.join(self.BUILD, "packaging", "brevinor.bash"), *words],
+                             capture_output=True, text=True, cwd=self.work)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return sorted(line for line in run.stdout.splitlines() if line)
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.work)
+
+    def test_the_man_page_and_the_completion_name_the_options_of_help(self):
+        options = self.help_options()
+        self.assertTrue({"-o", "--output", "--collection", "-j", "--jobs", "--list", "-h",
+                         "--help", "-V", "--version", "--"} <= options, options)
+        with open(os.path.join(self.BUILD, "man", "brevinor-export.1"), encoding="utf-8") as f:
+            page = f.read()
+        items = page.split("\n.Sh OPTIONS\n", 1)[1].split("\n.Sh ", 1)[0]
+        in_man = {"-" + word.replace("\\-", "-") for line in items.splitlines()
+                  if line.startswith(".It ") for word in re.findall(r"\bFl (\S+)", line)}
+        self.assertEqual(in_man, options)
+        self.assertEqual(set(self.complete("-")), options)
+
+    def test_the_completion_of_the_values(self):
+        os.mkdir(os.path.join(self.work, "sub"))
+        open(os.path.join(self.work, "old.zip"), "w").close()
+        for words, expected in [(["--output", ""], ["sub"]), (["-o", "s"], ["sub"]),
+                                (["--collection", ""], ["sub"]), (["--list", "s"], ["sub"]),
+                                (["--codepage", "=", "86"],
+                                 ["860", "861", "862", "863", "865", "866", "869"]),
+                                (["--jobs", ""], []), (["--coll"], ["--collection"])]:
+            with self.subTest(words):
+                self.assertEqual(self.complete(*words), expected)
 
 
 if __name__ == "__main__":

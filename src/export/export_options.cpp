@@ -1,0 +1,489 @@
+#include "export/export_options.h"
+
+#include <cstdlib>
+
+#include "charset/printable_text.h"
+#include "pc/settings.h"
+
+namespace exporter {
+
+namespace {
+
+constexpr unsigned kDisk = ModeBit(ExportMode::Disk);
+constexpr unsigned kCollection = ModeBit(ExportMode::Collection);
+constexpr unsigned kNameOf = ModeBit(ExportMode::NameOf);
+constexpr unsigned kList = ModeBit(ExportMode::List);
+
+}  // namespace
+
+// clang-format off
+const std::vector<ExportOption> kExportOptions = {
+    {OptionName::Output, "output", 'o', "FOLDER", kDisk | kCollection,
+     "where the site goes (made if missing); for a collection,\n"
+     "its SITE",
+     "Where the site goes; made if missing.\n"
+     "For a collection, its\n"
+     ".Ar SITE ."},
+    {OptionName::Mono, "mono", '\0', "", kDisk | kCollection,
+     "the screens of a monochrome display",
+     "The screens of a monochrome display."},
+    {OptionName::CodePage, "codepage", '\0', "N", kDisk | kCollection | kList,
+     "the disk's bytes in code page N, as brevinor takes it",
+     "The disk's bytes in code page\n"
+     ".Ar N ,\n"
+     "as\n"
+     ".Xr brevinor 1\n"
+     "takes it."},
+    {OptionName::Force, "force", '\0', "", kDisk | kCollection,
+     "replace what FOLDER holds under the site's names, even\n"
+     "files, links or FIFOs the export did not write; for a\n"
+     "collection, what SITE holds under the catalogue's names",
+     "Replace what\n"
+     ".Ar FOLDER\n"
+     "holds under the site's names, even files, links or FIFOs the export did not\n"
+     "write: the name is replaced, never what a link leads to.\n"
+     "For a collection, what\n"
+     ".Ar SITE\n"
+     "holds under the names of the catalogue and its index."},
+    {OptionName::Pagefind, "pagefind", '\0', "PATH", kDisk | kCollection,
+     "the pagefind program to index the texts with; else the\n"
+     "one BREVINOR_PAGEFIND names, else pagefind on PATH",
+     "The pagefind program to index the texts with; else the one\n"
+     ".Ev BREVINOR_PAGEFIND\n"
+     "names, else\n"
+     ".Li pagefind\n"
+     "on\n"
+     ".Ev PATH .\n"
+     "One that names no program turns the search off."},
+    {OptionName::InCollection, "in-collection", '\0', "", kDisk,
+     "a disk of a collection (SITE/NAME): its pages search\n"
+     "the collection's index (SITE/pagefind), made by the\n"
+     "collection's --catalogue-only run, and it makes none",
+     "A disk of a collection, exported into\n"
+     ".Pa SITE/NAME :\n"
+     "its pages search the collection's one index,\n"
+     ".Pa SITE/pagefind/ ,\n"
+     "which the collection's run (or its\n"
+     ".Fl \\-catalogue-only\n"
+     "run) writes, and it makes no index of its own."},
+    {OptionName::Collection, "collection", '\0', "DIR", kCollection,
+     "every disk under DIR (a folder, an archive or a FAT image;\n"
+     "folders that are no disk are walked in turn) its own site in\n"
+     "SITE/NAME, and a catalogue of them: SITE/index.html, with the\n"
+     "entries that hold no disk or fail in SITE/skipped.html. Run\n"
+     "again, it exports only the disks whose bytes changed and\n"
+     "takes away the sites of disks that are gone",
+     "Every disk under\n"
+     ".Ar DIR\n"
+     "its own site in\n"
+     ".Pa SITE/NAME ,\n"
+     "and the catalogue."},
+    {OptionName::Jobs, "jobs", 'j', "N", kCollection,
+     "N worker processes for a collection (default: the cores)",
+     "With\n"
+     ".Fl \\-collection ,\n"
+     ".Ar N\n"
+     "worker processes (the default: one a core)."},
+    {OptionName::CatalogueOnly, "catalogue-only", '\0', "", kCollection,
+     "with --collection: export no disk, write the catalogue of\n"
+     "the sites already in SITE (each made by\n"
+     "brevinor-export DISK -o SITE/NAME)",
+     "With\n"
+     ".Fl \\-collection :\n"
+     "export no disk; write the catalogue of the disks' sites already in\n"
+     ".Ar SITE ."},
+    {OptionName::NameOf, "name-of", '\0', "DIR ENTRY", kNameOf,
+     "print the NAME the collection DIR gives ENTRY: its path in\n"
+     "DIR in lower case, '/' as '-', other characters but\n"
+     "letters, digits, '-', '_' and '.' as '_'; names that come\n"
+     "out the same get '-' and 8 hex digits of a hash of the path",
+     "Print the\n"
+     ".Ar NAME\n"
+     "the collection\n"
+     ".Ar DIR\n"
+     "gives\n"
+     ".Ar ENTRY ."},
+    {OptionName::List, "list", '\0', "DIR", kList,
+     "print NAME, a tab and the path of each disk of DIR, a line\n"
+     "each: what brevinor-export PATH -o SITE/NAME exports",
+     "Print each disk of\n"
+     ".Ar DIR ,\n"
+     "its\n"
+     ".Ar NAME ,\n"
+     "a tab and its path, a line each."},
+    {OptionName::Help, "help", 'h', "", kEveryMode,
+     "show this help and exit",
+     "Show the usage, the options and the exit statuses, and exit."},
+    {OptionName::Version, "version", 'V', "", kEveryMode,
+     "show the version and exit",
+     "Show the program's name and version, and exit."},
+};
+// clang-format on
+
+namespace {
+
+// "--" ends the options; it has no row, as it is no option.
+constexpr const char* kEndHelp = "end of the options";
+constexpr const char* kEndManual =
+    "End of the options: what follows is\n"
+    ".Ar DISK .";
+
+// Where an option's description begins in --help's list.
+constexpr size_t kHelpColumn = 21;
+
+// The options that choose the mode.
+bool ChoosesMode(OptionName name, ExportMode& mode) {
+    switch (name) {
+    case OptionName::Collection: mode = ExportMode::Collection; return true;
+    case OptionName::NameOf: mode = ExportMode::NameOf; return true;
+    case OptionName::List: mode = ExportMode::List; return true;
+    default: return false;
+    }
+}
+
+// How a mode is named to the user: what the command line gives for it.
+std::string ModeWords(ExportMode mode) {
+    switch (mode) {
+    case ExportMode::Disk: return "a DISK";
+    case ExportMode::Collection: return "--collection";
+    case ExportMode::NameOf: return "--name-of";
+    case ExportMode::List: return "--list";
+    }
+    return "";
+}
+
+const ExportOption* FindLong(const std::string& name) {
+    for (const ExportOption& option : kExportOptions)
+        if (name == option.longName) return &option;
+    return nullptr;
+}
+
+const ExportOption* FindShort(char name) {
+    for (const ExportOption& option : kExportOptions)
+        if (option.shortName && name == option.shortName) return &option;
+    return nullptr;
+}
+
+// The mode the words from `at` on ask for, up to any "--": what a command line
+// cut short by a bad argument was meant to be, for its usage line.
+ExportMode ModeAskedFor(const std::vector<std::string>& arguments, size_t at, ExportMode mode) {
+    for (; at < arguments.size() && arguments[at] != "--"; ++at) {
+        const std::string& argument = arguments[at];
+        if (argument.compare(0, 2, "--") != 0) continue;
+        const ExportOption* option = FindLong(argument.substr(2, argument.find('=') - 2));
+        if (option) ChoosesMode(option->name, mode);
+    }
+    return mode;
+}
+
+size_t ValueCount(const ExportOption& option) {
+    std::string argument = option.argument;
+    if (argument.empty()) return 0;
+    size_t count = 1;
+    for (char c : argument) count += c == ' ';
+    return count;
+}
+
+// One option as the command line gave it: its row, how it was written, its values.
+struct GivenOption {
+    const ExportOption* option;
+    std::string written;
+    std::vector<std::string> values;
+};
+
+// Reads the option at `at` and its values, moving `at` past them. False, with
+// the problem, for an unknown option or a missing or unwanted value.
+bool ReadOption(const std::vector<std::string>& arguments, size_t& at, GivenOption& given,
+                std::string& problem) {
+    const std::string& argument = arguments[at];
+    std::vector<std::string> joined;  // a value written in the same argument
+    if (argument.compare(0, 2, "--") == 0) {
+        size_t equals = argument.find('=');
+        given.written = argument.substr(0, equals);
+        given.option = FindLong(given.written.substr(2));
+        if (equals != std::string::npos) joined.push_back(argument.substr(equals + 1));
+    } else {
+        given.written = argument.substr(0, 2);
+        given.option = FindShort(argument[1]);
+        if (argument.size() > 2) joined.push_back(argument.substr(2));
+    }
+    // A short option without a value is a word of its own: "-hV" is no option.
+    if (!given.option || (!joined.empty() && argument[1] != '-' && !*given.option->argument)) {
+        problem = "unknown option " + pc::Printable(argument, false);
+        return false;
+    }
+    size_t wanted = ValueCount(*given.option);
+    if (wanted == 0 && !joined.empty()) {
+        problem = "option " + given.written + " takes no value";
+        return false;
+    }
+    given.values = joined;
+    while (given.values.size() < wanted) {
+        if (at + 1 >= arguments.size()) {
+            problem = wanted == 1 ? "option " + given.written + " needs a value"
+                                  : given.written + " takes " + given.option->argument;
+            return false;
+        }
+        given.values.push_back(arguments[++at]);
+    }
+    return true;
+}
+
+// "a DISK or --collection", "a DISK, --collection or --list".
+std::string ModesWords(unsigned modes) {
+    std::vector<std::string> words;
+    for (ExportMode mode :
+         {ExportMode::Disk, ExportMode::Collection, ExportMode::NameOf, ExportMode::List})
+        if (modes & ModeBit(mode)) words.push_back(ModeWords(mode));
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return text;
+}
+
+// Puts an option's values where the command line keeps them; false, with the
+// problem, for a value it cannot take.
+bool TakeValues(const GivenOption& given, ExportCommandLine& line, std::string& problem) {
+    const std::vector<std::string>& values = given.values;
+    switch (given.option->name) {
+    case OptionName::Output: line.folder = values[0]; break;
+    case OptionName::Mono: line.mono = true; break;
+    case OptionName::Force: line.force = true; break;
+    case OptionName::InCollection: line.inCollection = true; break;
+    case OptionName::CatalogueOnly: line.catalogueOnly = true; break;
+    case OptionName::Collection:
+    case OptionName::List: line.collection = values[0]; break;
+    case OptionName::NameOf:
+        line.collection = values[0];
+        line.entry = values[1];
+        break;
+    case OptionName::CodePage:
+        if (!pc::ParseCodePageNumber(values[0], line.codePage)) {
+            problem = "--codepage takes the number of a code page, such as 850";
+            return false;
+        }
+        break;
+    case OptionName::Pagefind:
+        line.pagefind = values[0];
+        if (line.pagefind.empty()) {
+            problem = "--pagefind names the pagefind program";
+            return false;
+        }
+        break;
+    case OptionName::Jobs: {
+        char* end = nullptr;
+        long jobs = std::strtol(values[0].c_str(), &end, 10);
+        if (values[0].empty() || *end || jobs < 1 || jobs > 1024) {
+            problem = "-j takes a number of workers from 1 to 1024";
+            return false;
+        }
+        line.jobs = static_cast<int>(jobs);
+        break;
+    }
+    case OptionName::Help:
+    case OptionName::Version: break;
+    }
+    return true;
+}
+
+// What the mode cannot do without, and the DISK only a DISK's run takes.
+bool CheckOperands(const std::vector<std::string>& operands, ExportCommandLine& line,
+                   std::string& problem) {
+    if (line.mode == ExportMode::Disk) {
+        if (operands.size() > 1)
+            problem = "one DISK at most";
+        else if (operands.empty())
+            problem = "name the DISK to export";
+        else if (line.folder.empty())
+            problem = "-o FOLDER names where the site goes";
+        if (!problem.empty()) return false;
+        line.disk = operands[0];
+        return true;
+    }
+    if (!operands.empty())
+        problem =
+            "no DISK goes with " + ModeWords(line.mode) + ": " + pc::Printable(operands[0], false);
+    else if (line.collection.empty())
+        problem = ModeWords(line.mode) + " DIR names the collection's folder";
+    else if (line.mode == ExportMode::Collection && line.folder.empty())
+        problem = "-o SITE names where the collection's site goes";
+    return problem.empty();
+}
+
+// "-o FOLDER, --output=FOLDER": an option's forms as --help shows them, the
+// argument after the short one and joined to the long one by '=' (an argument
+// of two words follows the long one as it is). ManualTag writes the same in mdoc.
+std::string HelpTag(const ExportOption& option) {
+    std::string argument = option.argument;
+    bool oneWord = !argument.empty() && argument.find(' ') == std::string::npos;
+    std::string tag = option.shortName ? std::string("-") + option.shortName : "  ";
+    if (option.shortName && !argument.empty()) tag += " " + argument;
+    tag += option.shortName ? ", " : "  ";
+    tag += std::string("--") + option.longName;
+    if (oneWord) {
+        // A long option alone is shown in both forms, as it is taken.
+        if (!option.shortName) tag += " " + argument + ", --" + option.longName;
+        tag += "=" + argument;
+    } else if (!argument.empty()) {
+        tag += " " + argument;
+    }
+    return tag;
+}
+
+// One item of --help's list: the tag, then its description from kHelpColumn,
+// on the tag's line where it leaves room.
+std::string HelpItem(const std::string& tag, const std::string& description) {
+    std::string item = "  " + tag;
+    if (item.size() + 2 <= kHelpColumn)
+        item.resize(kHelpColumn, ' ');
+    else
+        item += "\n" + std::string(kHelpColumn, ' ');
+    for (char c : description) {
+        item += c;
+        if (c == '\n') item += std::string(kHelpColumn, ' ');
+    }
+    return item + "\n";
+}
+
+// The same forms as mdoc: "Fl o Ar FOLDER , Fl \-output Ns = Ns Ar FOLDER".
+std::string ManualTag(const ExportOption& option) {
+    std::string argument = option.argument;
+    bool oneWord = !argument.empty() && argument.find(' ') == std::string::npos;
+    std::string longForm = std::string("Fl \\-") + option.longName;
+    std::string tag;
+    if (option.shortName) {
+        tag = std::string("Fl ") + option.shortName;
+        if (!argument.empty()) tag += " Ar " + argument;
+        tag += " , ";
+    } else if (oneWord) {
+        tag = longForm + " Ar " + argument + " , ";
+    }
+    tag += longForm;
+    if (oneWord)
+        tag += " Ns = Ns Ar " + argument;
+    else if (!argument.empty())
+        tag += " Ar " + argument;
+    return tag;
+}
+
+}  // namespace
+
+CommandLineReading ReadExportCommandLine(const std::vector<std::string>& arguments,
+                                         ExportCommandLine& line, std::string& problem) {
+    std::vector<GivenOption> given;
+    std::vector<std::string> operands;
+    bool options = true;  // until "--": after it every argument is an operand
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (!options || argument.size() < 2 || argument[0] != '-') {
+            operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options = false;
+            continue;
+        }
+        GivenOption option;
+        size_t start = at;
+        if (!ReadOption(arguments, at, option, problem)) {
+            line.mode = ModeAskedFor(arguments, start, line.mode);
+            return CommandLineReading::Bad;
+        }
+        if (option.option->name == OptionName::Help) return CommandLineReading::Help;
+        if (option.option->name == OptionName::Version) return CommandLineReading::Version;
+        ExportMode mode;
+        if (ChoosesMode(option.option->name, mode)) {
+            if (line.mode != ExportMode::Disk && line.mode != mode) {
+                problem = ModeWords(line.mode) + " and " + ModeWords(mode) + " do not go together";
+                return CommandLineReading::Bad;
+            }
+            line.mode = mode;
+        }
+        given.push_back(option);
+    }
+    for (const GivenOption& option : given) {
+        if (!(option.option->modes & ModeBit(line.mode))) {
+            problem = "option " + option.written + " goes with " +
+                      ModesWords(option.option->modes) + ", not with " + ModeWords(line.mode);
+            return CommandLineReading::Bad;
+        }
+        if (!TakeValues(option, line, problem)) return CommandLineReading::Bad;
+    }
+    return CheckOperands(operands, line, problem) ? CommandLineReading::Run
+                                                  : CommandLineReading::Bad;
+}
+
+std::string ExportUsageLine(ExportMode mode) {
+    switch (mode) {
+    case ExportMode::Disk:
+        return "usage: brevinor-export [OPTION]... DISK -o FOLDER   (--help tells more)\n";
+    case ExportMode::Collection:
+        return "usage: brevinor-export [OPTION]... --collection DIR -o SITE   "
+               "(--help tells more)\n";
+    case ExportMode::NameOf:
+    case ExportMode::List:
+        return "usage: brevinor-export --name-of DIR ENTRY | --list DIR   (--help tells more)\n";
+    }
+    return "";
+}
+
+std::string ExportHelpText() {
+    std::string options;
+    for (const ExportOption& option : kExportOptions)
+        options += HelpItem(HelpTag(option), option.help);
+    options += HelpItem("--", kEndHelp);
+    return "usage: brevinor-export [OPTION]... DISK -o FOLDER\n"
+           "   or: brevinor-export [OPTION]... --collection DIR -o SITE [-j N] [--catalogue-only]\n"
+           "   or: brevinor-export --name-of DIR ENTRY | --list DIR\n"
+           "Writes the disk as a static web site: a page for each menu and text the\n"
+           "program can reach from its opening text, the printer menu of each text\n"
+           "(print-PAGE), index.html (the opening text), brevinor.css and brevinor.js.\n"
+           "With Pagefind (the npm package pagefind) the texts can be searched: the\n"
+           "export runs pagefind over FOLDER once the pages are written, its index goes\n"
+           "into FOLDER/pagefind/ and every page gets a search box (\"/\" focuses it)\n"
+           "whose results open a text at the row where the words stand. Without it the\n"
+           "export says once that search is off and the pages have no box.\n"
+           "Running it again over FOLDER replaces what it wrote there before and\n"
+           "nothing else; it refuses (exit 73) to replace a file it did not write, or\n"
+           "anything but a file, unless --force is given.\n"
+           "\n"
+           "DISK is as brevinor takes it: a folder, an archive or a FAT disk image;\n"
+           "set.zip//DISK2 names one disk of several inside an archive or image.\n"
+           "An option given to a kind of run it is not for (-j with a DISK, -o with\n"
+           "--list) is refused.\n"
+           "\n"
+           "Options:\n" +
+           options +
+           "\n"
+           "A target that does not open, one outside the disk or one whose page would\n"
+           "weigh more than 2 MB gets a page saying why; the export then lists them on\n"
+           "standard error.\n"
+           "\n"
+           "Exit status:\n"
+           "  0   every page was exported\n"
+           "  1   some targets got a page saying why they were not (listed); for a\n"
+           "      collection, a disk failed (listed, and in SITE/skipped.html)\n"
+           "  2   a bad command line or code page\n"
+           "  66  the DISK cannot be opened (for want of memory too), or DIR read\n"
+           "  70  memory ran out once the disk was open\n"
+           "  73  FOLDER not written, or holding what the export did not write under\n"
+           "      the site's names, without --force\n";
+}
+
+std::string ExportOptionsManual() {
+    std::string items;
+    for (const ExportOption& option : kExportOptions)
+        items += ".It " + ManualTag(option) + "\n" + option.manual + "\n";
+    return items + ".It Fl \\-\n" + kEndManual + "\n";
+}
+
+std::string ExportOptionWords() {
+    std::string words;
+    for (const ExportOption& option : kExportOptions) {
+        if (option.shortName) words += std::string("-") + option.shortName + " ";
+        words += std::string("--") + option.longName + " ";
+    }
+    return words + "--";
+}
+
+}  // namespace exporter
