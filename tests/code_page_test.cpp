@@ -1,12 +1,14 @@
 // The code page as the PC's font: the glyphs of the DOS code pages built from
 // iconv, the PC's own pictures kept for the control codes, typed characters
-// mapped back to bytes, and the code pages that are refused.
+// mapped back to bytes, the code pages that are refused, and the letter case
+// that names ignore.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "charset/ascii_case.h"
 #include "charset/code_page.h"
 #include "charset/cp437.h"
 #include "pc/machine.h"
@@ -168,6 +170,27 @@ TEST(CodePage, EachMachineShowsTheCodePageOfItsSettings) {
     EXPECT_EQ(pc.Text(1, 1, 1, 1), Rows{"Ç"});
     EXPECT_THROW(pc::ResetMachine({.codePage = 12345}), std::invalid_argument);
     EXPECT_EQ(pc::CurrentCodePage(), 437);
+}
+
+// Only ASCII's letters have a case: a byte above 127 is a letter of one code
+// page and a box line of another, and stays as it is in all.
+TEST(AsciiCase, LowersAsciiLettersAlone) {
+    const struct {
+        const char* name;
+        std::string text, lower;
+    } cases[] = {
+        {"a DOS name", "BREVINOR.MNU", "brevinor.mnu"},
+        {"mixed, digits and marks", "!Brevnor.1ST", "!brevnor.1st"},
+        {"the bytes beside A and Z", "@[`{", "@[`{"},
+        {"code page 437's capitals", "\x80\x8E\x90\x99", "\x80\x8E\x90\x99"},
+        {"Latin-1's capitals", "\xC0\xC9\xDE", "\xC0\xC9\xDE"},
+        {"a zero byte", std::string("A\0B", 3), std::string("a\0b", 3)},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pc::AsciiLowerCase(c.text), c.lower);
+    }
 }
 
 }  // namespace

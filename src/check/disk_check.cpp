@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "charset/ascii_case.h"
 #include "check/menu_check.h"
 #include "check/text_check.h"
 #include "pc/dos_files.h"
@@ -165,12 +166,6 @@ void Follow(DiskWalk& walk, int index) {
 // name with another extension ("brevinor.prn" for "brevinor.lpt").
 constexpr int kMostTypos = 2;
 
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string StemOf(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
 // What a name is to the program: a text (it begins with "!"), the main menu or
@@ -204,7 +199,7 @@ bool IsSameKind(const std::string& wanted, const std::string& found) {
 }
 
 bool IsNearMiss(const std::string& wanted, const std::string& found) {
-    std::string a = LowerCase(wanted), b = LowerCase(found);
+    std::string a = pc::AsciiLowerCase(wanted), b = pc::AsciiLowerCase(found);
     return a != b && IsSameKind(a, b) &&
            (EditDistance(a, b) <= kMostTypos || StemOf(a) == StemOf(b));
 }
@@ -220,7 +215,7 @@ void ReportNearMisses(DiskWalk& walk) {
             if (walk.known.count("text " + identity) || walk.known.count("menu " + identity))
                 continue;
             if (!IsNearMiss(missing.name, name)) continue;
-            int distance = EditDistance(LowerCase(missing.name), LowerCase(name));
+            int distance = EditDistance(pc::AsciiLowerCase(missing.name), pc::AsciiLowerCase(name));
             if (nearest.empty() || distance < nearestDistance) {
                 nearest = name;
                 nearestDistance = distance;

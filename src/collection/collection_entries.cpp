@@ -12,18 +12,13 @@
 #include <cstring>
 #include <map>
 
+#include "charset/ascii_case.h"
 #include "disks/disks_inside.h"
 #include "output/content_hash.h"
 
 namespace exporter {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // The names of a folder, sorted, hidden ones left out; false where it cannot be
 // read.
@@ -41,7 +36,7 @@ bool HoldsDiskFiles(const std::string& folder) {
     std::vector<std::string> names;
     if (!NamesOf(folder, names)) return false;
     for (const std::string& name : names) {
-        std::string lower = Lower(name);
+        std::string lower = pc::AsciiLowerCase(name);
         if (lower == "brevinor.mnu" || lower == "!brevnor.1st") return true;
     }
     return false;
@@ -86,7 +81,7 @@ void Walk(const std::string& folder, const std::string& from, Walking& walking, 
 
 std::string SafeName(const std::string& from) {
     std::string name;
-    for (char c : Lower(from)) {
+    for (char c : pc::AsciiLowerCase(from)) {
         bool safe =
             (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         name += c == '/' ? '-' : safe ? c : '_';

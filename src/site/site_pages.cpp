@@ -5,13 +5,10 @@
 #include <cstdlib>
 
 #include "app/headless_run.h"
+#include "charset/ascii_case.h"
 #include "charset/code_page.h"
 #include "charset/cp437.h"
 #include "charset/printable_text.h"
-#include "site/printer_pages.h"
-#include "web/site_assets.h"
-#include "site/search_index.h"
-#include "web/search_box.h"
 #include "menu/menu_file.h"
 #include "pc/colours.h"
 #include "pc/dos_files.h"
@@ -21,8 +18,12 @@
 #include "pc/text_file.h"
 #include "pc/video.h"
 #include "picture/screen_markup.h"
+#include "site/printer_pages.h"
+#include "site/search_index.h"
 #include "viewer/document_store.h"
 #include "viewer/viewer_screen.h"
+#include "web/search_box.h"
+#include "web/site_assets.h"
 
 namespace exporter {
 
@@ -49,19 +50,13 @@ constexpr pc::KeyEvent kF1{Kind::Extended, pc::scan::F1};
 // The page of the main menu: the second the walk makes.
 constexpr int kMainMenuPage = 1;
 
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 }  // namespace
 
 int PageFor(Export& site, PageKind kind, const std::string& dosName, std::vector<pc::KeyEvent> keys,
             int parent, const std::string& openedBy) {
     std::string identity = pc::FileIdentityOf(site.settings, dosName);
     std::string key = (kind == PageKind::Text ? "text " : "menu ") +
-                      (identity.empty() ? "name " + LowerCase(dosName) : identity);
+                      (identity.empty() ? "name " + pc::AsciiLowerCase(dosName) : identity);
     if (kind == PageKind::Printer) key = "print " + std::to_string(parent);
     auto found = site.known.find(key);
     if (found != site.known.end()) return found->second;
@@ -456,8 +451,8 @@ std::string MakePage(Export& site, int index) {
 
 std::string PageNameOf(const std::string& dosName, bool text) {
     std::string name = text ? "text-" : "menu-";
-    for (char c :
-         LowerCase(dosName.size() > 1 && text && dosName[0] == '!' ? dosName.substr(1) : dosName)) {
+    for (char c : pc::AsciiLowerCase(
+             dosName.size() > 1 && text && dosName[0] == '!' ? dosName.substr(1) : dosName)) {
         bool safe =
             (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         name += safe ? c : '_';
