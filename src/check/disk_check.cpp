@@ -6,13 +6,11 @@
 #include "charset/ascii_case.h"
 #include "check/menu_check.h"
 #include "check/text_check.h"
+#include "pc/disk_names.h"
 #include "pc/dos_files.h"
 
 namespace {
 
-constexpr const char* kOpeningText = "!brevnor.1st";
-constexpr const char* kMainMenu = "brevinor.mnu";
-constexpr const char* kPrinterMenu = "brevinor.lpt";
 constexpr char kTextMark = '!';
 
 enum class FileKind { Text, Menu };
@@ -174,8 +172,8 @@ enum class NameRole { Text, MainMenu, PrinterMenu, Menu };
 
 NameRole RoleOf(const std::string& lowerCaseName) {
     if (!lowerCaseName.empty() && lowerCaseName[0] == kTextMark) return NameRole::Text;
-    if (lowerCaseName == kMainMenu) return NameRole::MainMenu;
-    if (lowerCaseName == kPrinterMenu) return NameRole::PrinterMenu;
+    if (lowerCaseName == pc::kMainMenuName) return NameRole::MainMenu;
+    if (lowerCaseName == pc::kPrinterMenuName) return NameRole::PrinterMenu;
     return NameRole::Menu;
 }
 
@@ -298,7 +296,7 @@ void ReportCycles(DiskWalk& walk) {
 // Findings file by file, in the order the walk reached the files, and by line.
 void SortFindings(DiskWalk& walk) {
     std::map<std::string, size_t> order;
-    for (const char* root : {kOpeningText, kMainMenu, kPrinterMenu})
+    for (const char* root : {pc::kOpeningTextName, pc::kMainMenuName, pc::kPrinterMenuName})
         order.emplace(DiskFileOf(walk.disk, root), order.size());
     for (const DiskFile& file : walk.files) order.emplace(file.file, order.size());
     std::stable_sort(walk.findings.begin(), walk.findings.end(),
@@ -313,12 +311,12 @@ void SortFindings(DiskWalk& walk) {
 std::vector<Finding> CheckDisk(const pc::MachineSettings& disk) {
     DiskWalk walk;
     walk.disk = disk;
-    VisitFixedFile(walk, FileKind::Text, kOpeningText, false, "the opening text",
+    VisitFixedFile(walk, FileKind::Text, pc::kOpeningTextName, false, "the opening text",
                    "the program ends at its start");
-    VisitFixedFile(walk, FileKind::Menu, kMainMenu, false, "the main menu",
+    VisitFixedFile(walk, FileKind::Menu, pc::kMainMenuName, false, "the main menu",
                    "the program ends after the opening text");
-    walk.printerMenu = VisitFixedFile(walk, FileKind::Menu, kPrinterMenu, true, "the printer menu",
-                                      "F1 in any text ends the program");
+    walk.printerMenu = VisitFixedFile(walk, FileKind::Menu, pc::kPrinterMenuName, true,
+                                      "the printer menu", "F1 in any text ends the program");
     // The walk reaches new files as it follows the ones it has.
     for (size_t i = 0; i < walk.files.size(); ++i) Follow(walk, static_cast<int>(i));
     ReportCycles(walk);

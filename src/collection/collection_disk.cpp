@@ -5,7 +5,7 @@
 #include "charset/cp437.h"
 #include "disks/disk_open.h"
 #include "menu/menu_file.h"
-#include "pc/dos_files.h"
+#include "pc/disk_names.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
 #include "picture/screen_png.h"
@@ -51,11 +51,9 @@ DiskLook LookAtDisk(const std::string& path, pc::MachineSettings& settings, std:
         return unknown ? DiskLook::NoDisk : DiskLook::Broken;
     }
     pc::ResetMachine(settings);
-    if (!pc::DiskHoldsFile("brevinor.mnu") && !pc::DiskHoldsFile("!brevnor.1st")) {
-        reason =
-            "holds no disk: neither !brevnor.1st nor brevinor.mnu at its top "
-            "(nor in one "
-            "folder alone)";
+    if (!pc::MountedDiskHoldsADisk()) {
+        reason = std::string("holds no disk: neither ") + pc::kOpeningTextName + " nor " +
+                 pc::kMainMenuName + " at its top (nor in one folder alone)";
         return DiskLook::NoDisk;
     }
     return DiskLook::Disk;

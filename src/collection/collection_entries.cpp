@@ -32,16 +32,6 @@ bool NamesOf(const std::string& folder, std::vector<std::string>& names) {
     return true;
 }
 
-bool HoldsDiskFiles(const std::string& folder) {
-    std::vector<std::string> names;
-    if (!NamesOf(folder, names)) return false;
-    for (const std::string& name : names) {
-        std::string lower = pc::AsciiLowerCase(name);
-        if (lower == "brevinor.mnu" || lower == "!brevnor.1st") return true;
-    }
-    return false;
-}
-
 struct Walking {
     std::vector<CollectionEntry>& entries;
     dev_t leftOutDevice;
@@ -63,7 +53,7 @@ void Walk(const std::string& folder, const std::string& from, Walking& walking, 
             if (walking.leaving && info.st_dev == walking.leftOutDevice &&
                 info.st_ino == walking.leftOutInode)
                 continue;
-            if (HoldsDiskFiles(entry.path)) {
+            if (pc::FolderHoldsDisk(entry.path)) {
                 entry.folder = true;
             } else {
                 // A folder of folders: its own entries stand for it.
@@ -145,7 +135,7 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
         problem = folder + ": " + std::strerror(errno);
         return false;
     }
-    if (HoldsDiskFiles(folder)) {
+    if (pc::FolderHoldsDisk(folder)) {
         problem = folder + " is a disk itself: brevinor-export " + folder + " -o FOLDER exports it";
         return false;
     }

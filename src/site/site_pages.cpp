@@ -11,6 +11,7 @@
 #include "charset/printable_text.h"
 #include "menu/menu_file.h"
 #include "pc/colours.h"
+#include "pc/disk_names.h"
 #include "pc/dos_files.h"
 #include "pc/file_identity.h"
 #include "pc/halt.h"
@@ -29,9 +30,6 @@ namespace exporter {
 
 namespace {
 
-constexpr const char* kOpeningText = "!brevnor.1st";
-constexpr const char* kMainMenu = "brevinor.mnu";
-constexpr const char* kPrinterMenu = "brevinor.lpt";
 constexpr const char* kIndexPage = "index.html";
 
 constexpr int kRowBytes = pc::kScreenColumns * 2;
@@ -476,15 +474,15 @@ bool AddPrinterPage(Export& site, int text) {
     // The text's screen is the wait before F1; a printer menu that does not
     // open gets its page too, the program's error on it.
     if (backend.KeyWaits() < static_cast<int>(page.keys.size()) + 1) return false;
-    PageFor(site, PageKind::Printer, kPrinterMenu, keys, text, "F1 in a text");
+    PageFor(site, PageKind::Printer, pc::kPrinterMenuName, keys, text, "F1 in a text");
     return true;
 }
 
 }  // namespace
 
 void WalkSite(Export& site) {
-    PageFor(site, PageKind::Text, kOpeningText, {}, -1, "");
-    PageFor(site, PageKind::Menu, kMainMenu, {kEsc}, 0, "the opening text");
+    PageFor(site, PageKind::Text, pc::kOpeningTextName, {}, -1, "");
+    PageFor(site, PageKind::Menu, pc::kMainMenuName, {kEsc}, 0, "the opening text");
     std::vector<bool> printed;
     for (size_t index = 0;;) {
         for (; index < site.pages.size(); ++index) {
