@@ -15,6 +15,7 @@
 #include "charset/ascii_case.h"
 #include "disks/disks_inside.h"
 #include "output/content_hash.h"
+#include "output/file_names.h"
 
 namespace exporter {
 
@@ -69,13 +70,12 @@ void Walk(const std::string& folder, const std::string& from, Walking& walking, 
     }
 }
 
+// The entry's name on the shelf: its path from the collection's folder, each
+// folder's '/' a '-'.
 std::string SafeName(const std::string& from) {
-    std::string name;
-    for (char c : pc::AsciiLowerCase(from)) {
-        bool safe =
-            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        name += c == '/' ? '-' : safe ? c : '_';
-    }
+    std::string name = pc::AsciiLowerCase(from);
+    std::replace(name.begin(), name.end(), '/', '-');
+    name = SafeFileName(name);
     if (name.empty() || name[0] == '.') name = "_" + name;
     return name;
 }

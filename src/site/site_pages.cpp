@@ -10,6 +10,7 @@
 #include "charset/cp437.h"
 #include "charset/printable_text.h"
 #include "menu/menu_file.h"
+#include "output/file_names.h"
 #include "pc/colours.h"
 #include "pc/disk_names.h"
 #include "pc/dos_files.h"
@@ -448,14 +449,9 @@ std::string MakePage(Export& site, int index) {
 }
 
 std::string PageNameOf(const std::string& dosName, bool text) {
-    std::string name = text ? "text-" : "menu-";
-    for (char c : pc::AsciiLowerCase(
-             dosName.size() > 1 && text && dosName[0] == '!' ? dosName.substr(1) : dosName)) {
-        bool safe =
-            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        name += safe ? c : '_';
-    }
-    return name + ".html";
+    const bool marked = dosName.size() > 1 && text && dosName[0] == '!';
+    return (text ? "text-" : "menu-") +
+           SafeFileName(pc::AsciiLowerCase(marked ? dosName.substr(1) : dosName)) + ".html";
 }
 
 namespace {
