@@ -172,6 +172,47 @@ TEST(CodePage, EachMachineShowsTheCodePageOfItsSettings) {
     EXPECT_EQ(pc::CurrentCodePage(), 437);
 }
 
+// Text as the screen shows it, for a page's title or a disk's name in a list:
+// the glyphs of the code page in use, the PC's pictures for the low codes, a
+// blank for 0, and bytes taken from every other cell of video memory.
+TEST(CodePage, BytesBecomeTheTextTheScreenShows) {
+    const struct {
+        const char* name;
+        int codePage;
+        std::string bytes;
+        int step;
+        std::string shown, trimmed;
+    } cases[] = {
+        {"ASCII", 437, "Hello", 1, "Hello", "Hello"},
+        {"box lines and accents", 437, "\xC9\xCD\xBB \x82", 1, "╔═╗ é", "╔═╗ é"},
+        {"the PC's pictures", 437, "\x01\x0D\x1B\x7F", 1, "☺♪←⌂", "☺♪←⌂"},
+        {"another code page", 866, "\x80\xE0", 1, "Ар", "Ар"},
+        {"blanks and zero bytes at the ends", 437, std::string("\0 a b \0", 7), 1, "  a b  ",
+         "a b"},
+        {"blanks alone", 437, "   ", 1, "   ", ""},
+        {"the characters of video cells", 437,
+         std::string(" \x1F"
+                     "A\x1F"
+                     "\xDB\x1F"
+                     " \x1F",
+                     8),
+         2, " A█ ", "A█"},
+        {"nothing", 437, "", 1, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedCodePage codePage(c.codePage);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        int count = static_cast<int>(c.bytes.size()) / c.step;
+        EXPECT_EQ(pc::ShownText(bytes, count, c.step), c.shown);
+        EXPECT_EQ(pc::TrimmedShownText(bytes, count, c.step), c.trimmed);
+        if (c.step == 1) {
+            EXPECT_EQ(pc::ShownText(c.bytes), c.shown);
+            EXPECT_EQ(pc::TrimmedShownText(c.bytes), c.trimmed);
+        }
+    }
+}
+
 // Only ASCII's letters have a case: a byte above 127 is a letter of one code
 // page and a box line of another, and stays as it is in all.
 TEST(AsciiCase, LowersAsciiLettersAlone) {

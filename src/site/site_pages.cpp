@@ -7,7 +7,6 @@
 #include "app/headless_run.h"
 #include "charset/ascii_case.h"
 #include "charset/code_page.h"
-#include "charset/cp437.h"
 #include "charset/printable_text.h"
 #include "menu/menu_file.h"
 #include "output/file_names.h"
@@ -74,25 +73,6 @@ int PageFor(Export& site, PageKind kind, const std::string& dosName, std::vector
 }
 
 namespace {
-
-// Text for a page's title: each byte as its glyph on the screen, and a space for
-// any control character, so that every page is UTF-8 with none.
-std::string TitleOf(const std::string& bytes) {
-    std::string title;
-    for (char byte : bytes) {
-        char32_t glyph = pc::CodePageToUnicode(static_cast<uint8_t>(byte));
-        title += glyph < U' ' || (glyph >= 0x7F && glyph < 0xA0) ? " " : pc::Utf8Of(glyph);
-    }
-    return title;
-}
-
-std::string TrimmedText(const uint8_t* cells, int count, int step) {
-    std::string bytes;
-    for (int i = 0; i < count; ++i) bytes += static_cast<char>(cells[i * step]);
-    std::string text = TitleOf(bytes);
-    size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
-}
 
 // A row of the key line: pieces of text, each a key name or not, and the links
 // over some of them.
@@ -192,7 +172,7 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& m
     keys.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     // The message is the page's heading, the report a paragraph under it.
     return PageHtml(
-        site, TitleOf(page.dosName + ": " + report), "brevinor-error",
+        site, pc::ShownText(page.dosName + ": " + report), "brevinor-error",
         ScreenHtml(picture::HtmlPageRows(cells.data(), {{"h1"}, {"div"}, {"p"}}, false, {}), "") +
             "\n" + keys.Html());
 }
@@ -258,7 +238,7 @@ std::string MenuScreenHtml(const pc::ScreenPicture& screen,
         headlineRow -= 2;
     else
         headlineRow = -1;
-    title = Trimmed(TitleOf(Menu.headline.Str()));
+    title = pc::TrimmedShownText(Menu.headline.View());
     // Where the box leaves no room above its entries, the top row heads the page.
     if (headlineRow >= 0 && headlineRow < pc::kScreenRows)
         rows[headlineRow] = {"h1", entryColumn, Menu.width};
@@ -304,7 +284,7 @@ std::string PrinterPage(Export& site, int index, const pc::ScreenPicture& screen
     keyLine.Put(":Print; ", kKeyLineAttribute);
     keyLine.Link("Save as text", "", SavedTextHref(lines),
                  "id=\"brevinor-save-text\" download=\"" + SavedTextName(text.dosName) + "\"");
-    std::string name = TitleOf(
+    std::string name = pc::ShownText(
         text.dosName.size() > 1 && text.dosName[0] == '!' ? text.dosName.substr(1) : text.dosName);
     return PageHtml(site, (headline.empty() ? "Print" : headline) + ": " + name,
                     "brevinor-menu brevinor-printer",
@@ -339,9 +319,11 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     for (int row = 0; row < rows && titleRow < 0; ++row)
         if (HasLetters(cells.data() + row * kRowBytes, kTextColumns)) titleRow = row;
     for (int row = 0; row < rows && titleRow < 0; ++row)
-        if (!TrimmedText(cells.data() + row * kRowBytes, kTextColumns, 2).empty()) titleRow = row;
+        if (!pc::TrimmedShownText(cells.data() + row * kRowBytes, kTextColumns, 2).empty())
+            titleRow = row;
     std::string title =
-        titleRow < 0 ? "" : TrimmedText(cells.data() + titleRow * kRowBytes, kTextColumns, 2);
+        titleRow < 0 ? ""
+                     : pc::TrimmedShownText(cells.data() + titleRow * kRowBytes, kTextColumns, 2);
     std::vector<picture::HtmlRow> shapes(rows);
     // Each row an anchor, where a search result opens the page.
     for (int row = 0; row < rows; ++row)
@@ -490,7 +472,7 @@ void WalkSite(Export& site) {
                 RunToPage(site, page, screen, report)) {
                 MenuLinks(site, static_cast<int>(index), screen);
                 if (index == kMainMenuPage) {
-                    std::string headline = Trimmed(TitleOf(Menu.headline.Str()));
+                    std::string headline = pc::TrimmedShownText(Menu.headline.View());
                     if (!headline.empty()) site.diskTitle = headline;
                 }
             }
