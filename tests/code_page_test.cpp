@@ -1,12 +1,14 @@
 // The code page as the PC's font: the glyphs of the DOS code pages built from
 // iconv, the PC's own pictures kept for the control codes, typed characters
-// mapped back to bytes, and the code pages that are refused.
+// mapped back to bytes, the code pages that are refused, and the letter case
+// that names ignore.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "charset/ascii_case.h"
 #include "charset/code_page.h"
 #include "charset/cp437.h"
 #include "pc/machine.h"
@@ -168,6 +170,68 @@ TEST(CodePage, EachMachineShowsTheCodePageOfItsSettings) {
     EXPECT_EQ(pc.Text(1, 1, 1, 1), Rows{"Ç"});
     EXPECT_THROW(pc::ResetMachine({.codePage = 12345}), std::invalid_argument);
     EXPECT_EQ(pc::CurrentCodePage(), 437);
+}
+
+// Text as the screen shows it, for a page's title or a disk's name in a list:
+// the glyphs of the code page in use, the PC's pictures for the low codes, a
+// blank for 0, and bytes taken from every other cell of video memory.
+TEST(CodePage, BytesBecomeTheTextTheScreenShows) {
+    const struct {
+        const char* name;
+        int codePage;
+        std::string bytes;
+        int step;
+        std::string shown, trimmed;
+    } cases[] = {
+        {"ASCII", 437, "Hello", 1, "Hello", "Hello"},
+        {"box lines and accents", 437, "\xC9\xCD\xBB \x82", 1, "╔═╗ é", "╔═╗ é"},
+        {"the PC's pictures", 437, "\x01\x0D\x1B\x7F", 1, "☺♪←⌂", "☺♪←⌂"},
+        {"another code page", 866, "\x80\xE0", 1, "Ар", "Ар"},
+        {"blanks and zero bytes at the ends", 437, std::string("\0 a b \0", 7), 1, "  a b  ",
+         "a b"},
+        {"blanks alone", 437, "   ", 1, "   ", ""},
+        {"the characters of video cells", 437,
+         std::string(" \x1F"
+                     "A\x1F"
+                     "\xDB\x1F"
+                     " \x1F",
+                     8),
+         2, " A█ ", "A█"},
+        {"nothing", 437, "", 1, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedCodePage codePage(c.codePage);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        int count = static_cast<int>(c.bytes.size()) / c.step;
+        EXPECT_EQ(pc::ShownText(bytes, count, c.step), c.shown);
+        EXPECT_EQ(pc::TrimmedShownText(bytes, count, c.step), c.trimmed);
+        if (c.step == 1) {
+            EXPECT_EQ(pc::ShownText(c.bytes), c.shown);
+            EXPECT_EQ(pc::TrimmedShownText(c.bytes), c.trimmed);
+        }
+    }
+}
+
+// Only ASCII's letters have a case: a byte above 127 is a letter of one code
+// page and a box line of another, and stays as it is in all.
+TEST(AsciiCase, LowersAsciiLettersAlone) {
+    const struct {
+        const char* name;
+        std::string text, lower;
+    } cases[] = {
+        {"a DOS name", "BREVINOR.MNU", "brevinor.mnu"},
+        {"mixed, digits and marks", "!Brevnor.1ST", "!brevnor.1st"},
+        {"the bytes beside A and Z", "@[`{", "@[`{"},
+        {"code page 437's capitals", "\x80\x8E\x90\x99", "\x80\x8E\x90\x99"},
+        {"Latin-1's capitals", "\xC0\xC9\xDE", "\xC0\xC9\xDE"},
+        {"a zero byte", std::string("A\0B", 3), std::string("a\0b", 3)},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pc::AsciiLowerCase(c.text), c.lower);
+    }
 }
 
 }  // namespace

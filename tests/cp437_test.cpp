@@ -1,9 +1,10 @@
 // Code page 437: every row of the table as the PC's character chart draws it,
-// and typed characters mapped back.
+// and typed characters mapped back while it is the PC's font.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "charset/code_page.h"
 #include "charset/cp437.h"
 
 namespace {
@@ -22,17 +23,19 @@ TEST(CodePage437, EachRowShowsThePcGlyphs) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first);
-        uint8_t bytes[16];
-        for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(row.first + i);
-        EXPECT_EQ(pc::Cp437ToUtf8(bytes, 16), row.glyphs);
+        std::string glyphs;
+        for (int i = 0; i < 16; ++i)
+            glyphs += pc::Utf8Of(pc::Cp437ToUnicode(static_cast<uint8_t>(row.first + i)));
+        EXPECT_EQ(glyphs, row.glyphs);
     }
 }
 
 TEST(CodePage437, TypedGlyphsMapBackToTheirBytes) {
-    for (int c = 1; c < 256; ++c) EXPECT_EQ(pc::UnicodeToCp437(pc::Cp437ToUnicode(c)), c) << c;
-    EXPECT_EQ(pc::UnicodeToCp437(U' '), 0x20);  // the blank of code 0 types as a space
-    EXPECT_EQ(pc::UnicodeToCp437(U'€'), -1);
-    EXPECT_EQ(pc::UnicodeToCp437(U'\u00c0'), -1);  // À is not in code page 437
+    ASSERT_EQ(pc::CurrentCodePage(), 437);
+    for (int c = 1; c < 256; ++c) EXPECT_EQ(pc::UnicodeToCodePage(pc::Cp437ToUnicode(c)), c) << c;
+    EXPECT_EQ(pc::UnicodeToCodePage(U' '), 0x20);  // the blank of code 0 types as a space
+    EXPECT_EQ(pc::UnicodeToCodePage(U'€'), -1);
+    EXPECT_EQ(pc::UnicodeToCodePage(U'\u00c0'), -1);  // À is not in code page 437
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "disks/disk_open.h"
 #include "disks/disks_inside.h"
 #include "menu/menu_file.h"
+#include "pc/disk_names.h"
 #include "support/disk_folder.h"
 #include "support/fat_image.h"
 #include "support/headless_pc.h"
@@ -257,6 +258,52 @@ TEST(DiskOpening, ASetOfTwoFloppiesOpensTheDiskNamedInsideIt) {
     EXPECT_FALSE(pc::DisksInside(folder.PathOf("SET/NOTES/README.TXT"), disks, problem));
     EXPECT_EQ(problem, folder.PathOf("SET/NOTES/README.TXT") +
                            ": not a folder, an archive or a FAT disk image");
+}
+
+// A folder is a disk's top when it holds the opening text or the main menu by
+// name, in any letter case; the printer menu alone, or a disk one folder down,
+// does not make one.
+TEST(DiskOpening, AFolderIsADiskByTheOpeningTextOrTheMainMenu) {
+    const struct {
+        const char* name;
+        bool mark;
+    } names[] = {
+        {"brevinor.mnu", true},
+        {"BREVINOR.MNU", true},
+        {"!Brevnor.1ST", true},
+        {"brevinor.lpt", false},
+        {"brevnor.1st", false},
+        {"brevinor.mn", false},
+        {"brevinor.mnu.bak", false},
+        {"xbrevinor.mnu", false},
+        {"SUB/BREVINOR.MNU", false},
+        {"!brevnor.1s", false},
+        {"", false},
+    };
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pc::IsDiskMarkName(c.name), c.mark);
+    }
+
+    DiskFolder folder;
+    const struct {
+        const char* folder;
+        const char* file;  // the one file in it, if any
+        bool disk;
+    } folders[] = {
+        {"MENU", "BREVINOR.MNU", true},     {"TEXT", "!brevnor.1St", true},
+        {"PRINTER", "brevinor.lpt", false}, {"DEEPER", "SUB/BREVINOR.MNU", false},
+        {"HIDDEN", ".brevinor.mnu", false}, {"EMPTY", nullptr, false},
+    };
+    for (const auto& c : folders) {
+        SCOPED_TRACE(c.folder);
+        folder.MakeFolder(c.folder);
+        if (c.file && std::string(c.file).starts_with("SUB/"))
+            folder.MakeFolder(std::string(c.folder) + "/SUB");
+        if (c.file) folder.Write(std::string(c.folder) + "/" + c.file, kMenu);
+        EXPECT_EQ(pc::FolderHoldsDisk(folder.PathOf(c.folder)), c.disk);
+    }
+    EXPECT_FALSE(pc::FolderHoldsDisk(folder.PathOf("MISSING")));
 }
 
 TEST(DiskOpening, ADiskThatCannotBeOpenedIsNamedWithItsReason) {

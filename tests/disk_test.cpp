@@ -75,6 +75,31 @@ TEST(MemoryDisk, NamesFindTheirFilesWithinTheDiskOnly) {
     }
 }
 
+// Names are the same ignoring ASCII's letter case alone, as the memory disk's
+// lookup and the host folder's both take them.
+TEST(MemoryDisk, NamesIgnoreTheCaseOfAsciiLettersAlone) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"BREVINOR.MNU", "brevinor.mnu", true},
+        {"!Brevnor.1st", "!BREVNOR.1ST", true},
+        {"a.mnu", "a.mnu", true},
+        {"", "", true},
+        {"a.mnu", "ab.mnu", false},
+        {"@.mnu", "`.mnu", false},  // 40h and 60h
+        {"[.mnu", "{.mnu", false},
+        {"\x90.TXT", "\x82.txt", false},  // 437's E acute
+        {"\xC9.TXT", "\xE9.txt", false},  // Latin-1's E acute
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+        EXPECT_EQ(pc::SameIgnoringCase(c.a, c.b), c.same);
+        EXPECT_EQ(pc::SameIgnoringCase(c.b, c.a), c.same);
+    }
+}
+
 TEST(MemoryDisk, TheProgramReadsItsFilesAsFromAFolder) {
     HeadlessPc pc({.disk = TestDisk()});
     int16_t column = 0, row = 0;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "charset/cp437.h"
+#include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "console/screen_services.h"
 #include "console/text_colours.h"
@@ -53,8 +53,7 @@ TEST_F(ProgramTest, OpeningTextThenTitleScreenWithTheMainMenuThenTheUsersScreenB
     EXPECT_EQ(PictureText(opening, 25, 1, 25, 10), Rows{"F1:Print; "});
 
     const pc::ScreenPicture& title = machine.Pictures()[1];
-    EXPECT_EQ(PictureText(title, 1, 1, 1, 80)[0],
-              pc::Cp437ToUtf8(reinterpret_cast<const uint8_t*>(kTitleBanner.data()), 79) + " ");
+    EXPECT_EQ(PictureText(title, 1, 1, 1, 80)[0], pc::ShownText(kTitleBanner) + " ");
     for (int column = 1; column <= 80; ++column)
         EXPECT_EQ(title.cells[(column - 1) * 2 + 1], 0x1F) << "column " << column;
     // Outside the menu box and its status line, the title screen is blue blanks.

@@ -4,6 +4,7 @@
 #include "console/text_colours.h"
 #include "console/text_console.h"
 #include "menu/menu_loop.h"
+#include "pc/disk_names.h"
 #include "pc/dos_files.h"
 #include "pc/halt.h"
 #include "viewer/viewer_screen.h"
@@ -27,22 +28,19 @@ void DrawTitleScreen() {
 
 namespace {
 
-constexpr const char* kOpeningText = "!brevnor.1st";
-constexpr const char* kMainMenu = "brevinor.mnu";
-
 // The opening text. Where the disk holds neither it nor the main menu, the
 // run-time error it ends with gets a closing remark: this is no disk, and how
 // to name one.
 void ViewOpeningText() {
     try {
-        ViewText(kOpeningText);
+        ViewText(pc::kOpeningTextName);
     } catch (const pc::ProgramHalt& halt) {
         if (halt.exitCode == static_cast<int>(DosError::FileNotFound) &&
-            !pc::DiskHoldsFile(kOpeningText) && !pc::DiskHoldsFile(kMainMenu))
-            pc::AddClosingRemark(pc::DiskDescription() + " holds no disk: neither " + kOpeningText +
-                                 " nor " + kMainMenu + "; name a disk's folder, archive or " +
-                                 "image, as in: brevinor " + BREVINOR_SAMPLE_DISK +
-                                 " (the sample disk)");
+            !pc::MountedDiskHoldsADisk())
+            pc::AddClosingRemark(pc::DiskDescription() + " holds no disk: neither " +
+                                 pc::kOpeningTextName + " nor " + pc::kMainMenuName +
+                                 "; name a disk's folder, archive or " + "image, as in: brevinor " +
+                                 BREVINOR_SAMPLE_DISK + " (the sample disk)");
         throw;
     }
 }
@@ -69,7 +67,7 @@ void RunProgram() {
     // The main menu runs over the title screen; however the user leaves it, the
     // program ends normally.
     int16_t mainMenuResult = 0;
-    RunMenu(kMainMenu, mainMenuResult);
+    RunMenu(pc::kMainMenuName, mainMenuResult);
     RestoreScreen(*startSnapshot);
     SetCursor(startCursor);
 }

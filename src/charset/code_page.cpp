@@ -192,4 +192,29 @@ int UnicodeToCodePage(char32_t u) {
     return -1;
 }
 
+std::string ShownText(const uint8_t* bytes, int count, int step) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        char32_t glyph = CodePageToUnicode(bytes[i * step]);
+        text += glyph < U' ' || (glyph >= 0x7F && glyph < 0xA0) ? " " : Utf8Of(glyph);
+    }
+    return text;
+}
+
+std::string ShownText(std::string_view bytes) {
+    return ShownText(reinterpret_cast<const uint8_t*>(bytes.data()),
+                     static_cast<int>(bytes.size()));
+}
+
+std::string TrimmedShownText(const uint8_t* bytes, int count, int step) {
+    std::string text = ShownText(bytes, count, step);
+    size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+std::string TrimmedShownText(std::string_view bytes) {
+    return TrimmedShownText(reinterpret_cast<const uint8_t*>(bytes.data()),
+                            static_cast<int>(bytes.size()));
+}
+
 }  // namespace pc

@@ -39,4 +39,14 @@ char32_t CodePageToUnicode(uint8_t c);
 // it has none. ASCII characters are their own bytes; U+FFFD has no byte.
 int UnicodeToCodePage(char32_t u);
 
+// UTF-8 of code page bytes as the screen shows them, each its glyph in the
+// code page in use, and a blank for any control character the glyph would be
+// (C0, DEL, C1), so that the text holds none. The bytes are taken `step`
+// apart: 2 reads the characters of a row of video memory.
+std::string ShownText(const uint8_t* bytes, int count, int step = 1);
+std::string ShownText(std::string_view bytes);
+// The same, without the blanks at either end.
+std::string TrimmedShownText(const uint8_t* bytes, int count, int step = 1);
+std::string TrimmedShownText(std::string_view bytes);
+
 }  // namespace pc

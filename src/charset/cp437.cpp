@@ -57,13 +57,6 @@ constexpr char32_t kGlyphs[256] = {
 
 char32_t Cp437ToUnicode(uint8_t c) { return kGlyphs[c]; }
 
-int UnicodeToCp437(char32_t u) {
-    if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
-    for (int c = 1; c < 256; ++c)
-        if (kGlyphs[c] == u && c != 0x20) return c;
-    return -1;
-}
-
 std::string Utf8Of(char32_t u) {
     std::string out;
     if (u < 0x80) {
@@ -81,12 +74,6 @@ std::string Utf8Of(char32_t u) {
         out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (u & 0x3F));
     }
-    return out;
-}
-
-std::string Cp437ToUtf8(const uint8_t* bytes, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += Utf8Of(Cp437ToUnicode(bytes[i]));
     return out;
 }
 

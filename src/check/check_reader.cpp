@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "charset/ascii_case.h"
 #include "charset/code_page.h"
 #include "charset/cp437.h"
 #include "pc/dos_files.h"
@@ -47,12 +48,6 @@ int Utf8CharacterAt(std::string_view text, size_t i) {
                    : 0;
     }
     return 0;
-}
-
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // The folder part of a DOS name, its separator included: "sub\" of "sub\a.mnu".
@@ -225,15 +220,15 @@ std::vector<std::string> NamesBeside(const pc::MachineSettings& disk, const std:
     if (disk.disk.memory) {
         std::string folder = disk.disk.top.empty() ? "" : disk.disk.top + "/";
         for (char c : folderPart) folder += c == '\\' ? '/' : c;
-        folder = LowerCase(folder);
+        folder = pc::AsciiLowerCase(folder);
         for (const pc::MemoryFile& file : disk.disk.memory->files) {
             const size_t slash = file.path.rfind('/'), shortSlash = file.shortPath.rfind('/');
             const std::string parent =
                 slash == std::string::npos ? "" : file.path.substr(0, slash + 1);
             const std::string shortParent =
                 shortSlash == std::string::npos ? "" : file.shortPath.substr(0, shortSlash + 1);
-            if (LowerCase(parent) != folder &&
-                (file.shortPath.empty() || LowerCase(shortParent) != folder))
+            if (pc::AsciiLowerCase(parent) != folder &&
+                (file.shortPath.empty() || pc::AsciiLowerCase(shortParent) != folder))
                 continue;
             names.push_back(folderPart + file.path.substr(parent.size()));
             const std::string shortName = file.shortPath.substr(shortParent.size());

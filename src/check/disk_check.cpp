@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <map>
 
+#include "charset/ascii_case.h"
 #include "check/menu_check.h"
 #include "check/text_check.h"
+#include "pc/disk_names.h"
 #include "pc/dos_files.h"
 
 namespace {
 
-constexpr const char* kOpeningText = "!brevnor.1st";
-constexpr const char* kMainMenu = "brevinor.mnu";
-constexpr const char* kPrinterMenu = "brevinor.lpt";
 constexpr char kTextMark = '!';
 
 enum class FileKind { Text, Menu };
@@ -165,12 +164,6 @@ void Follow(DiskWalk& walk, int index) {
 // name with another extension ("brevinor.prn" for "brevinor.lpt").
 constexpr int kMostTypos = 2;
 
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string StemOf(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
 // What a name is to the program: a text (it begins with "!"), the main menu or
@@ -179,8 +172,8 @@ enum class NameRole { Text, MainMenu, PrinterMenu, Menu };
 
 NameRole RoleOf(const std::string& lowerCaseName) {
     if (!lowerCaseName.empty() && lowerCaseName[0] == kTextMark) return NameRole::Text;
-    if (lowerCaseName == kMainMenu) return NameRole::MainMenu;
-    if (lowerCaseName == kPrinterMenu) return NameRole::PrinterMenu;
+    if (lowerCaseName == pc::kMainMenuName) return NameRole::MainMenu;
+    if (lowerCaseName == pc::kPrinterMenuName) return NameRole::PrinterMenu;
     return NameRole::Menu;
 }
 
@@ -204,7 +197,7 @@ bool IsSameKind(const std::string& wanted, const std::string& found) {
 }
 
 bool IsNearMiss(const std::string& wanted, const std::string& found) {
-    std::string a = LowerCase(wanted), b = LowerCase(found);
+    std::string a = pc::AsciiLowerCase(wanted), b = pc::AsciiLowerCase(found);
     return a != b && IsSameKind(a, b) &&
            (EditDistance(a, b) <= kMostTypos || StemOf(a) == StemOf(b));
 }
@@ -220,7 +213,7 @@ void ReportNearMisses(DiskWalk& walk) {
             if (walk.known.count("text " + identity) || walk.known.count("menu " + identity))
                 continue;
             if (!IsNearMiss(missing.name, name)) continue;
-            int distance = EditDistance(LowerCase(missing.name), LowerCase(name));
+            int distance = EditDistance(pc::AsciiLowerCase(missing.name), pc::AsciiLowerCase(name));
             if (nearest.empty() || distance < nearestDistance) {
                 nearest = name;
                 nearestDistance = distance;
@@ -303,7 +296,7 @@ void ReportCycles(DiskWalk& walk) {
 // Findings file by file, in the order the walk reached the files, and by line.
 void SortFindings(DiskWalk& walk) {
     std::map<std::string, size_t> order;
-    for (const char* root : {kOpeningText, kMainMenu, kPrinterMenu})
+    for (const char* root : {pc::kOpeningTextName, pc::kMainMenuName, pc::kPrinterMenuName})
         order.emplace(DiskFileOf(walk.disk, root), order.size());
     for (const DiskFile& file : walk.files) order.emplace(file.file, order.size());
     std::stable_sort(walk.findings.begin(), walk.findings.end(),
@@ -318,12 +311,12 @@ void SortFindings(DiskWalk& walk) {
 std::vector<Finding> CheckDisk(const pc::MachineSettings& disk) {
     DiskWalk walk;
     walk.disk = disk;
-    VisitFixedFile(walk, FileKind::Text, kOpeningText, false, "the opening text",
+    VisitFixedFile(walk, FileKind::Text, pc::kOpeningTextName, false, "the opening text",
                    "the program ends at its start");
-    VisitFixedFile(walk, FileKind::Menu, kMainMenu, false, "the main menu",
+    VisitFixedFile(walk, FileKind::Menu, pc::kMainMenuName, false, "the main menu",
                    "the program ends after the opening text");
-    walk.printerMenu = VisitFixedFile(walk, FileKind::Menu, kPrinterMenu, true, "the printer menu",
-                                      "F1 in any text ends the program");
+    walk.printerMenu = VisitFixedFile(walk, FileKind::Menu, pc::kPrinterMenuName, true,
+                                      "the printer menu", "F1 in any text ends the program");
     // The walk reaches new files as it follows the ones it has.
     for (size_t i = 0; i < walk.files.size(); ++i) Follow(walk, static_cast<int>(i));
     ReportCycles(walk);

@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "charset/ascii_case.h"
 #include "collection/collection_entries.h"
+#include "picture/screen_markup.h"
 #include "site/search_index.h"
 #include "web/search_box.h"
-#include "picture/screen_markup.h"
 
 namespace exporter {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::string Plural(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -46,7 +41,7 @@ std::string Top(const std::string& title, const std::string& heading) {
 
 void SortCatalogue(std::vector<CatalogueDisk>& disks) {
     std::sort(disks.begin(), disks.end(), [](const CatalogueDisk& a, const CatalogueDisk& b) {
-        std::string left = Lower(a.title), right = Lower(b.title);
+        std::string left = pc::AsciiLowerCase(a.title), right = pc::AsciiLowerCase(b.title);
         return left != right ? left < right : a.from < b.from;
     });
 }

@@ -2,10 +2,9 @@
 
 #include "app/headless_run.h"
 #include "charset/code_page.h"
-#include "charset/cp437.h"
 #include "disks/disk_open.h"
 #include "menu/menu_file.h"
-#include "pc/dos_files.h"
+#include "pc/disk_names.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
 #include "picture/screen_png.h"
@@ -14,23 +13,12 @@ namespace exporter {
 
 namespace {
 
-// The text of code page bytes, a space for each control character, trimmed.
-std::string TextOf(const uint8_t* bytes, int count, int step) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        char32_t glyph = pc::CodePageToUnicode(bytes[i * step]);
-        text += glyph < U' ' || (glyph >= 0x7F && glyph < 0xA0) ? " " : pc::Utf8Of(glyph);
-    }
-    size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
-}
-
 // The first row of the screen that holds more than blanks and box lines, left
 // of the scroll bar.
 std::string FirstLine(const pc::ScreenPicture& screen) {
     for (int row = 0; row < pc::kScreenRows - 1; ++row) {
-        std::string text =
-            TextOf(&screen.cells[row * pc::kScreenColumns * 2], pc::kScreenColumns - 1, 2);
+        std::string text = pc::TrimmedShownText(&screen.cells[row * pc::kScreenColumns * 2],
+                                                pc::kScreenColumns - 1, 2);
         bool words = false;
         for (char c : text)
             words = words || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
@@ -51,11 +39,9 @@ DiskLook LookAtDisk(const std::string& path, pc::MachineSettings& settings, std:
         return unknown ? DiskLook::NoDisk : DiskLook::Broken;
     }
     pc::ResetMachine(settings);
-    if (!pc::DiskHoldsFile("brevinor.mnu") && !pc::DiskHoldsFile("!brevnor.1st")) {
-        reason =
-            "holds no disk: neither !brevnor.1st nor brevinor.mnu at its top "
-            "(nor in one "
-            "folder alone)";
+    if (!pc::MountedDiskHoldsADisk()) {
+        reason = std::string("holds no disk: neither ") + pc::kOpeningTextName + " nor " +
+                 pc::kMainMenuName + " at its top (nor in one folder alone)";
         return DiskLook::NoDisk;
     }
     return DiskLook::Disk;
@@ -72,7 +58,7 @@ bool ReadDiskFacts(const pc::MachineSettings& settings, DiskFacts& facts, std::s
         return false;
     }
     bool menu = pictures.size() >= 2;
-    if (menu) facts.title = TextOf(Menu.headline.data(), Menu.headline.Length(), 1);
+    if (menu) facts.title = pc::TrimmedShownText(Menu.headline.View());
     if (facts.title.empty()) facts.title = FirstLine(pictures.front());
     picture::PictureOptions options;
     options.cursor = false;

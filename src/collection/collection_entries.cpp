@@ -12,18 +12,14 @@
 #include <cstring>
 #include <map>
 
+#include "charset/ascii_case.h"
 #include "disks/disks_inside.h"
 #include "output/content_hash.h"
+#include "output/file_names.h"
 
 namespace exporter {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // The names of a folder, sorted, hidden ones left out; false where it cannot be
 // read.
@@ -35,16 +31,6 @@ bool NamesOf(const std::string& folder, std::vector<std::string>& names) {
     closedir(dir);
     std::sort(names.begin(), names.end());
     return true;
-}
-
-bool HoldsDiskFiles(const std::string& folder) {
-    std::vector<std::string> names;
-    if (!NamesOf(folder, names)) return false;
-    for (const std::string& name : names) {
-        std::string lower = Lower(name);
-        if (lower == "brevinor.mnu" || lower == "!brevnor.1st") return true;
-    }
-    return false;
 }
 
 struct Walking {
@@ -68,7 +54,7 @@ void Walk(const std::string& folder, const std::string& from, Walking& walking, 
             if (walking.leaving && info.st_dev == walking.leftOutDevice &&
                 info.st_ino == walking.leftOutInode)
                 continue;
-            if (HoldsDiskFiles(entry.path)) {
+            if (pc::FolderHoldsDisk(entry.path)) {
                 entry.folder = true;
             } else {
                 // A folder of folders: its own entries stand for it.
@@ -84,13 +70,12 @@ void Walk(const std::string& folder, const std::string& from, Walking& walking, 
     }
 }
 
+// The entry's name on the shelf: its path from the collection's folder, each
+// folder's '/' a '-'.
 std::string SafeName(const std::string& from) {
-    std::string name;
-    for (char c : Lower(from)) {
-        bool safe =
-            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        name += c == '/' ? '-' : safe ? c : '_';
-    }
+    std::string name = pc::AsciiLowerCase(from);
+    std::replace(name.begin(), name.end(), '/', '-');
+    name = SafeFileName(name);
     if (name.empty() || name[0] == '.') name = "_" + name;
     return name;
 }
@@ -150,7 +135,7 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
         problem = folder + ": " + std::strerror(errno);
         return false;
     }
-    if (HoldsDiskFiles(folder)) {
+    if (pc::FolderHoldsDisk(folder)) {
         problem = folder + " is a disk itself: brevinor-export " + folder + " -o FOLDER exports it";
         return false;
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "charset/ascii_case.h"
 #include "disks/archive_library.h"
 
 #include <algorithm>
@@ -124,9 +125,7 @@ std::string ErrorText(archive* reader) {
 // dictionary of gigabytes), which says nothing of the archive.
 bool RanOutOfMemory(archive* reader) {
     if (Library().archive_errno(reader) == ENOMEM) return true;
-    std::string text = ErrorText(reader);
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    std::string text = AsciiLowerCase(ErrorText(reader));
     return text.find("cannot allocate memory") != std::string::npos ||
            text.find("can't allocate") != std::string::npos ||
            text.find("couldn't allocate") != std::string::npos ||
@@ -148,9 +147,8 @@ std::string ArchiveWords(archive* reader) {
 
 // The library's ways of saying that the input ended too soon; zlib's -5
 // (Z_BUF_ERROR) is its inflating running out of input.
-bool SaysTheInputEnded(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+bool SaysTheInputEnded(std::string_view said) {
+    std::string text = AsciiLowerCase(said);
     return text.find("truncated") != std::string::npos ||
            text.find("premature end") != std::string::npos ||
            text.find("decompression failed (-5)") != std::string::npos;

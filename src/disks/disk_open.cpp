@@ -14,12 +14,11 @@
 #include "disks/disk_archive.h"
 #include "disks/disk_fat.h"
 #include "disks/disks_inside.h"
+#include "pc/disk_names.h"
 
 namespace pc {
 
 namespace {
-
-constexpr const char* kMainMenu = "brevinor.mnu";
 
 // The folder of a path ("" for a file at the top) and its last part.
 std::string_view FolderOf(std::string_view path) {
@@ -35,7 +34,7 @@ std::string_view LastPartOf(std::string_view path) {
 std::vector<std::string> MenuFolders(const MemoryDisk& disk) {
     std::vector<std::string> folders;
     for (const MemoryFile& file : disk.files)
-        if (SameIgnoringCase(LastPartOf(file.path), kMainMenu))
+        if (SameIgnoringCase(LastPartOf(file.path), kMainMenuName))
             folders.emplace_back(FolderOf(file.path));
     return folders;
 }

@@ -9,15 +9,11 @@
 #include <set>
 
 #include "disks/disk_reading.h"
+#include "pc/disk_names.h"
 
 namespace pc {
 
 namespace {
-
-// The two files either of which makes a folder a disk's top.
-bool IsDiskFile(std::string_view name) {
-    return SameIgnoringCase(name, "brevinor.mnu") || SameIgnoringCase(name, "!brevnor.1st");
-}
 
 // The folders with a disk file, less those inside another of them.
 std::vector<std::string> OutermostOf(const std::set<std::string>& tops) {
@@ -52,7 +48,7 @@ bool WalkFolder(const std::string& root, const std::string& path, int depth, siz
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (++entries > kDiskMostFiles) break;  // a tree this large is walked no further
-        if (IsDiskFile(name)) tops.insert(path);
+        if (IsDiskMarkName(name)) tops.insert(path);
         std::string child = path.empty() ? name : path + "/" + name;
         struct stat info;
         if (depth < kFolderMostDepth && lstat((root + "/" + child).c_str(), &info) == 0 &&
@@ -76,7 +72,7 @@ std::vector<std::string> DisksInside(const MemoryDisk& disk) {
         std::string_view last = slash == std::string::npos
                                     ? std::string_view(file.path)
                                     : std::string_view(file.path).substr(slash + 1);
-        if (IsDiskFile(last))
+        if (IsDiskMarkName(last))
             tops.insert(slash == std::string::npos ? "" : file.path.substr(0, slash));
     }
     return OutermostOf(tops);
@@ -89,6 +85,19 @@ bool DisksInsideFolder(const std::string& folder, std::vector<std::string>& disk
     if (!WalkFolder(folder, "", 0, entries, tops, problem)) return false;
     disks = OutermostOf(tops);
     return true;
+}
+
+bool FolderHoldsDisk(const std::string& folder) {
+    DIR* entries = opendir(folder.c_str());
+    if (!entries) return false;
+    bool disk = false;
+    while (dirent* entry = readdir(entries))
+        if (IsDiskMarkName(entry->d_name)) {
+            disk = true;
+            break;
+        }
+    closedir(entries);
+    return disk;
 }
 
 std::string DisksAsWords(const std::vector<std::string>& disks) {

@@ -17,8 +17,8 @@ inline constexpr std::string_view kDiskInsideMark = "//";
 
 // The disks a memory disk holds, as the folders inside it that are each a
 // disk's top: "" for a disk at the top, else "DISK1", "SETS/DISK2", ... A
-// folder is a disk's top when it holds brevinor.mnu or !brevnor.1st (letter
-// case ignored); a folder inside a disk's top is part of that disk, not a disk
+// folder is a disk's top when it holds the opening text or the main menu (see
+// IsDiskMarkName); a folder inside a disk's top is part of that disk, not a disk
 // of its own. Sorted by name; empty when the memory disk holds no disk at all.
 std::vector<std::string> DisksInside(const MemoryDisk& disk);
 
@@ -32,6 +32,10 @@ bool DisksInside(const std::string& name, std::vector<std::string>& disks, std::
 // The disks of a host folder alone (the walk DisksInside makes for a folder).
 bool DisksInsideFolder(const std::string& folder, std::vector<std::string>& disks,
                        std::string& problem);
+
+// Whether a host folder is a disk's top: it holds an entry named as the opening
+// text or the main menu (see IsDiskMarkName). False where it cannot be read.
+bool FolderHoldsDisk(const std::string& folder);
 
 // "DISK1 and DISK2", "A, B and C": the disks as a message names them ("the
 // top" for "").

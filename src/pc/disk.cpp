@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "charset/ascii_case.h"
+
 namespace pc {
 
 namespace {
@@ -80,9 +82,7 @@ bool HasDrive(std::string_view name) {
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return true;
 }
 

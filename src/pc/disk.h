@@ -47,7 +47,8 @@ struct MountedDisk {
     std::string name;  // the disk as the user named it, for messages
 };
 
-// Whether two names are the same when letter case is ignored, as DOS names are.
+// Whether two names are the same when letter case is ignored, as DOS names
+// are: ASCII's letters alone (see AsciiLower).
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // What a DOS name opens on a disk held in memory: the file, or the DOS error

@@ -170,7 +170,6 @@ void MountDisk(MountedDisk disk) {
     mountedDisk = std::move(disk);
     pendingOpener.clear();
 }
-const MountedDisk& Mounted() { return mountedDisk; }
 
 namespace {
 

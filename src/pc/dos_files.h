@@ -25,7 +25,6 @@ void SetCurrentDirectory(std::string directory);
 // disk) the host folder that is the current directory. Files of a memory disk
 // that cannot be unpacked fail to open with error 5 and leave a closing remark.
 void MountDisk(MountedDisk disk);
-const MountedDisk& Mounted();
 
 // The host path for a DOS name: the current directory joined with the name,
 // each component matched ignoring case where the exact one is missing.

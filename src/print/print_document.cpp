@@ -4,6 +4,7 @@
 
 #include "console/text_console.h"
 #include "menu/menu_loop.h"
+#include "pc/disk_names.h"
 #include "viewer/line_renderer.h"
 
 namespace {
@@ -26,7 +27,7 @@ const PrinterChoice* FindPrinterChoice(int16_t entry) {
 
 void PrintDocument(Document& document) {
     int16_t entry = 0;
-    RunMenu("brevinor.lpt", entry);
+    RunMenu(pc::kPrinterMenuName, entry);
     const PrinterChoice* choice = FindPrinterChoice(entry);
     // Esc, or an entry that names no printer: the channel stays on the console,
     // open, and nothing is written anywhere.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/headless_run.h"
+#include "charset/ascii_case.h"
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "disks/disk_open.h"
@@ -187,9 +188,7 @@ std::optional<ShotFormat> FormatOfName(const std::string& name) {
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::nullopt;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return FormatNamed(extension);
+    return FormatNamed(pc::AsciiLowerCase(name.substr(dot + 1)));
 }
 
 bool NameFromPattern(const std::string& pattern, int number, std::string& name) {

@@ -1,7 +1,9 @@
 #include "site/printer_pages.h"
 
+#include "charset/ascii_case.h"
 #include "charset/code_page.h"
 #include "charset/cp437.h"
+#include "output/file_names.h"
 #include "pc/dos_files.h"
 #include "pc/halt.h"
 #include "pc/heap.h"
@@ -88,13 +90,8 @@ std::string SavedTextHref(const std::vector<std::string>& lines) {
 }
 
 std::string SavedTextName(const std::string& dosName) {
-    std::string name;
-    for (char c : dosName.size() > 1 && dosName[0] == '!' ? dosName.substr(1) : dosName) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        bool safe =
-            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        name += safe ? c : '_';
-    }
+    std::string name = SafeFileName(
+        pc::AsciiLowerCase(dosName.size() > 1 && dosName[0] == '!' ? dosName.substr(1) : dosName));
     if (name.empty() || name[0] == '.') name = "text" + name;
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) name += ".txt";
     return name;

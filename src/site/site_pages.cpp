@@ -5,15 +5,13 @@
 #include <cstdlib>
 
 #include "app/headless_run.h"
+#include "charset/ascii_case.h"
 #include "charset/code_page.h"
-#include "charset/cp437.h"
 #include "charset/printable_text.h"
-#include "site/printer_pages.h"
-#include "web/site_assets.h"
-#include "site/search_index.h"
-#include "web/search_box.h"
 #include "menu/menu_file.h"
+#include "output/file_names.h"
 #include "pc/colours.h"
+#include "pc/disk_names.h"
 #include "pc/dos_files.h"
 #include "pc/file_identity.h"
 #include "pc/halt.h"
@@ -21,16 +19,17 @@
 #include "pc/text_file.h"
 #include "pc/video.h"
 #include "picture/screen_markup.h"
+#include "site/printer_pages.h"
+#include "site/search_index.h"
 #include "viewer/document_store.h"
 #include "viewer/viewer_screen.h"
+#include "web/search_box.h"
+#include "web/site_assets.h"
 
 namespace exporter {
 
 namespace {
 
-constexpr const char* kOpeningText = "!brevnor.1st";
-constexpr const char* kMainMenu = "brevinor.mnu";
-constexpr const char* kPrinterMenu = "brevinor.lpt";
 constexpr const char* kIndexPage = "index.html";
 
 constexpr int kRowBytes = pc::kScreenColumns * 2;
@@ -49,19 +48,13 @@ constexpr pc::KeyEvent kF1{Kind::Extended, pc::scan::F1};
 // The page of the main menu: the second the walk makes.
 constexpr int kMainMenuPage = 1;
 
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 }  // namespace
 
 int PageFor(Export& site, PageKind kind, const std::string& dosName, std::vector<pc::KeyEvent> keys,
             int parent, const std::string& openedBy) {
     std::string identity = pc::FileIdentityOf(site.settings, dosName);
     std::string key = (kind == PageKind::Text ? "text " : "menu ") +
-                      (identity.empty() ? "name " + LowerCase(dosName) : identity);
+                      (identity.empty() ? "name " + pc::AsciiLowerCase(dosName) : identity);
     if (kind == PageKind::Printer) key = "print " + std::to_string(parent);
     auto found = site.known.find(key);
     if (found != site.known.end()) return found->second;
@@ -80,25 +73,6 @@ int PageFor(Export& site, PageKind kind, const std::string& dosName, std::vector
 }
 
 namespace {
-
-// Text for a page's title: each byte as its glyph on the screen, and a space for
-// any control character, so that every page is UTF-8 with none.
-std::string TitleOf(const std::string& bytes) {
-    std::string title;
-    for (char byte : bytes) {
-        char32_t glyph = pc::CodePageToUnicode(static_cast<uint8_t>(byte));
-        title += glyph < U' ' || (glyph >= 0x7F && glyph < 0xA0) ? " " : pc::Utf8Of(glyph);
-    }
-    return title;
-}
-
-std::string TrimmedText(const uint8_t* cells, int count, int step) {
-    std::string bytes;
-    for (int i = 0; i < count; ++i) bytes += static_cast<char>(cells[i * step]);
-    std::string text = TitleOf(bytes);
-    size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
-}
 
 // A row of the key line: pieces of text, each a key name or not, and the links
 // over some of them.
@@ -198,7 +172,7 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& m
     keys.Link("Esc", "Back", BackHref(site, page), "id=\"brevinor-back\"");
     // The message is the page's heading, the report a paragraph under it.
     return PageHtml(
-        site, TitleOf(page.dosName + ": " + report), "brevinor-error",
+        site, pc::ShownText(page.dosName + ": " + report), "brevinor-error",
         ScreenHtml(picture::HtmlPageRows(cells.data(), {{"h1"}, {"div"}, {"p"}}, false, {}), "") +
             "\n" + keys.Html());
 }
@@ -264,7 +238,7 @@ std::string MenuScreenHtml(const pc::ScreenPicture& screen,
         headlineRow -= 2;
     else
         headlineRow = -1;
-    title = Trimmed(TitleOf(Menu.headline.Str()));
+    title = pc::TrimmedShownText(Menu.headline.View());
     // Where the box leaves no room above its entries, the top row heads the page.
     if (headlineRow >= 0 && headlineRow < pc::kScreenRows)
         rows[headlineRow] = {"h1", entryColumn, Menu.width};
@@ -310,7 +284,7 @@ std::string PrinterPage(Export& site, int index, const pc::ScreenPicture& screen
     keyLine.Put(":Print; ", kKeyLineAttribute);
     keyLine.Link("Save as text", "", SavedTextHref(lines),
                  "id=\"brevinor-save-text\" download=\"" + SavedTextName(text.dosName) + "\"");
-    std::string name = TitleOf(
+    std::string name = pc::ShownText(
         text.dosName.size() > 1 && text.dosName[0] == '!' ? text.dosName.substr(1) : text.dosName);
     return PageHtml(site, (headline.empty() ? "Print" : headline) + ": " + name,
                     "brevinor-menu brevinor-printer",
@@ -345,9 +319,11 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     for (int row = 0; row < rows && titleRow < 0; ++row)
         if (HasLetters(cells.data() + row * kRowBytes, kTextColumns)) titleRow = row;
     for (int row = 0; row < rows && titleRow < 0; ++row)
-        if (!TrimmedText(cells.data() + row * kRowBytes, kTextColumns, 2).empty()) titleRow = row;
+        if (!pc::TrimmedShownText(cells.data() + row * kRowBytes, kTextColumns, 2).empty())
+            titleRow = row;
     std::string title =
-        titleRow < 0 ? "" : TrimmedText(cells.data() + titleRow * kRowBytes, kTextColumns, 2);
+        titleRow < 0 ? ""
+                     : pc::TrimmedShownText(cells.data() + titleRow * kRowBytes, kTextColumns, 2);
     std::vector<picture::HtmlRow> shapes(rows);
     // Each row an anchor, where a search result opens the page.
     for (int row = 0; row < rows; ++row)
@@ -455,14 +431,9 @@ std::string MakePage(Export& site, int index) {
 }
 
 std::string PageNameOf(const std::string& dosName, bool text) {
-    std::string name = text ? "text-" : "menu-";
-    for (char c :
-         LowerCase(dosName.size() > 1 && text && dosName[0] == '!' ? dosName.substr(1) : dosName)) {
-        bool safe =
-            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        name += safe ? c : '_';
-    }
-    return name + ".html";
+    const bool marked = dosName.size() > 1 && text && dosName[0] == '!';
+    return (text ? "text-" : "menu-") +
+           SafeFileName(pc::AsciiLowerCase(marked ? dosName.substr(1) : dosName)) + ".html";
 }
 
 namespace {
@@ -481,15 +452,15 @@ bool AddPrinterPage(Export& site, int text) {
     // The text's screen is the wait before F1; a printer menu that does not
     // open gets its page too, the program's error on it.
     if (backend.KeyWaits() < static_cast<int>(page.keys.size()) + 1) return false;
-    PageFor(site, PageKind::Printer, kPrinterMenu, keys, text, "F1 in a text");
+    PageFor(site, PageKind::Printer, pc::kPrinterMenuName, keys, text, "F1 in a text");
     return true;
 }
 
 }  // namespace
 
 void WalkSite(Export& site) {
-    PageFor(site, PageKind::Text, kOpeningText, {}, -1, "");
-    PageFor(site, PageKind::Menu, kMainMenu, {kEsc}, 0, "the opening text");
+    PageFor(site, PageKind::Text, pc::kOpeningTextName, {}, -1, "");
+    PageFor(site, PageKind::Menu, pc::kMainMenuName, {kEsc}, 0, "the opening text");
     std::vector<bool> printed;
     for (size_t index = 0;;) {
         for (; index < site.pages.size(); ++index) {
@@ -501,7 +472,7 @@ void WalkSite(Export& site) {
                 RunToPage(site, page, screen, report)) {
                 MenuLinks(site, static_cast<int>(index), screen);
                 if (index == kMainMenuPage) {
-                    std::string headline = Trimmed(TitleOf(Menu.headline.Str()));
+                    std::string headline = pc::TrimmedShownText(Menu.headline.View());
                     if (!headline.empty()) site.diskTitle = headline;
                 }
             }

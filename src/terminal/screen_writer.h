@@ -72,12 +72,7 @@ public:
     // Appends what leaves the terminal in its own attributes, the cursor shown
     // at the bottom-left: the way out.
     void Leave(std::string& out);
-    // The look the pen takes for an attribute byte, and whether its character
-    // is drawn as a blank. For the tests' model.
-    const Pen& PenOf(uint8_t attribute, bool monochrome) const {
-        return pens_[monochrome][attribute];
-    }
-    bool BlankOf(uint8_t attribute, bool monochrome) const { return blank_[monochrome][attribute]; }
+    // The glyph a byte is sent as. For the tests' model terminal.
     const Glyph& GlyphOf(uint8_t c) const { return glyphs_[c]; }
 
 private:
