@@ -45,15 +45,14 @@ void WriteSummary(const CollectionResult& result, std::FILE* err) {
 }  // namespace
 
 int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FILE* err) {
-    CollectionRequest request;
-    request.collection = WithoutTrailingSlashes(line.collection);
-    request.site = WithoutTrailingSlashes(line.folder);
-    request.pagefind = line.pagefind;
-    request.catalogueOnly = line.catalogueOnly;
-    request.mono = line.mono;
-    request.force = line.force;
-    request.codePage = line.codePage;
-    request.jobs = line.jobs;
+    const CollectionRequest request{.collection = WithoutTrailingSlashes(line.collection),
+                                    .site = WithoutTrailingSlashes(line.folder),
+                                    .pagefind = line.pagefind,
+                                    .catalogueOnly = line.catalogueOnly,
+                                    .force = line.force,
+                                    .mono = line.mono,
+                                    .codePage = line.codePage,
+                                    .jobs = line.jobs};
     std::string problem;
     auto fail = [&](int status) {
         Write(err, "brevinor-export: " + pc::Printable(problem, false) + "\n");

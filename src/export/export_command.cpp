@@ -25,15 +25,13 @@ int ExitStatusOf(const DiskExportResult& result) {
 }
 
 int RunDiskCommand(const ExportCommandLine& line, std::FILE* err) {
-    DiskExportRequest request;
-    request.disk = line.disk;
-    request.folder = line.folder;
-    request.pagefind = line.pagefind;
-    request.codePage = line.codePage;
-    request.mono = line.mono;
-    request.force = line.force;
-    request.inCollection = line.inCollection;
-    DiskExportResult result = ExportDisk(request);
+    DiskExportResult result = ExportDisk({.disk = line.disk,
+                                          .folder = line.folder,
+                                          .mono = line.mono,
+                                          .codePage = line.codePage,
+                                          .force = line.force,
+                                          .inCollection = line.inCollection,
+                                          .pagefind = line.pagefind});
     if (result.error != DiskExportError::None) {
         Write(err, "brevinor-export: " + result.problem + "\n");
         return ExitStatusOf(result);

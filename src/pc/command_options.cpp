@@ -1,5 +1,7 @@
 #include "pc/command_options.h"
 
+#include <new>
+
 namespace pc {
 
 bool IsOption(const std::string& argument, const std::string& name) {
@@ -20,6 +22,15 @@ bool OptionValue(const std::vector<std::string>& arguments, size_t& at, const st
     }
     value = arguments[++at];
     return true;
+}
+
+int RunCommandMain(const char* program, CommandEntry command, int argc, char** argv) {
+    try {
+        return command({argv + 1, argv + argc}, stdout, stderr);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", program);
+        return 70;
+    }
 }
 
 }  // namespace pc

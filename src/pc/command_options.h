@@ -2,6 +2,7 @@
 // The command lines of brevinor and its tools, GNU style: the one reading of an
 // option that takes a value, "--name=value" or "--name value".
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,13 @@ bool IsOption(const std::string& argument, const std::string& name);
 // there is none.
 bool OptionValue(const std::vector<std::string>& arguments, size_t& at, const std::string& name,
                  std::string& value, std::string& problem);
+
+// A command as main runs it: its arguments (argv less the program's name),
+// standard output and standard error in, its exit status out.
+using CommandEntry = int (*)(const std::vector<std::string>& arguments, std::FILE* out,
+                             std::FILE* err);
+// Runs the command on main's arguments. Out of memory where no part of the
+// command could say so: one line naming the program, status 70, never an abort.
+int RunCommandMain(const char* program, CommandEntry command, int argc, char** argv);
 
 }  // namespace pc
