@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -345,7 +346,7 @@ TEST(ChildProcess, WaitForFirstGivesWhicheverEndsFirst) {
 
 void LetGo(ChildProcess) {}
 
-// How the helper that started a sleep comes to its end.
+// How the helper that started a shell and its sleep comes to its end.
 enum class WayOut { Returns, Exits, LetsGoThenExits, Terminated, Crashes, KilledOutright };
 
 struct WayOutCase {
@@ -353,7 +354,23 @@ struct WayOutCase {
     WayOut way;
 };
 
+// In the helper: a shell that starts a sleep of its own and then sleeps; says
+// on descriptor 1 the pid of the shell, then of its sleep.
+ChildProcess StartShellAndSleep() {
+    Pipe said;
+    ChildOptions options;
+    options.output = said.fds[1];
+    ChildProcess shell =
+        Shell("sleep 100 >/dev/null & echo $!; exec sleep 100 >/dev/null", options);
+    said.CloseWriteEnd();
+    std::string pids = std::to_string(shell.Pid()) + " " + ReadToEnd(said.fds[0]);
+    (void)!write(1, pids.data(), pids.size());
+    return shell;
+}
+
 TEST(ChildProcess, NoChildOutlivesTheProgram) {
+    // Where the helper is killed outright, nothing of it runs to kill the
+    // shell's group: the shell dies with it, its own child lives on.
     // clang-format off
     const WayOutCase cases[] = {
         {"its function returns",         WayOut::Returns},
@@ -375,16 +392,14 @@ TEST(ChildProcess, NoChildOutlivesTheProgram) {
             [way] {
                 if (way == WayOut::Terminated || way == WayOut::Crashes)
                     pc::InstallSignalHandlers();
-                ChildProcess sleeper = Shell("sleep 100");
-                std::string pid = std::to_string(sleeper.Pid()) + "\n";
-                (void)!write(1, pid.data(), pid.size());
+                ChildProcess shell = StartShellAndSleep();
                 close(1);
                 char go;
                 (void)!read(0, &go, 1);
                 switch (way) {
                 case WayOut::Returns: return 0;
                 case WayOut::Exits: std::exit(0);
-                case WayOut::LetsGoThenExits: LetGo(std::move(sleeper)); std::exit(0);
+                case WayOut::LetsGoThenExits: LetGo(std::move(shell)); std::exit(0);
                 case WayOut::Crashes: raise(SIGSEGV); break;
                 default: break;
                 }
@@ -397,10 +412,10 @@ TEST(ChildProcess, NoChildOutlivesTheProgram) {
             options);
         said.CloseWriteEnd();
         ASSERT_TRUE(helper.Started());
-        std::string sleeper = ReadToEnd(said.fds[0]);
-        ASSERT_FALSE(sleeper.empty());
-        const pid_t sleeperPid = std::stoi(sleeper);
-        EXPECT_TRUE(Alive(sleeperPid));
+        pid_t shell = 0, sleep = 0;
+        ASSERT_EQ(std::sscanf(ReadToEnd(said.fds[0]).c_str(), "%d %d", &shell, &sleep), 2);
+        EXPECT_TRUE(Alive(shell));
+        EXPECT_TRUE(Alive(sleep));
         go.CloseWriteEnd();
         if (way == WayOut::Terminated) kill(helper.Pid(), SIGTERM);
         if (way == WayOut::KilledOutright) kill(helper.Pid(), SIGKILL);
@@ -411,7 +426,12 @@ TEST(ChildProcess, NoChildOutlivesTheProgram) {
         if (way == WayOut::Crashes) {
             EXPECT_EQ(end, (ChildEnd{ChildEndKind::Signalled, SIGSEGV}));
         }
-        EXPECT_TRUE(Gone(sleeperPid)) << "the sleep outlived its parent";
+        EXPECT_TRUE(Gone(shell)) << "the shell outlived its parent";
+        if (way != WayOut::KilledOutright) {
+            EXPECT_TRUE(Gone(sleep)) << "the shell's sleep outlived the program";
+        } else {
+            kill(sleep, SIGKILL);
+        }
     }
 }
 
