@@ -1,15 +1,14 @@
 #include "collection/collection_pool.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <map>
+#include <utility>
 
 #include "charset/code_page.h"
 #include "collection/collection_disk.h"
 #include "output/whole_file.h"
+#include "pc/child_process.h"
 #include "pc/settings.h"
 #include "site/disk_export.h"
 
@@ -17,18 +16,20 @@ namespace exporter {
 
 namespace {
 
-// A field of the result file: no tab and no line break in it.
-std::string Field(std::string text) {
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return text;
+// How a worker says how its disk went: its exit status, with the free text
+// (the title, or why) alone in its result file.
+constexpr int kWorkerMadeDisk = 10, kWorkerSkipped = 11, kWorkerFailed = 12;
+
+// Ends the worker: what it says goes into the result file, how it went is the
+// status. A result it cannot write is a failure the parent can tell.
+int WorkerEnds(const WorkOrder& order, int status, const std::string& said) {
+    return WriteWholeFile(order.work + ".result", said) ? status : kWorkerFailed;
 }
 
 // The worker, in the child: looks at the disk, exports it into a fresh folder,
-// reads its title and picture; the result file says how it went.
-[[noreturn]] void Work(const WorkOrder& order) {
+// reads its title and picture.
+int Work(const WorkOrder& order) {
     const CollectionEntry& entry = order.entry;
-    const std::string& work = order.work;
     pc::MachineSettings settings = pc::SettingsFromEnvironment(
         order.mono ? pc::DisplayChoice::Monochrome : pc::DisplayChoice::Colour);
     if (order.codePage) settings.codePage = order.codePage;
@@ -37,11 +38,8 @@ std::string Field(std::string text) {
     DiskLook look = pc::LoadCodePage(settings.codePage, reason)
                         ? LookAtDisk(entry.path, settings, reason)
                         : DiskLook::Broken;
-    if (look != DiskLook::Disk) {
-        (void)WriteWholeFile(work + ".result", (look == DiskLook::NoDisk ? "skipped\t" : "failed\t") +
-                                             Field(reason) + "\n");
-        _exit(0);
-    }
+    if (look != DiskLook::Disk)
+        return WorkerEnds(order, look == DiskLook::NoDisk ? kWorkerSkipped : kWorkerFailed, reason);
     if (order.exporting) {
         DiskExportRequest request;
         request.disk = entry.path;
@@ -51,43 +49,40 @@ std::string Field(std::string text) {
         request.inCollection = true;
         DiskExportResult exported = ExportDisk(request);
         // Targets that do not open leave a site all the same.
-        if (exported.error != DiskExportError::None) {
-            (void)WriteWholeFile(work + ".result", "failed\t" + Field(exported.problem) + "\n");
-            _exit(0);
-        }
+        if (exported.error != DiskExportError::None)
+            return WorkerEnds(order, kWorkerFailed, exported.problem);
     }
     DiskFacts facts;
-    if (!ReadDiskFacts(settings, facts, reason)) {
-        (void)WriteWholeFile(work + ".result", "failed\t" + Field(reason) + "\n");
-        _exit(0);
-    }
-    (void)WriteWholeFile(work + ".png", facts.png);
-    (void)WriteWholeFile(work + ".result", "disk\t" + Field(facts.title) + "\n");
-    _exit(0);
+    if (!ReadDiskFacts(settings, facts, reason)) return WorkerEnds(order, kWorkerFailed, reason);
+    (void)WriteWholeFile(order.work + ".png", facts.png);
+    return WorkerEnds(order, kWorkerMadeDisk, facts.title);
 }
 
-// What the worker of the order said in its result file, or how it ended.
-WorkEnd EndOf(const WorkOrder& order, int status) {
-    WorkEnd end;
+// How the worker of the order ended, with what it said in its result file.
+WorkEnd EndOf(const WorkOrder& order, const pc::ChildEnd& end) {
+    const bool said = end.kind == pc::ChildEndKind::Exited &&
+                      (end.number == kWorkerMadeDisk || end.number == kWorkerSkipped ||
+                       end.number == kWorkerFailed);
     std::string result;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        ReadWholeFile(order.work + ".result", result)) {
-        size_t tab = result.find('\t');
-        std::string kind = result.substr(0, tab);
-        end.said = tab == std::string::npos ? "" : result.substr(tab + 1);
-        while (!end.said.empty() && end.said.back() == '\n') end.said.pop_back();
-        end.outcome = kind == "disk"      ? WorkOutcome::Disk
-                      : kind == "skipped" ? WorkOutcome::Skipped
-                                          : WorkOutcome::Failed;
-        return end;
+    if (said && ReadWholeFile(order.work + ".result", result)) {
+        for (char& c : result)
+            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        WorkOutcome outcome = end.number == kWorkerMadeDisk  ? WorkOutcome::Disk
+                              : end.number == kWorkerSkipped ? WorkOutcome::Skipped
+                                                             : WorkOutcome::Failed;
+        return {outcome, result};
     }
-    end.outcome = WorkOutcome::Failed;
-    end.said = WIFSIGNALED(status)
-                   ? "its worker ended by signal " + std::to_string(WTERMSIG(status))
-               : WIFEXITED(status)
-                   ? "its worker ended with status " + std::to_string(WEXITSTATUS(status))
-                   : "its worker left no result";
-    return end;
+    switch (end.kind) {
+    case pc::ChildEndKind::Signalled:
+        return {WorkOutcome::Failed, "its worker ended by signal " + std::to_string(end.number)};
+    case pc::ChildEndKind::Exited:
+        if (said) return {WorkOutcome::Failed, "its worker left no result"};
+        return {WorkOutcome::Failed, "its worker ended with status " + std::to_string(end.number)};
+    case pc::ChildEndKind::KilledAtDeadline: return {WorkOutcome::Failed, "its worker was stopped"};
+    case pc::ChildEndKind::NotStarted:
+        return {WorkOutcome::Failed, "no worker: " + std::string(std::strerror(end.number))};
+    }
+    return {WorkOutcome::Failed, "its worker left no result"};
 }
 
 }  // namespace
@@ -95,37 +90,38 @@ WorkEnd EndOf(const WorkOrder& order, int status) {
 void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
                 const std::function<void(size_t)>& started,
                 const std::function<void(size_t, const WorkEnd&)>& ended) {
-    size_t next = 0, running = 0;
-    std::map<pid_t, size_t> byPid;
-    std::fflush(nullptr);
-    while (next < orders.size() || running > 0) {
-        while (next < orders.size() && running < static_cast<size_t>(workers)) {
+    size_t next = 0;
+    std::vector<pc::ChildProcess> running;
+    std::vector<size_t> runningIndex;
+    pc::ChildOptions options;
+    options.output = 1;  // what a worker has to say goes where ours does
+    options.error = 2;
+    while (next < orders.size() || !running.empty()) {
+        while (next < orders.size() && running.size() < static_cast<size_t>(workers)) {
             const WorkOrder& order = orders[next];
             unlink((order.work + ".result").c_str());
-            pid_t pid = fork();
-            if (pid == 0) Work(order);
+            pc::ChildProcess worker = pc::SpawnFunction([&order] { return Work(order); }, options);
+            // No worker now: the disk waits for a running one to end, and fails
+            // only where none is left to wait for.
+            if (!worker.Started() && !running.empty()) break;
             started(next);
-            if (pid < 0) {
-                ended(next, {WorkOutcome::Failed, "no worker: " + std::string(std::strerror(errno))});
+            if (!worker.Started()) {
+                ended(next, EndOf(order, worker.End()));
             } else {
-                byPid[pid] = next;
-                ++running;
+                running.push_back(std::move(worker));
+                runningIndex.push_back(next);
             }
             ++next;
         }
-        if (running == 0) continue;
-        int status = 0;
-        pid_t pid = waitpid(-1, &status, 0);
-        if (pid < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        auto found = byPid.find(pid);
-        if (found == byPid.end()) continue;
-        size_t index = found->second;
-        byPid.erase(found);
-        --running;
-        ended(index, EndOf(orders[index], status));
+        if (running.empty()) continue;
+        std::vector<pc::ChildProcess*> watched;
+        for (pc::ChildProcess& worker : running) watched.push_back(&worker);
+        const size_t first = static_cast<size_t>(pc::WaitForFirst(watched));
+        const size_t index = runningIndex[first];
+        const pc::ChildEnd end = running[first].End();
+        running.erase(running.begin() + static_cast<long>(first));
+        runningIndex.erase(runningIndex.begin() + static_cast<long>(first));
+        ended(index, EndOf(orders[index], end));
     }
 }
 

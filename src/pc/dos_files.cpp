@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/dos_handles.h"
@@ -38,9 +39,9 @@ DosHandle* HandleAt(int handle) {
     return &handles[handle];
 }
 
-int RegisterHandle(const DosHandle& opened) {
+int RegisterHandle(DosHandle opened) {
     int slot = FreeHandleSlot();
-    handles[slot] = opened;
+    handles[slot] = std::move(opened);
     handles[slot].open = true;
     return slot;
 }
@@ -185,7 +186,7 @@ DosError OpenOnMemoryDisk(std::string_view name, int& handle, std::string& reaso
     }
     DosHandle opened;
     opened.memory = found.file;
-    handle = RegisterHandle(opened);
+    handle = RegisterHandle(std::move(opened));
     return DosError::None;
 }
 
@@ -235,7 +236,7 @@ DosError OpenHostFileForReading(std::string_view name, int& handle) {
     // gives a read error instead of hanging the program.
     DosHandle opened;
     opened.fd = fd;
-    handle = RegisterHandle(opened);
+    handle = RegisterHandle(std::move(opened));
     return DosError::None;
 }
 
@@ -303,7 +304,7 @@ DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
     if (!h) return DosError::FileNotOpenForOutput;
     DosError error = WriteBytes(h, bytes, count);
     // The command quit with part of the text still to come.
-    if (error == DosError::DeviceWriteFault && h->child > 0) h->leftUnread = true;
+    if (error == DosError::DeviceWriteFault && h->command.Started()) h->leftUnread = true;
     RemarkPrinterFault(*h, error);
     return error;
 }
@@ -313,7 +314,7 @@ namespace {
 DosError WriteBytes(DosHandle* h, const uint8_t* bytes, size_t count) {
     while (count > 0) {
         // A command that has quit takes nothing more, whatever room its pipe has.
-        if (h->child > 0 && CommandEnded(*h)) return DosError::DeviceWriteFault;
+        if (h->command.Started() && CommandEnded(*h)) return DosError::DeviceWriteFault;
         ssize_t written = write(h->fd, bytes, count);
         if (written < 0) {
             int error = errno;
@@ -337,14 +338,14 @@ DosError WriteBytes(DosHandle* h, const uint8_t* bytes, size_t count) {
 DosError CloseHandle(int handle) {
     DosHandle* h = HandleAt(handle);
     if (!h) return DosError::FileNotOpen;
-    DosHandle closing = *h;
+    DosHandle closing = std::move(*h);
     *h = DosHandle{};
     DosError result = DosError::None;
     if (closing.memory) return result;
     if (close(closing.fd) != 0 && errno != EINTR) result = DeviceErrorFromErrno(errno);
     // A command that failed, or ended before it took all that was written, did
     // not print the text: a write fault, as a printer would report it.
-    if (closing.child > 0) {
+    if (closing.command.Started()) {
         DosError finished = FinishCommand(closing);
         if (result == DosError::None) result = finished;
     }

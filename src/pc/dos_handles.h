@@ -1,10 +1,9 @@
 #pragma once
 // Inside the DOS calls: the handle table that the files and the printer ports share.
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 
+#include "pc/child_process.h"
 #include "pc/disk.h"
 #include "pc/dos_error.h"
 
@@ -18,14 +17,11 @@ struct DosHandle {
     size_t position = 0;
     int port = 0;         // a printer: its port, 1 to 3, for the closing remark
     bool device = false;  // a printer: writes that cannot go on at once are waited for
-    // A command printer: the shell that runs the command, a descriptor that is
-    // ready when it has ended (or -1 where the kernel has none), our copy of its
-    // pipe's read end (to see at the close what it left unread), and how it ended.
-    pid_t child = -1;
-    int childFd = -1;
+    // A command printer: the shell that runs the command (its end, once it has
+    // ended, is kept there), and our copy of its pipe's read end (to see at the
+    // close what it left unread).
+    ChildProcess command;
     int readBackFd = -1;
-    bool childEnded = false;
-    int childStatus = 0;
     bool leftUnread = false;  // it ended, or was given up, before it took the whole text
     // The read end of the command's standard error, and the last of what it
     // wrote there (at most kCommandErrorsKept bytes), for the closing remark.
@@ -41,7 +37,7 @@ int FreeHandleSlot();
 // The open handle of that number, or nullptr.
 DosHandle* HandleAt(int handle);
 // Takes a free slot (there must be one) for the handle opened, and gives its number.
-int RegisterHandle(const DosHandle& opened);
+int RegisterHandle(DosHandle opened);
 
 // Whether anything is at a host path, a dangling link too.
 bool HostPathExists(const std::string& path);

@@ -3,21 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/backend.h"
+#include "pc/child_process.h"
 #include "pc/disk.h"
 #include "pc/dos_handles.h"
 #include "pc/halt.h"
@@ -48,36 +46,18 @@ int OpenForAppending(const std::string& path, bool create) {
     return open(path.c_str(), flags, 0666);
 }
 
-// In the child, before the command runs: a session of its own, so that it has
-// no controlling terminal (it can neither read the keys nor write to /dev/tty,
-// and Ctrl-C at the terminal does not reach it); every signal back to its
-// default and none blocked; the given descriptors (else /dev/null) as its
-// input, output and errors, and no other descriptor of ours.
-// Async-signal-safe calls only.
-[[noreturn]] void RunCommandCutOff(const char* command, int inputFd, int outputFd = -1,
-                                   int errorFd = -1) {
-    setsid();
-    struct sigaction standard {};
-    sigemptyset(&standard.sa_mask);
-    standard.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (signal != SIGKILL && signal != SIGSTOP) sigaction(signal, &standard, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0 || dup2(inputFd >= 0 ? inputFd : null, 0) < 0 ||
-        dup2(outputFd >= 0 ? outputFd : null, 1) < 0 || dup2(errorFd >= 0 ? errorFd : null, 2) < 0)
-        _exit(127);
-    fcntl(0, F_SETFD, 0);  // a pipe may have been given descriptor 0, 1 or 2 itself
-    fcntl(1, F_SETFD, 0);
-    fcntl(2, F_SETFD, 0);
-    if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-        long most = sysconf(_SC_OPEN_MAX);
-        for (long fd = 3; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
-    }
-    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
-    _exit(127);
+// A command run by /bin/sh -c, cut off from the terminal (a session of its
+// own, so that it can neither read the keys nor write to /dev/tty, and Ctrl-C
+// at the terminal does not reach it), with the given descriptors (else
+// /dev/null) as its input, output and errors, and no other descriptor of ours.
+ChildProcess StartCommand(const std::string& command, int inputFd, int outputFd = -1,
+                          int errorFd = -1, int deadlineMilliseconds = -1) {
+    ChildOptions options;
+    options.input = inputFd;
+    options.output = outputFd;
+    options.error = errorFd;
+    options.deadlineMilliseconds = deadlineMilliseconds;
+    return SpawnProgram({"/bin/sh", "-c", command}, options);
 }
 
 void ClosePipe(int fds[2]) {
@@ -90,37 +70,31 @@ void ClosePipe(int fds[2]) {
 DosError OpenCommandPrinter(const std::string& command, int& handle) {
     int pipeFds[2], errorFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return DeviceErrorFromErrno(errno);
-    if (pipe2(errorFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Blocking for the command, as a standard error is; not for our reading.
+    if (pipe2(errorFds, O_CLOEXEC) != 0) {
         int error = errno;
         ClosePipe(pipeFds);
         return DeviceErrorFromErrno(error);
     }
-    pid_t child = fork();
-    if (child < 0) {
-        int error = errno;
-        ClosePipe(pipeFds);
-        ClosePipe(errorFds);
-        return DeviceErrorFromErrno(error);
-    }
-    if (child == 0) {
-        // Blocking for the command, as a standard error is.
-        fcntl(errorFds[1], F_SETFL, fcntl(errorFds[1], F_GETFL) & ~O_NONBLOCK);
-        RunCommandCutOff(command.c_str(), pipeFds[0], -1, errorFds[1]);
-    }
+    fcntl(errorFds[0], F_SETFL, fcntl(errorFds[0], F_GETFL) | O_NONBLOCK);
+    ChildProcess child = StartCommand(command, pipeFds[0], -1, errorFds[1]);
     close(errorFds[1]);
+    if (!child.Started()) {
+        ClosePipe(pipeFds);
+        close(errorFds[0]);
+        return DeviceErrorFromErrno(child.End().number);
+    }
     fcntl(pipeFds[1], F_SETFL, fcntl(pipeFds[1], F_GETFL) | O_NONBLOCK);
     DosHandle opened;
     opened.fd = pipeFds[1];
     opened.device = true;
-    opened.child = child;
-    opened.childFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-    if (opened.childFd >= 0) fcntl(opened.childFd, F_SETFD, FD_CLOEXEC);
+    opened.command = std::move(child);
     // Our own read end shows at the close what the command left unread. It
     // also keeps a write from failing when the command has quit, so every
     // write first looks whether the command is still there.
     opened.readBackFd = pipeFds[0];
     opened.errorFd = errorFds[0];
-    handle = RegisterHandle(opened);
+    handle = RegisterHandle(std::move(opened));
     return DosError::None;
 }
 
@@ -164,32 +138,18 @@ constexpr const char* kPrintSystemCommand = "lp -s";
 // How long the print system may take to say which printer is its default.
 constexpr int kPrintSystemAnswerMilliseconds = 5000;
 
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
+bool OnPath(const std::string& program) { return !FindProgram(program).empty(); }
 
 // What a command writes on its standard output, run cut off from the terminal
 // like a printer command, within the time given; "" when it cannot be run.
 std::string OutputOf(const char* command, int milliseconds) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return "";
-    pid_t child = fork();
-    if (child == 0) RunCommandCutOff(command, -1, pipeFds[1]);
+    ChildProcess child = StartCommand(command, -1, pipeFds[1], -1, milliseconds);
     close(pipeFds[1]);
     std::string output;
     long deadline = MonotonicMilliseconds() + milliseconds;
-    while (child > 0 && output.size() < 4096) {
+    while (child.Started() && output.size() < 4096) {
         long left = deadline - MonotonicMilliseconds();
         pollfd answer{pipeFds[0], POLLIN, 0};
         if (left <= 0 || WaitForEvents(&answer, 1, static_cast<int>(left), WaitKind::Device) <= 0)
@@ -200,10 +160,7 @@ std::string OutputOf(const char* command, int milliseconds) {
         output.append(bytes, static_cast<size_t>(count));
     }
     close(pipeFds[0]);
-    if (child > 0) {
-        kill(child, SIGKILL);  // done with it, whether or not it has ended
-        waitpid(child, nullptr, 0);
-    }
+    child.Kill();  // done with it, whether or not it has ended
     return output;
 }
 
@@ -219,8 +176,10 @@ bool PrintSystemHasDefaultPrinter() {
 // behind the handle (if any) ends, or the time is up; an ending signal ends
 // the program meanwhile. Returns what WaitForEvents returns.
 int AwaitDevice(DosHandle& h, int fd, int milliseconds, WaitKind kind = WaitKind::Device) {
-    pollfd watched[3] = {{fd, POLLOUT, 0}, {h.childFd, POLLIN, 0}, {h.errorFd, POLLIN, 0}};
-    if (h.child > 0 && h.childFd < 0) milliseconds = std::min(milliseconds, kChildLookMilliseconds);
+    const int endFd = h.command.EndFd();
+    pollfd watched[3] = {{fd, POLLOUT, 0}, {endFd, POLLIN, 0}, {h.errorFd, POLLIN, 0}};
+    if (h.command.Started() && endFd < 0)
+        milliseconds = std::min(milliseconds, kChildLookMilliseconds);
     const int ready = WaitForEvents(watched, 3, milliseconds, kind);
     const int error = errno;
     TakeCommandErrors(h);
@@ -249,7 +208,7 @@ DosError OpenPrinterDestination(int port, int& handle) {
     DosHandle opened;
     opened.fd = fd;
     opened.device = true;
-    handle = RegisterHandle(opened);
+    handle = RegisterHandle(std::move(opened));
     return DosError::None;
 }
 
@@ -270,12 +229,13 @@ constexpr size_t kErrorLinesShown = 3, kErrorLineWidth = 160;
 std::string CommandEnding(DosHandle& h) {
     TakeCommandErrors(h);
     std::string ending = "; the command ";
-    if (!h.childEnded)
+    const ChildEnd& end = h.command.End();
+    if (!h.command.Ended())
         ending += "had not ended";
-    else if (WIFSIGNALED(h.childStatus))
-        ending += "ended by signal " + std::to_string(WTERMSIG(h.childStatus));
+    else if (end.kind == ChildEndKind::Signalled)
+        ending += "ended by signal " + std::to_string(end.number);
     else
-        ending += "ended with exit status " + std::to_string(WEXITSTATUS(h.childStatus));
+        ending += "ended with exit status " + std::to_string(end.number);
     if (h.leftUnread) ending += " before it took the whole text";
     // The first of the bytes kept may have lost its start: it is left out where
     // lines follow it, else shown by its end.
@@ -313,7 +273,7 @@ void RemarkPrinterFault(DosHandle& h, DosError error) {
     if (h.faultRemarked || error == DosError::None || error == DosError::CtrlBreak) return;
     if (h.port < 1 || h.port > 3) return;
     h.faultRemarked = true;
-    if (h.child <= 0) {
+    if (!h.command.Started()) {
         RemarkPrinterFault(h.port, error);
         return;
     }
@@ -330,16 +290,7 @@ void RemarkPrinterFault(int port, DosError error) {
     }
 }
 
-bool CommandEnded(DosHandle& h) {
-    if (h.childEnded) return true;
-    int status = 0;
-    pid_t waited = waitpid(h.child, &status, WNOHANG);
-    if (waited == h.child || (waited < 0 && errno == ECHILD)) {
-        h.childEnded = true;
-        h.childStatus = waited == h.child ? status : 0;
-    }
-    return h.childEnded;
-}
+bool CommandEnded(DosHandle& h) { return h.command.Ended(); }
 
 DosError AwaitRoom(DosHandle& h) {
     // Ctrl-C comes only inside the sleep, where it interrupts it: one that
@@ -347,7 +298,7 @@ DosError AwaitRoom(DosHandle& h) {
     BreakHeld breakHeld;
     long deadline = MonotonicMilliseconds() + printerPatience;
     for (;;) {
-        if (h.child > 0 && CommandEnded(h)) return DosError::DeviceWriteFault;
+        if (h.command.Started() && CommandEnded(h)) return DosError::DeviceWriteFault;
         pollfd room{h.fd, POLLOUT, 0};
         if (poll(&room, 1, 0) > 0)
             return (room.revents & POLLOUT) ? DosError::None : DosError::DeviceWriteFault;
@@ -373,9 +324,8 @@ DosError FinishCommand(DosHandle& h) {
     unread = UnreadBytes(h);
     h.leftUnread = h.leftUnread || unread > 0;
     bool failed =
-        !h.childEnded || !WIFEXITED(h.childStatus) || WEXITSTATUS(h.childStatus) != 0 || unread > 0;
+        !h.command.Ended() || h.command.End() != ChildEnd{ChildEndKind::Exited, 0} || unread > 0;
     close(h.readBackFd);
-    if (h.childFd >= 0) close(h.childFd);
     TakeCommandErrors(h);
     if (h.errorFd >= 0) close(h.errorFd);  // what it writes from now on is not waited for
     h.errorFd = -1;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "pc/child_process.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
 
@@ -63,6 +65,7 @@ void OnSuspend(int) { suspendPending = 1; }
 void OnEndingSignal(int signal) {
     if (writingToTerminal) {
         GiveTerminalBackNow();
+        KillEveryChildNow();
         _exit(128 + signal);
     }
     if (!endingSignal) endingSignal = signal;
@@ -72,6 +75,7 @@ void OnEndingSignal(int signal) {
 // its default action and ends the process as the fault would have.
 void OnCrash(int signal) {
     GiveTerminalBackNow();
+    KillEveryChildNow();
     raise(signal);
 }
 
@@ -199,9 +203,11 @@ int WaitForEvents(pollfd* descriptors, int count, int timeoutMilliseconds, WaitK
     sigprocmask(SIG_BLOCK, nullptr, &during);
     sigandset(&during, &during, &Sets().keptByWait[static_cast<int>(kind)]);
     timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
-    constexpr int kMostWatched = 4;
-    pollfd watched[kMostWatched + 1];
-    count = std::min(count, kMostWatched);
+    // A few descriptors (a key wait, a printer's) need no allocation.
+    constexpr int kFewWatched = 4;
+    pollfd few[kFewWatched + 1];
+    std::vector<pollfd> many(count > kFewWatched ? count + 1 : 0);
+    pollfd* watched = count > kFewWatched ? many.data() : few;
     std::copy(descriptors, descriptors + count, watched);
     // The terminal's closing shows as POLLHUP, asked for or not.
     bool watchTerminal = kind != WaitKind::Key && watchedTerminal >= 0;

@@ -2,32 +2,23 @@
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "output/whole_file.h"
+#include "pc/child_process.h"
 #include "web/search_box.h"
-
-extern char** environ;
 
 namespace exporter {
 
 namespace {
-
-bool Runnable(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           access(path.c_str(), X_OK) == 0;
-}
 
 // The files of a folder tree, not following links: their paths under it.
 std::vector<std::string>* treeFiles = nullptr;
@@ -47,19 +38,25 @@ void RemoveTree(const std::string& path) {
     nftw(path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    bytes = text.str();
-    return !file.bad();
+// How long pagefind may take over a site before it is stopped and the site
+// goes without its search.
+constexpr int kPagefindMinutes = 10;
+
+// A path as seen from any folder (pagefind runs in a folder of its own); a
+// bare name is one in our folder, as a path names it.
+std::string FromAnywhere(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char* here = getcwd(nullptr, 0);
+    if (!here) return path;
+    std::string whole = std::string(here) + "/" + path;
+    std::free(here);
+    return whole;
 }
 
 // The first line of what pagefind said, for the reason search is off.
 std::string FirstLine(const std::string& path) {
     std::string bytes, line;
-    ReadWhole(path, bytes);
+    if (!ReadWholeFile(path, bytes)) return "";
     std::istringstream lines(bytes);
     while (std::getline(lines, line))
         if (line.find_first_not_of(" \t\r") != std::string::npos) break;
@@ -73,26 +70,18 @@ std::string FirstLine(const std::string& path) {
 
 std::string FindPagefind(const std::string& named, std::string& why) {
     if (!named.empty()) {
-        if (Runnable(named)) return named;
+        if (!pc::FindProgram(FromAnywhere(named)).empty()) return named;
         why = "--pagefind names no program: " + named;
         return "";
     }
     const char* chosen = std::getenv("BREVINOR_PAGEFIND");
     if (chosen && *chosen) {
-        if (Runnable(chosen)) return chosen;
+        if (!pc::FindProgram(FromAnywhere(chosen)).empty()) return chosen;
         why = std::string("BREVINOR_PAGEFIND names no program: ") + chosen;
         return "";
     }
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    size_t start = 0;
-    for (size_t end; start <= folders.size(); start = end + 1) {
-        end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string folder = folders.substr(start, end - start);
-        std::string candidate = (folder.empty() ? "." : folder) + "/pagefind";
-        if (Runnable(candidate)) return candidate;
-    }
+    std::string found = pc::FindProgram("pagefind");
+    if (!found.empty()) return found;
     why = "no pagefind on PATH (--pagefind PATH or BREVINOR_PAGEFIND names one)";
     return "";
 }
@@ -106,30 +95,43 @@ SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
         problem = "cannot make a folder for the index: " + std::string(std::strerror(errno));
         return SearchIndex::Off;
     }
+    work = FromAnywhere(work);
     std::string bundle = work + "/bundle", log = work + "/said";
-    std::vector<std::string> arguments = {pagefind,        "--site", folder,
-                                          "--output-path", bundle,   "--quiet"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    int spawned = posix_spawn(&child, pagefind.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned == 0)
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string said = spawned == 0 ? FirstLine(log) : "";
-        problem = spawned != 0 ? "cannot run " + pagefind + ": " + std::strerror(spawned)
-                  : WIFEXITED(status)
-                      ? pagefind + " failed (exit " + std::to_string(WEXITSTATUS(status)) + ")"
-                      : pagefind + " ended by signal " + std::to_string(WTERMSIG(status));
-        if (!said.empty()) problem += ": " + said;
+    int said = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (said < 0) {
+        problem = "cannot make a file for what pagefind says: " + std::string(std::strerror(errno));
+        RemoveTree(work);
+        return SearchIndex::Off;
+    }
+    pc::ChildOptions options;
+    options.output = said;
+    options.error = said;
+    options.folder = work;
+    options.deadlineMilliseconds = kPagefindMinutes * 60 * 1000;
+    pc::ChildProcess child =
+        pc::SpawnProgram({FromAnywhere(pagefind), "--site", FromAnywhere(folder), "--output-path",
+                          bundle, "--quiet"},
+                         options);
+    close(said);
+    const pc::ChildEnd end = child.Wait();
+    if (end != pc::ChildEnd{pc::ChildEndKind::Exited, 0}) {
+        std::string first = end.kind == pc::ChildEndKind::NotStarted ? "" : FirstLine(log);
+        switch (end.kind) {
+        case pc::ChildEndKind::NotStarted:
+            problem = "cannot run " + pagefind + ": " + std::strerror(end.number);
+            break;
+        case pc::ChildEndKind::Exited:
+            problem = pagefind + " failed (exit " + std::to_string(end.number) + ")";
+            break;
+        case pc::ChildEndKind::Signalled:
+            problem = pagefind + " ended by signal " + std::to_string(end.number);
+            break;
+        case pc::ChildEndKind::KilledAtDeadline:
+            problem = pagefind + " took longer than " + std::to_string(kPagefindMinutes) +
+                      " minutes, and was stopped";
+            break;
+        }
+        if (!first.empty()) problem += ": " + first;
         RemoveTree(work);
         return SearchIndex::Off;
     }
@@ -165,7 +167,7 @@ SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
     }
     for (const std::string& file : files) {
         std::string bytes;
-        if (!ReadWhole(bundle + "/" + file, bytes)) {
+        if (!ReadWholeFile(bundle + "/" + file, bytes)) {
             problem = "cannot read the index's " + file;
             RemoveTree(work);
             return SearchIndex::Refused;
