@@ -72,6 +72,15 @@ void ReapLetGo() {
 
 void KillAtExit() { KillEveryChildNow(); }
 
+// The handler is taken off as it runs (SA_RESETHAND) and the signal is not held
+// back meanwhile (SA_NODEFER): raised again, it ends the program as before.
+void EndWithChildren(int signal) {
+    const int error = errno;
+    KillEveryChildNow();
+    raise(signal);
+    errno = error;
+}
+
 bool Runnable(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -345,6 +354,20 @@ void KillEveryChildNow() {
         pid_t pid = held < 0 ? -held : held;
         kill(-pid, SIGKILL);
         kill(pid, SIGKILL);
+    }
+}
+
+void EndChildrenWithUs() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_DFL ||
+            (before.sa_flags & SA_SIGINFO))
+            continue;
+        struct sigaction ending {};
+        ending.sa_handler = EndWithChildren;
+        sigemptyset(&ending.sa_mask);
+        ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(signal, &ending, nullptr);
     }
 }
 

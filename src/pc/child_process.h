@@ -105,4 +105,10 @@ std::string FindProgram(const std::string& name);
 // write) call; the program's normal end does it by itself.
 void KillEveryChildNow();
 
+// For a tool that has no handlers of its own: SIGTERM, SIGINT, SIGHUP and
+// SIGQUIT, where they end the program (not where whoever started it had them
+// ignored), first kill every live child with its group, then end the program by
+// the same signal as before.
+void EndChildrenWithUs();
+
 }  // namespace pc

@@ -15,10 +15,12 @@ import html.parser
 import os
 import re
 import shutil
+import signal as signal_module
 import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -506,6 +508,72 @@ class Search(unittest.TestCase):
                 self.assertEqual('id="brevinor-search"' in text, found)
                 self.assertEqual("data-pagefind" in text, found)
         self.assertEqual(self.export("--pagefind").returncode, 2)
+
+
+def alive(pid):
+    """Whether the process is there and no zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as file:
+            return file.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class ChildrenEndWithUs(unittest.TestCase):
+    """The export's children end with it, whatever ends it: a stand-in pagefind
+    that starts a child of its own and waits; the export killed by a signal
+    while it runs takes both with it."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.disk = os.path.join(self.work, "disk")
+        make_disk(self.disk, {"!brevnor.1st": b"Opening text\r\n",
+                              "brevinor.mnu": menu(("One", "!one.txt")),
+                              "!one.txt": b"One\r\n"})
+        self.pids = os.path.join(self.work, "pids")
+        self.pagefind = os.path.join(self.work, "pagefind")
+        with open(self.pagefind, "w") as file:
+            file.write(f"#!/bin/sh\nsleep 300 &\necho $$ $! > {self.pids}.tmp\n"
+                       f"mv {self.pids}.tmp {self.pids}\nwait\n")
+        os.chmod(self.pagefind, 0o755)
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_a_signal_that_ends_the_export_ends_its_children(self):
+        for signal in ("SIGTERM", "SIGINT", "SIGHUP"):
+            with self.subTest(signal=signal):
+                if os.path.exists(self.pids):
+                    os.unlink(self.pids)
+                site = os.path.join(self.work, "site-" + signal)
+                # The index's folder of a run cut short stays in TMPDIR: this one's.
+                run = subprocess.Popen([EXPORT, "--pagefind", self.pagefind, self.disk, "-o", site],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       env=plain_environment(TMPDIR=self.work))
+                pids = []
+                try:
+                    for _ in range(600):
+                        if os.path.exists(self.pids) or run.poll() is not None:
+                            break
+                        time.sleep(0.05)
+                    self.assertTrue(os.path.exists(self.pids), "the stand-in pagefind never ran")
+                    with open(self.pids) as file:
+                        pids = [int(word) for word in file.read().split()]
+                    run.send_signal(getattr(signal_module, signal))
+                    self.assertEqual(run.wait(timeout=30), -getattr(signal_module, signal))
+                    for _ in range(100):
+                        if not any(alive(pid) for pid in pids):
+                            break
+                        time.sleep(0.05)
+                    self.assertEqual([pid for pid in pids if alive(pid)], [])
+                finally:
+                    run.kill()
+                    run.wait()
+                    for pid in pids:
+                        try:
+                            os.kill(pid, signal_module.SIGKILL)
+                        except OSError:
+                            pass
 
 
 class OutputFolder(unittest.TestCase):
