@@ -266,8 +266,8 @@ class WaysOut(harness.TerminalAssertions, unittest.TestCase):
                           term.dump())
 
     def test_ending_signal_ends_the_wait_for_a_printer_command(self):
-        # A command that takes its time, and ends once brevinor is gone (a
-        # print handed over goes on after it, so nothing else ends it).
+        # A command that takes its time, and would end once brevinor is gone;
+        # brevinor kills it with its group as it ends, as every child.
         command = "|while kill -0 $PPID 2>/dev/null; do sleep 0.1; done"
         with Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": command}) as term:
             reach_opening_text(term)
