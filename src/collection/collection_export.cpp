@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "charset/code_page.h"
 #include "collection/collection_disk.h"
@@ -37,11 +38,11 @@ struct Job {
 // A collection's run as it goes: what the record kept, what this run learns.
 struct Run {
     const CollectionRequest& request;
-    std::vector<CollectionEntry> entries;
-    std::map<std::string, DiskState> record, now;
-    std::vector<CatalogueOther> others;
-    std::vector<Job> jobs;
-    std::string work, catalogue;
+    std::vector<CollectionEntry> entries{};
+    std::map<std::string, DiskState> record{}, now{};
+    std::vector<CatalogueOther> others{};
+    std::vector<Job> jobs{};
+    std::string work{}, catalogue{};
     int pagesWritten = 0;
     size_t exported = 0;
 };
@@ -187,14 +188,12 @@ void RunJobs(Run& run, std::FILE* err) {
 // The disks the catalogue shows: those that have a site, but for those that
 // failed in this run.
 std::vector<CatalogueDisk> CatalogueDisks(const Run& run) {
+    std::set<std::string> failedNow;
+    for (const CatalogueOther& other : run.others)
+        if (other.failed) failedNow.insert(other.from);
     std::vector<CatalogueDisk> disks;
-    for (const auto& [name, state] : run.now) {
-        bool failedNow =
-            std::any_of(run.others.begin(), run.others.end(), [&](const CatalogueOther& other) {
-                return other.failed && other.from == state.disk.from;
-            });
-        if (!failedNow) disks.push_back(state.disk);
-    }
+    for (const auto& [name, state] : run.now)
+        if (!failedNow.count(state.disk.from)) disks.push_back(state.disk);
     SortCatalogue(disks);
     return disks;
 }
@@ -239,7 +238,7 @@ bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks
 }  // namespace
 
 CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* progress) {
-    Run run{request, {}, {}, {}, {}, {}, {}, {}};
+    Run run{.request = request};
     std::string problem;
     if (!ReadShelf(request.collection, request.site, run.entries, problem))
         return Failed(CollectionError::Shelf, problem);

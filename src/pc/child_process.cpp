@@ -23,15 +23,6 @@ namespace pc {
 
 namespace {
 
-// Without a descriptor for a child's end, a wait looks for it this often.
-constexpr int kChildLookMilliseconds = 50;
-
-long MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
 // The live children, for the kill at the program's end: a pid each, 0 for a
 // free slot, negative for a child its owner let go (left to run, reaped when
 // the next child starts). Atomic, so that a signal handler may read it.
@@ -287,8 +278,9 @@ void ChildProcess::Kill() {
 
 ChildProcess SpawnProgram(const std::vector<std::string>& arguments, const ChildOptions& options) {
     if (arguments.empty()) return ChildStarter::NotStarted(EINVAL);
-    std::string program = FindProgram(arguments[0]);
-    if (arguments[0].find('/') != std::string::npos) program = arguments[0];
+    // A path is run as it is, so that exec says why it cannot be.
+    std::string program =
+        arguments[0].find('/') != std::string::npos ? arguments[0] : FindProgram(arguments[0]);
     if (program.empty()) return ChildStarter::NotStarted(ENOENT);
     // A program found from our folder is run from the child's.
     if (!options.folder.empty() && program[0] != '/') {

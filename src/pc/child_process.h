@@ -35,6 +35,9 @@ struct ChildEnd {
     bool operator==(const ChildEnd&) const = default;
 };
 
+// Without a descriptor for a child's end (EndFd), a wait looks for it this often.
+constexpr int kChildLookMilliseconds = 50;
+
 // The exit status of a function's child when an exception escaped the function
 // (std::bad_alloc or any other): never unwound into our copy of the caller.
 constexpr int kChildThrewStatus = 125;

@@ -29,15 +29,6 @@ namespace {
 std::array<std::string, 3> printerDestinations;
 int printerPatience = kPrinterPatienceMilliseconds;
 
-// Without a descriptor for the command's end, a wait looks for it this often.
-constexpr int kChildLookMilliseconds = 50;
-
-long MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
 // Opens for appending without blocking: a FIFO without a reader is a printer
 // that is not ready, and a write that cannot go on at once is waited for with
 // the printer's patience instead of for ever.

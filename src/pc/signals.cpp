@@ -1,5 +1,6 @@
 #include "pc/signals.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -254,6 +255,12 @@ TerminalWriteScope::~TerminalWriteScope() {
     if (!active_) return;
     sigprocmask(SIG_BLOCK, &Sets().ending, nullptr);
     writingToTerminal = 0;
+}
+
+long MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
 }  // namespace pc

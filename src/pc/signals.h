@@ -20,6 +20,9 @@
 
 namespace pc {
 
+// Milliseconds of the monotonic clock, for the deadlines of every wait.
+long MonotonicMilliseconds();
+
 // Installs the handlers and holds the signals above. Safe to call again.
 void InstallSignalHandlers();
 

@@ -25,12 +25,6 @@ namespace pc {
 
 namespace {
 
-long MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
 // The request of a terminal too small for the PC's screen, with the way out;
 // the writer breaks it into lines as wide as the terminal.
 std::string EnlargeNotice(int columns, int rows) {
