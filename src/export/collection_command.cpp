@@ -35,14 +35,14 @@ void WriteSummary(const CollectionResult& result, std::FILE* err) {
                    // The one line says that search is off too, and why.
                    (result.searchOff.empty()
                         ? ""
-                        : "; search is off: " + pc::Printable(result.searchOff, false)) +
+                        : "; search is off: " + pc::PrintableUtf8(result.searchOff)) +
                    "\n");
     // On a terminal the failures follow, each with its reason; elsewhere the
     // one line alone (skipped.html lists them).
     if (!isatty(fileno(err))) return;
     for (const CatalogueOther& failure : result.failures)
-        Write(err, "brevinor-export: " + pc::Printable(failure.from, false) + ": " +
-                       pc::Printable(failure.reason, false) + "\n");
+        Write(err, "brevinor-export: " + pc::PrintableUtf8(failure.from) + ": " +
+                       pc::PrintableUtf8(failure.reason) + "\n");
 }
 
 // A path as a line of --list holds it: a backslash, a tab and a line break
