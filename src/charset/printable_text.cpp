@@ -55,20 +55,21 @@ void AppendEscaped(std::string& printable, std::string_view bytes) {
     }
 }
 
-}  // namespace
-
-std::string Printable(std::string_view text, bool highBytesToo) {
+// The text as Printable shows it; with strayBytesToo, a byte that starts no
+// UTF-8 character is escaped as well.
+std::string Shown(std::string_view text, bool highBytesToo, bool strayBytesToo) {
     std::string printable;
     while (!text.empty()) {
         char32_t character = 0;
         size_t length = Utf8CharacterAt(text, character);
         // A byte that starts no UTF-8 character is shown by an 8-bit terminal
         // as itself, 0x9B as the control CSI.
-        if (length == 0) {
+        const bool stray = length == 0;
+        if (stray) {
             length = 1;
             character = static_cast<unsigned char>(text[0]);
         }
-        if (IsEscaped(character) || (highBytesToo && character > 127))
+        if (IsEscaped(character) || (highBytesToo && character > 127) || (strayBytesToo && stray))
             AppendEscaped(printable, text.substr(0, length));
         else
             printable += text.substr(0, length);
@@ -76,5 +77,13 @@ std::string Printable(std::string_view text, bool highBytesToo) {
     }
     return printable;
 }
+
+}  // namespace
+
+std::string Printable(std::string_view text, bool highBytesToo) {
+    return Shown(text, highBytesToo, false);
+}
+
+std::string PrintableUtf8(std::string_view text) { return Shown(text, false, true); }
 
 }  // namespace pc

@@ -13,4 +13,9 @@ namespace pc {
 // characters stay as they are.
 std::string Printable(std::string_view text, bool highBytesToo);
 
+// The same as Printable(text, false), but for a byte that starts no well-formed
+// UTF-8 character (a name in a code page, "\xFF\xFE"), shown as \xNN too:
+// the result is always well-formed UTF-8, for a page or a UTF-8 terminal.
+std::string PrintableUtf8(std::string_view text);
+
 }  // namespace pc

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "charset/ascii_case.h"
+#include "charset/printable_text.h"
 #include "collection/collection_entries.h"
 #include "picture/screen_markup.h"
 #include "site/search_index.h"
@@ -12,6 +13,14 @@
 namespace exporter {
 
 namespace {
+
+// Text from outside (a path on the shelf, a title, a reason) as the pages show
+// it: escaped for HTML, and well-formed UTF-8 whatever its bytes (a byte that
+// starts no UTF-8 character, and any control character, shown as \xNN as the
+// terminal's summary shows it).
+std::string PageText(const std::string& text) {
+    return picture::HtmlEscaped(pc::PrintableUtf8(text));
+}
 
 std::string Plural(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -74,21 +83,21 @@ std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skippe
             "list</a>).</p>\n";
     page += "</header>\n<main>\n<ul class=\"catalogue\">\n";
     for (const CatalogueDisk& disk : disks) {
-        std::string title = disk.title.empty() ? disk.from : disk.title;
-        page += "<li>\n<h2><a href=\"" + picture::HtmlEscaped(disk.name) + "/index.html\">" +
-                picture::HtmlEscaped(title) +
+        std::string title = PageText(disk.title.empty() ? disk.from : disk.title);
+        page += "<li>\n<h2><a href=\"" + PageText(disk.name) + "/index.html\">" + title +
                 "</a></h2>\n"
                 "<img src=\"" +
-                std::string(kCatalogueFolder) + "/" + picture::HtmlEscaped(disk.name) +
-                ".png\" width=\"320\" height=\"200\" alt=\"The main menu of " +
-                picture::HtmlEscaped(title) +
+                std::string(kCatalogueFolder) + "/" + PageText(disk.name) +
+                ".png\" width=\"320\" height=\"200\" loading=\"lazy\" decoding=\"async\" "
+                "alt=\"The main menu of " +
+                title +
                 "\">\n<dl>\n"
                 "<dt>Holds</dt><dd>" +
                 Plural(disk.menus, "menu", "menus") + ", " + Plural(disk.texts, "text", "texts") +
                 ", " + SizeText(disk.bytes) +
                 "</dd>\n"
                 "<dt>From</dt><dd>" +
-                picture::HtmlEscaped(disk.from) + "</dd>\n</dl>\n</li>\n";
+                PageText(disk.from) + "</dd>\n</dl>\n</li>\n";
     }
     page += "</ul>\n</main>\n</body>\n</html>\n";
     return page;
@@ -104,8 +113,8 @@ std::string SkippedPage(const std::vector<CatalogueOther>& others) {
         std::string items;
         for (const CatalogueOther& other : others)
             if (other.failed == failed)
-                items += "<li><strong>" + picture::HtmlEscaped(other.from) +
-                         "</strong>: " + picture::HtmlEscaped(other.reason) + "</li>\n";
+                items += "<li><strong>" + PageText(other.from) +
+                         "</strong>: " + PageText(other.reason) + "</li>\n";
         page += items.empty() ? "<p>None.</p>\n" : "<ul class=\"others\">\n" + items + "</ul>\n";
     }
     page += "</main>\n</body>\n</html>\n";

@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "charset/ascii_case.h"
+#include "collection/collection_sites.h"
 #include "disks/disks_inside.h"
 #include "output/content_hash.h"
 #include "output/file_names.h"
+#include "output/site_folder.h"
 
 namespace exporter {
 
@@ -78,6 +81,26 @@ std::string SafeName(const std::string& from) {
     name = SafeFileName(name);
     if (name.empty() || name[0] == '.') name = "_" + name;
     return name;
+}
+
+// A name the collection's site uses for itself (the catalogue's folder, the
+// index's, its pages, its hidden files), whatever its letter case: a file
+// system may fold case, so "PageFind" is the index's folder too.
+bool IsCollectionName(const std::string& name) {
+    const std::string folded = pc::AsciiLowerCase(name);
+    for (const char* own : {kCatalogueFolder, kIndexFolder, "index.html", "skipped.html"})
+        if (folded == own) return true;
+    return folded.empty() || folded[0] == '.';
+}
+
+// The name with '-' and eight hex digits of a hash of from (of from and the
+// attempt, after the first), cut before the suffix where the whole would pass
+// kMostNameBytes.
+std::string SuffixedName(const std::string& name, const std::string& from, int attempt) {
+    uint64_t hash = RecordHash(attempt == 0 ? from : from + "\n" + std::to_string(attempt));
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%08" PRIx64, static_cast<uint64_t>(hash & 0xFFFFFFFFu));
+    return name.substr(0, kMostNameBytes - std::strlen(suffix)) + suffix;
 }
 
 bool HashFile(const std::string& path, uint64_t& hash, uint64_t& bytes) {
@@ -171,16 +194,31 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
 }
 
 void NameEntries(std::vector<CollectionEntry>& entries) {
+    // An entry keeps its own name where no other entry comes to it and the
+    // collection has no use for it; the others are suffixed, in the order of
+    // their paths, each with the first suffix no name given yet holds.
     std::map<std::string, int> uses;
     for (CollectionEntry& entry : entries) ++uses[entry.name = SafeName(entry.from)];
-    for (CollectionEntry& entry : entries)
-        if (uses[entry.name] > 1 || entry.name == kCatalogueFolder || entry.name == "index.html" ||
-            entry.name == "skipped.html") {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, "-%08" PRIx64,
-                          static_cast<uint64_t>(RecordHash(entry.from) & 0xFFFFFFFFu));
-            entry.name += suffix;
-        }
+    std::set<std::string> given;
+    std::vector<CollectionEntry*> suffixed;
+    for (CollectionEntry& entry : entries) {
+        if (uses[entry.name] == 1 && !IsCollectionName(entry.name) &&
+            entry.name.size() <= kMostNameBytes)
+            given.insert(entry.name);
+        else
+            suffixed.push_back(&entry);
+    }
+    std::sort(suffixed.begin(), suffixed.end(),
+              [](const CollectionEntry* a, const CollectionEntry* b) {
+                  return a->from != b->from ? a->from < b->from : a->path < b->path;
+              });
+    for (CollectionEntry* entry : suffixed) {
+        std::string name;
+        for (int attempt = 0; name.empty() || given.count(name) || IsCollectionName(name);
+             ++attempt)
+            name = SuffixedName(entry->name, entry->from, attempt);
+        given.insert(entry->name = name);
+    }
 }
 
 bool HashEntry(const CollectionEntry& entry, uint64_t& hash, uint64_t& bytes) {

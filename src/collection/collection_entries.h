@@ -31,9 +31,12 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
 
 // The name of a site: from in lower case, each '/' as '-', anything but a
 // letter, a digit, '-', '_' or '.' as '_', and never starting with '.'. Names
-// that come out the same for several entries (or one the catalogue keeps for
-// itself) each get '-' and eight hex digits of a hash of from: the same names
-// whatever order the entries come in.
+// that come out the same for several entries, one the collection's site keeps
+// for itself (whatever its case) or one longer than kMostNameBytes each get '-'
+// and eight hex digits of a hash of from (cut before it to fit); where that
+// too is a name already given, the hash of from with a count, up to one that
+// is not. Every entry's name differs from every other's, and the names are the
+// same whatever order the entries come in.
 void NameEntries(std::vector<CollectionEntry>& entries);
 
 // A hash of every byte the export reads of the entry (a folder's files, by

@@ -2,6 +2,7 @@
 // The disks' sites in the collection's site, as the collection handles them
 // whole: a fresh site put in the place of the old at once, a site taken away,
 // and what a run cut short left.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,13 @@ namespace exporter {
 constexpr const char* kWorkFolder = ".brevinor-work";
 constexpr const char* kNewPrefix = ".brevinor-new-";
 constexpr const char* kOldPrefix = ".brevinor-old-";
+
+// The longest NAME a disk's site takes, so that every file the collection
+// names after it fits in a file name's 255 bytes: a site's folder with either
+// prefix above, the worker's result (".result") and picture (".png").
+constexpr size_t kMostNameBytes = 255 - 14;
+static_assert(std::char_traits<char>::length(kNewPrefix) == 14 &&
+              std::char_traits<char>::length(kOldPrefix) == 14);
 
 // Takes away the files a write cut short left in the folder: its
 // temporaries, named by the export alone.

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "charset/printable_text.h"
 #include "collection/collection_catalogue.h"
 #include "collection/collection_export.h"
@@ -23,23 +25,48 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 // The one line a collection ends with, and on a terminal each failure after it.
 void WriteSummary(const CollectionResult& result, std::FILE* err) {
+    // The disks on the catalogue this run did not export: never fewer than none.
+    const size_t unchanged = result.disks - std::min(result.disks, result.exported);
     Write(err, "brevinor-export: " + std::to_string(result.disks) + " disks (" +
-                   std::to_string(result.exported) + " exported, " +
-                   std::to_string(result.disks - result.exported) + " unchanged), " +
-                   std::to_string(result.pages) + " pages, " + std::to_string(result.skipped) +
-                   " skipped, " + std::to_string(result.failed) + " failed, site " +
-                   SizeText(result.siteBytes) +
+                   std::to_string(result.exported) + " exported, " + std::to_string(unchanged) +
+                   " unchanged), " + std::to_string(result.pages) + " pages, " +
+                   std::to_string(result.skipped) + " skipped, " + std::to_string(result.failed) +
+                   " failed, site " + SizeText(result.siteBytes) +
                    // The one line says that search is off too, and why.
                    (result.searchOff.empty()
                         ? ""
-                        : "; search is off: " + pc::Printable(result.searchOff, false)) +
+                        : "; search is off: " + pc::PrintableUtf8(result.searchOff)) +
                    "\n");
     // On a terminal the failures follow, each with its reason; elsewhere the
     // one line alone (skipped.html lists them).
     if (!isatty(fileno(err))) return;
     for (const CatalogueOther& failure : result.failures)
-        Write(err, "brevinor-export: " + pc::Printable(failure.from, false) + ": " +
-                       pc::Printable(failure.reason, false) + "\n");
+        Write(err, "brevinor-export: " + pc::PrintableUtf8(failure.from) + ": " +
+                       pc::PrintableUtf8(failure.reason) + "\n");
+}
+
+// A path as a line of --list holds it: a backslash, a tab and a line break
+// written as \\, \t, \n and \r, any other control byte as \xNN, so that
+// the line is one disk's and the path is read back byte for byte.
+std::string ListedPath(const std::string& path) {
+    std::string listed;
+    for (char c : path) {
+        switch (c) {
+        case '\\': listed += "\\\\"; break;
+        case '\t': listed += "\\t"; break;
+        case '\n': listed += "\\n"; break;
+        case '\r': listed += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+                listed += escape;
+            } else {
+                listed += c;
+            }
+        }
+    }
+    return listed;
 }
 
 }  // namespace
@@ -70,7 +97,9 @@ int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FIL
         std::vector<ListedDisk> disks;
         if (!ListDisks(request.collection, request.codePage, disks, problem))
             return fail(kExportNoDiskExitStatus);
-        for (const ListedDisk& disk : disks) Write(out, disk.name + "\t" + disk.path + "\n");
+        for (const ListedDisk& disk : disks)
+            Write(out, line.null ? disk.name + '\0' + disk.path + '\0'
+                                 : disk.name + "\t" + ListedPath(disk.path) + "\n");
         return 0;
     }
     std::fflush(out);

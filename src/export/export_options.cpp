@@ -96,7 +96,9 @@ const std::vector<ExportOption> kExportOptions = {
      "print the NAME the collection DIR gives ENTRY: its path in\n"
      "DIR in lower case, '/' as '-', other characters but\n"
      "letters, digits, '-', '_' and '.' as '_'; names that come\n"
-     "out the same get '-' and 8 hex digits of a hash of the path",
+     "out the same, the site's own (catalogue, pagefind, ...) and\n"
+     "those past 241 bytes (cut) get '-' and 8 hex digits of a\n"
+     "hash of the path, a distinct NAME for every entry",
      "Print the\n"
      ".Ar NAME\n"
      "the collection\n"
@@ -105,12 +107,36 @@ const std::vector<ExportOption> kExportOptions = {
      ".Ar ENTRY ."},
     {OptionName::List, "list", '\0', "DIR", kList,
      "print NAME, a tab and the path of each disk of DIR, a line\n"
-     "each: what brevinor-export PATH -o SITE/NAME exports",
+     "each: what brevinor-export PATH -o SITE/NAME exports; in\n"
+     "the path a backslash, a tab, a line feed and a carriage\n"
+     "return are written \\\\, \\t, \\n and \\r, other control\n"
+     "bytes as \\xNN",
      "Print each disk of\n"
      ".Ar DIR ,\n"
      "its\n"
      ".Ar NAME ,\n"
-     "a tab and its path, a line each."},
+     "a tab and its path, a line each.\n"
+     "In the path a backslash, a tab, a line feed and a carriage return are written\n"
+     ".Ql \\e\\e ,\n"
+     ".Ql \\et ,\n"
+     ".Ql \\en\n"
+     "and\n"
+     ".Ql \\er ,\n"
+     "any other control byte as\n"
+     ".Ql \\exNN ,\n"
+     "so that each line is one disk."},
+    {OptionName::Null, "null", '\0', "", kList,
+     "with --list: NAME and the path as they are, each ended by\n"
+     "a NUL byte, for parallel --null -N 2 or xargs -0 -n 2",
+     "With\n"
+     ".Fl \\-list :\n"
+     "each disk's\n"
+     ".Ar NAME\n"
+     "and its path as they are, each ended by a NUL byte, as\n"
+     ".Ql parallel \\-\\-null \\-N 2\n"
+     "and\n"
+     ".Ql xargs \\-0 \\-n 2\n"
+     "read them."},
     {OptionName::Help, "help", 'h', "", kEveryMode,
      "show this help and exit",
      "Show the usage, the options and the exit statuses, and exit."},
@@ -251,6 +277,7 @@ bool TakeValues(const GivenOption& given, ExportCommandLine& line, std::string& 
     case OptionName::Force: line.force = true; break;
     case OptionName::InCollection: line.inCollection = true; break;
     case OptionName::CatalogueOnly: line.catalogueOnly = true; break;
+    case OptionName::Null: line.null = true; break;
     case OptionName::Collection:
     case OptionName::List: line.collection = values[0]; break;
     case OptionName::NameOf:
@@ -422,7 +449,8 @@ std::string ExportUsageLine(ExportMode mode) {
                "(--help tells more)\n";
     case ExportMode::NameOf:
     case ExportMode::List:
-        return "usage: brevinor-export --name-of DIR ENTRY | --list DIR   (--help tells more)\n";
+        return "usage: brevinor-export --name-of DIR ENTRY | --list DIR [--null]   (--help tells "
+               "more)\n";
     }
     return "";
 }
@@ -434,7 +462,7 @@ std::string ExportHelpText() {
     options += HelpItem("--", kEndHelp);
     return "usage: brevinor-export [OPTION]... DISK -o FOLDER\n"
            "   or: brevinor-export [OPTION]... --collection DIR -o SITE [-j N] [--catalogue-only]\n"
-           "   or: brevinor-export --name-of DIR ENTRY | --list DIR\n"
+           "   or: brevinor-export --name-of DIR ENTRY | --list DIR [--null]\n"
            "Writes the disk as a static web site: a page for each menu and text the\n"
            "program can reach from its opening text, the printer menu of each text\n"
            "(print-PAGE), index.html (the opening text), brevinor.css and brevinor.js.\n"

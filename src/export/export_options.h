@@ -28,6 +28,7 @@ enum class OptionName {
     CatalogueOnly,
     NameOf,
     List,
+    Null,
     Help,
     Version,
 };
@@ -55,6 +56,7 @@ struct ExportCommandLine {
     int codePage = 0;        // 0 for the settings'
     int jobs = 0;            // 0 for one a core
     bool mono = false, force = false, inCollection = false, catalogueOnly = false;
+    bool null = false;  // --list's fields each ending with a NUL byte
 };
 
 enum class CommandLineReading { Run, Help, Version, Bad };

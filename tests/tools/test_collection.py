@@ -219,6 +219,9 @@ class Collection(unittest.TestCase):
             self.assertEqual(card["href"], name + "/index.html")
             self.assertTrue(os.path.isfile(os.path.join(self.site, card["href"])), card)
             self.assertEqual(card["img"]["src"], "catalogue/%s.png" % name)
+            # Fetched as it nears the view, its room kept until then.
+            self.assertEqual((card["img"]["loading"], card["img"]["decoding"]), ("lazy", "async"))
+            self.assertEqual((card["img"]["width"], card["img"]["height"]), ("320", "200"))
             self.assertEqual(card["img"]["alt"], "The main menu of " + title)
             self.assertEqual(png_size(os.path.join(self.site, card["img"]["src"])), (320, 200))
             self.assertEqual(card["facts"][1], source)
@@ -339,26 +342,176 @@ class Again(unittest.TestCase):
             self.assertEqual(tree(site), tree(fresh))
 
 
+def fnv_suffix(text):
+    """The '-' and eight hex digits a colliding entry's NAME ends with."""
+    hash = 14695981039346656037
+    for byte in text.encode():
+        hash = ((hash ^ byte) * 1099511628211) % (1 << 64)
+    return "-%08x" % (hash & 0xFFFFFFFF)
+
+
+def unlisted(path):
+    """A path of --list read back: \\, \\t, \\n, \\r and \\xNN as the bytes they stand for."""
+    return re.sub(rb"\\(x[0-9A-F]{2}|.)", lambda m: {b"\\": b"\\", b"t": b"\t", b"n": b"\n",
+                  b"r": b"\r"}.get(m.group(1)) or bytes([int(m.group(1)[1:], 16)]), path)
+
+
+# Paths a shell, a line reader or GNU parallel could take apart: a line break
+# followed by a line of --list's own shape naming a disk outside DIR, a tab, a
+# backslash, a quote, a command, a leading dash, a control byte.
+HOSTILE_PATHS = ["x\n..\tvictimdisk", "tab\there", "back\\slash\\n", "it's \"quoted\"",
+                 "$(touch pwned) `touch pwned`", "-dash", "bell\x07 and cr\r"]
+
+
 class Parallel(unittest.TestCase):
-    def test_gnu_parallel_gives_the_site_of_j(self):
+    def test_the_readmes_gnu_parallel_recipe_gives_the_site_of_j(self):
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "README.md")) as f:
+            readme = f.read()
+        recipe = re.search(r"With GNU parallel over ssh hosts.*?```sh\n(.*?)```", readme, re.S).group(1)
+        self.assertIn("--sshloginfile hosts", recipe)
         with tempfile.TemporaryDirectory() as work:
             top = os.path.join(work, "shelf")
             make_collection(top, work)
+            for number, path in enumerate(HOSTILE_PATHS):
+                write_disk(os.path.join(top, path), "Hostile %d" % number, ["words"])
+            # The disk the line break's second line names, were it read as a line.
+            write_disk(os.path.join(work, "victimdisk"), "Outside the shelf", ["not to export"])
             by_j = os.path.join(work, "by-j")
             self.assertEqual(run("--collection", top, "-o", by_j, "-j", "4").returncode, 1)
-            by_parallel = os.path.join(work, "by-parallel")
-            os.makedirs(by_parallel)
-            listed = run("--list", top)
-            jobs = subprocess.run(["parallel", "-j", "4", "--colsep", "\t", EXPORT,
-                                   "--in-collection", "{2}", "-o", by_parallel + "/{1}"], input=listed.stdout, env=ENVIRONMENT,
+            before = sorted(os.listdir(work))
+            # The recipe as the README gives it, in a folder that holds shelf/ and
+            # site/, with one host: this one (":" in GNU parallel's list).
+            os.makedirs(os.path.join(work, "site"))
+            with open(os.path.join(work, "hosts"), "w") as f:
+                f.write(":\n")
+            environment = dict(ENVIRONMENT, PATH=os.path.dirname(os.path.abspath(EXPORT)) + ":" +
+                               ENVIRONMENT.get("PATH", "/usr/bin:/bin"))
+            # One job exits 1 (the disk of an opening text alone has no main
+            # menu), and so does the catalogue (the broken zip).
+            jobs = subprocess.run(["sh", "-c", recipe], cwd=work, env=environment,
                                   capture_output=True, timeout=300)
-            # One job exits 1: the disk of an opening text alone has no main menu.
             self.assertEqual(jobs.returncode, 1, jobs.stderr)
-            final = run("--collection", top, "-o", by_parallel, "--catalogue-only")
-            self.assertEqual(final.returncode, 1, final.stderr)
-            self.assertIn(b"(0 exported,", final.stderr)
-            self.assertEqual(sorted(tree(by_parallel)), sorted(tree(by_j)))
-            self.assertEqual(tree(by_parallel), tree(by_j))
+            self.assertIn(b"(0 exported,", jobs.stderr)
+            self.assertEqual(sorted(os.listdir(work)), sorted(before + ["site", "hosts"]))
+            self.assertEqual(sorted(tree(os.path.join(work, "site"))), sorted(tree(by_j)))
+            self.assertEqual(tree(os.path.join(work, "site")), tree(by_j))
+
+    def test_list_gives_each_path_back_byte_for_byte(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            for number, path in enumerate(HOSTILE_PATHS + ["plain"]):
+                write_disk(os.path.join(top, path), "Disk %d" % number, ["words"])
+            names = {}
+            for path in HOSTILE_PATHS + ["plain"]:
+                named = run("--name-of", top, path)
+                self.assertEqual(named.returncode, 0, named.stderr)
+                self.assertRegex(named.stdout, rb"^[a-z0-9_-][a-z0-9._-]*\n$")
+                names[named.stdout[:-1]] = os.path.join(top, path).encode()
+            listed = run("--list", top)
+            self.assertEqual(listed.returncode, 0, listed.stderr)
+            lines = listed.stdout.split(b"\n")
+            self.assertEqual(lines.pop(), b"")
+            fields = [line.split(b"\t") for line in lines]
+            self.assertEqual([len(f) for f in fields], [2] * len(names))
+            self.assertEqual({name: unlisted(path) for name, path in fields}, names)
+            self.assertNotRegex(listed.stdout, rb"[\x00-\x08\x0b-\x1f\x7f]")
+            nulled = run("--list", top, "--null")
+            self.assertEqual(nulled.returncode, 0, nulled.stderr)
+            parts = nulled.stdout.split(b"\0")
+            self.assertEqual(parts.pop(), b"")
+            self.assertEqual(dict(zip(parts[::2], parts[1::2])), names)
+            self.assertEqual(len(parts), 2 * len(names))
+
+
+# The names of the collection's own files, as a file system that folds case
+# takes them.
+COLLECTION_NAMES = {"catalogue", "pagefind", "index.html", "skipped.html"}
+
+
+class Names(unittest.TestCase):
+    def test_every_entry_gets_a_name_of_its_own_run_after_run(self):
+        deep = "/".join("shelf %d of many" % number for number in range(20)) + "/disk"
+        # name, the entries' paths on the shelf
+        cases = [
+            ("case twins", ["Victim", "victim"]),
+            ("a literal twin of a suffixed name", ["victim" + fnv_suffix("Victim")]),
+            # Two paths of one name whose hashes agree in the eight digits shown.
+            ("twins of one suffix", ["twin !~~;", "twin }@(+"]),
+            ("the collection's own names in any case",
+             ["PageFind", "CATALOGUE", "Index.HTML", "skipped.html"]),
+            ("a 240-byte name", ["a" * 240, "a" * 240 + "b"]),
+            ("a path 20 folders deep", [deep, deep + "2"]),
+        ]
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            paths = [path for _, paths in cases for path in paths]
+            for number, path in enumerate(paths):
+                write_disk(os.path.join(top, path), "Disk %d" % number, ["words of %d" % number])
+            site = os.path.join(work, "site")
+            first = run("--collection", top, "-o", site, "-j", "3")
+            self.assertEqual(first.returncode, 0, first.stderr)
+            self.assertIn(b"%d disks (%d exported, 0 unchanged)" % (len(paths), len(paths)),
+                          first.stderr)
+
+            def names():
+                named = {}
+                for path in paths:
+                    result = run("--name-of", top, path)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    named[path] = result.stdout.decode().strip()
+                return named
+
+            named = names()
+            cards = {card["facts"][1]: card for card in
+                     Catalogue(os.path.join(site, "index.html")).cards}
+            self.assertEqual(len(cards), len(paths))
+            for case, case_paths in cases:
+                for path in case_paths:
+                    with self.subTest(case, path=path[:60]):
+                        name = named[path]
+                        self.assertNotIn(name.lower(), COLLECTION_NAMES)
+                        self.assertLessEqual(len(".brevinor-new-" + name), 255)
+                        self.assertEqual(cards[path]["href"], name + "/index.html")
+                        number = paths.index(path)
+                        self.assertEqual(cards[path]["title"], "Disk %d" % number)
+                        with open(os.path.join(site, name, "text-text1.txt.html"),
+                                  encoding="utf-8") as f:
+                            self.assertIn("words of %d" % number, f.read())
+                        self.assertEqual(png_size(os.path.join(site, "catalogue", name + ".png")),
+                                         (320, 200))
+            self.assertEqual(len({name.lower() for name in named.values()}), len(paths))
+            # Again: the same names, nothing exported anew.
+            again = run("--collection", top, "-o", site)
+            self.assertEqual(again.returncode, 0, again.stderr)
+            self.assertIn(b"%d disks (0 exported, %d unchanged)" % (len(paths), len(paths)),
+                          again.stderr)
+            self.assertEqual(names(), named)
+
+
+class Utf8Pages(unittest.TestCase):
+    def test_pages_are_utf8_whatever_the_bytes_of_a_name(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            write_disk(os.path.join(top, os.fsdecode(b"caf\xff\xfe disk")), "Odd bytes", ["words"])
+            write_disk(os.path.join(top, "Caf\u00e9 as UTF-8"), "Good bytes", ["words"])
+            with open(os.path.join(top, os.fsdecode(b"notes\xff\x1b[2J.txt")), "w") as f:
+                f.write("no disk\n")
+            with open(os.path.join(top, os.fsdecode(b"bro\xfeken.zip")), "wb") as f:
+                f.write(b"PK\x03\x04broken")
+            site = os.path.join(work, "site")
+            result = run("--collection", top, "-o", site)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            result.stderr.decode("utf-8")
+            for page in ("index.html", "skipped.html"):
+                with open(os.path.join(site, page), "rb") as f:
+                    text = f.read().decode("utf-8")  # strict: any stray byte fails
+                self.assertNotRegex(text, "[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]", page)
+            catalogue = Catalogue(os.path.join(site, "index.html"))
+            facts = sorted(card["facts"][1] for card in catalogue.cards)
+            self.assertEqual(facts, ["Caf\u00e9 as UTF-8", "caf\\xFF\\xFE disk"])
+            others = Catalogue(os.path.join(site, "skipped.html")).items
+            self.assertEqual(sorted(item.split(": ")[0] for item in others),
+                             ["bro\\xFEken.zip", "notes\\xFF\\x1B[2J.txt"])
 
 
 class Progress(unittest.TestCase):

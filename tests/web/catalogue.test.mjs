@@ -1,7 +1,8 @@
 // The catalogue of a collection's site in the browser: axe-core finds nothing on
 // it or on the page of skipped entries; it has one h1, a card a disk whose link
-// opens that disk's site and whose picture has its alt text; every link shows
-// its focus from the keyboard; nothing scrolls sideways from 320 px up.
+// opens that disk's site and whose picture has its alt text; the pictures far
+// below the view are not fetched until it nears them; every link shows its
+// focus from the keyboard; nothing scrolls sideways from 320 px up.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -48,6 +49,14 @@ test('no axe violations on the catalogue and the skipped page', async () => {
 test('a heading, a card a disk, its link and its picture', async () => {
     const page = await web.newPage(opened.browser);
     await page.goto(web.fileUrl(path.join(site, 'index.html')));
+    // The pictures load as they near the view: each brought into it in turn.
+    await page.evaluate(async () => {
+        for (const img of document.querySelectorAll('main img')) {
+            img.scrollIntoView();
+            if (!img.complete) await new Promise(done => { img.onload = img.onerror = done; });
+        }
+        scrollTo(0, 0);
+    });
     const seen = await page.evaluate(() => ({
         h1: [...document.querySelectorAll('h1')].map(h => h.textContent),
         search: !!document.querySelector('header #brevinor-search'),
@@ -67,6 +76,46 @@ test('a heading, a card a disk, its link and its picture', async () => {
     }
     await page.goto(seen.cards[2].href);
     assert.equal(await page.title(), 'Welcome to brevinor');  // the guide's opening text
+    await page.close();
+});
+
+test('the pictures are fetched as they near the view, not all at once', async () => {
+    // A shelf of many disks: the pictures of the cards far below the view wait.
+    const shelf = path.join(folder, 'many-shelf'), many = path.join(folder, 'many-site');
+    const count = 80;
+    for (let number = 0; number < count; ++number)
+        web.makeDisk(shelf, `disk${String(number).padStart(2, '0')}`, {
+            '!brevnor.1st': `Opening ${number}\r\n`, '!t.txt': 'text\r\n',
+            'brevinor.mnu': web.menuFile([['Text', '!t.txt']], `Disk ${String(number).padStart(2, '0')}`) });
+    const run = spawnSync(web.EXPORT, ['--collection', shelf, '-o', many],
+                          { env: web.cleanEnvironment(), timeout: 300000 });
+    assert.equal(run.status, 0, run.stderr.toString());
+    const page = await web.newPage(opened.browser);
+    await page.goto(web.fileUrl(path.join(many, 'index.html')));
+    await web.settled(page);
+    const loadedNow = () => page.evaluate(() => {
+        const pictures = [...document.querySelectorAll('main img')];
+        const inView = pictures.filter(img => img.getBoundingClientRect().top < innerHeight);
+        return { all: pictures.length, fetched: pictures.filter(img => img.naturalWidth).length,
+                 inView: inView.length, inViewLoaded: inView.filter(img => img.naturalWidth === 320).length,
+                 last: pictures[pictures.length - 1].naturalWidth };
+    });
+    // The pictures in view come, and room was kept for them: none moves a card.
+    let seen;
+    for (let wait = 0; wait < 100; ++wait) {
+        seen = await loadedNow();
+        if (seen.inViewLoaded === seen.inView) break;
+        await new Promise(done => setTimeout(done, 50));
+    }
+    assert.equal(seen.all, count);
+    assert.ok(seen.inView >= 1 && seen.inViewLoaded === seen.inView, JSON.stringify(seen));
+    assert.ok(seen.fetched < count, `${seen.fetched} of ${count} pictures fetched at once`);
+    assert.equal(seen.last, 0);
+    // Scrolled to the end, the last one comes.
+    await page.evaluate(() => document.querySelector('main li:last-child img').scrollIntoView());
+    for (let wait = 0; wait < 100 && (seen = await loadedNow()).last !== 320; ++wait)
+        await new Promise(done => setTimeout(done, 50));
+    assert.equal(seen.last, 320);
     await page.close();
 });
 
