@@ -16,6 +16,7 @@
 #include "disks/disks_inside.h"
 #include "output/content_hash.h"
 #include "output/file_names.h"
+#include "output/site_folder.h"
 
 namespace exporter {
 
@@ -170,12 +171,31 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
     return true;
 }
 
+namespace {
+
+// The names of the collection's own files and folders in the site, which no
+// disk's site takes.
+bool CollectionsOwnName(const std::string& name) {
+    for (const char* own : {kCatalogueFolder, "index.html", "skipped.html", kIndexFolder})
+        if (name == own) return true;
+    return false;
+}
+
+}  // namespace
+
+bool IsDiskName(const std::string& name) {
+    if (name.empty() || name[0] == '.' || CollectionsOwnName(name)) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))
+            return false;
+    return true;
+}
+
 void NameEntries(std::vector<CollectionEntry>& entries) {
     std::map<std::string, int> uses;
     for (CollectionEntry& entry : entries) ++uses[entry.name = SafeName(entry.from)];
     for (CollectionEntry& entry : entries)
-        if (uses[entry.name] > 1 || entry.name == kCatalogueFolder || entry.name == "index.html" ||
-            entry.name == "skipped.html") {
+        if (uses[entry.name] > 1 || CollectionsOwnName(entry.name)) {
             char suffix[32];
             std::snprintf(suffix, sizeof suffix, "-%08" PRIx64,
                           static_cast<uint64_t>(RecordHash(entry.from) & 0xFFFFFFFFu));

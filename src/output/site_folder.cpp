@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "output/content_hash.h"
+#include "output/site_lock.h"
 #include "output/whole_file.h"
 
 namespace exporter {
@@ -104,18 +105,35 @@ bool SiteFolder::Open(const std::string& path, bool force, std::string& problem)
         problem = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
+    ReadRecord();
+    return true;
+}
+
+bool SiteFolder::OpenAt(int parentFd, const std::string& name, FolderOpening how, bool force,
+                        const std::string& shown, std::string& problem) {
+    path_ = shown;
+    force_ = force;
+    folder_ = OpenFolderAt(parentFd, name, how);
+    if (folder_ < 0) {
+        problem = FolderProblem(shown, errno);
+        return false;
+    }
+    ReadRecord();
+    return true;
+}
+
+void SiteFolder::ReadRecord() {
     std::string record;
     std::vector<RecordedFile> files;
     if (!ReadWholeFileAt(folder_, kRecordName, record, kMostRecordBytes) ||
         !ParseSiteRecord(record, files))
-        return true;
+        return;
     // A name may have more than one line (one kept while an export was cut
     // short): the file is the export's own if it is as any of them says.
     for (const RecordedFile& file : files)
         if (PlainName(file.name) && !last_.count(file.name) &&
             StillAsWritten(file.name, {file.size, file.hash}))
             last_[file.name] = {file.size, file.hash};
-    return true;
 }
 
 bool SiteFolder::StillAsWritten(const std::string& name, const Written& written) const {
@@ -150,7 +168,7 @@ bool SiteFolder::Foreign(const std::string& name) const {
     DoneWith(holder);
     if (found != 0) return error != ENOENT;
     if (!S_ISREG(info.st_mode)) return true;
-    if (name == kRecordName || now_.count(name)) return false;
+    if (name == kRecordName || name == kLockName || now_.count(name)) return false;
     auto last = last_.find(name);
     return last == last_.end() || !StillAsWritten(name, last->second);
 }
