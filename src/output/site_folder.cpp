@@ -63,11 +63,11 @@ int SiteFolder::Holder(const std::string& name, bool make, std::string& base) co
     size_t start = 0, slash;
     while ((slash = name.find('/', start)) != std::string::npos) {
         std::string part = name.substr(start, slash - start);
-        if (make && mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST) {
-            DoneWith(at);
-            return -1;
-        }
-        int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // With force, a link or a file in a folder's place is replaced, never followed.
+        int next = OpenFolderAt(at, part,
+                                !make    ? FolderOpening::Existing
+                                : force_ ? FolderOpening::Replaced
+                                         : FolderOpening::Made);
         int error = errno;
         DoneWith(at);
         errno = error;

@@ -98,12 +98,13 @@ int OpenFolderAt(int folderFd, const std::string& path, FolderOpening how) {
         errno != EEXIST)
         return -1;
     int fd = openat(folderFd, path.c_str(), kFolderFlags);
-    if (fd >= 0 || how != FolderOpening::Replaced || (errno != ELOOP && errno != ENOTDIR))
-        return fd;
+    if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
+    // Which it is, a link or anything else (the kernel may say either for a link).
     struct stat info;
     if (fstatat(folderFd, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
+    bool link = S_ISLNK(info.st_mode);
+    if (how != FolderOpening::Replaced || S_ISDIR(info.st_mode)) {
+        errno = link ? ELOOP : ENOTDIR;
         return -1;
     }
     if (unlinkat(folderFd, path.c_str(), 0) != 0 ||
