@@ -226,14 +226,27 @@ FolderOpening Opening(const CollectionRequest& request) {
     return request.force ? FolderOpening::Replaced : FolderOpening::Made;
 }
 
-// The first of the names that the folder holds and the export did not write,
-// as the refusal says it; "" where there is none.
+// The refusal of a folder of SITE that holds what the export did not write
+// under the names: "" where it holds none.
 std::string ForeignOf(const SiteFolder& folder, const std::string& shown,
                       const std::vector<std::string>& names) {
-    for (const std::string& name : names)
-        if (folder.Foreign(name))
-            return shown + "/" + name + " is not a file the export wrote (--force replaces it)";
-    return "";
+    std::string foreign = folder.ForeignAmong(names);
+    return foreign.empty() ? ""
+                           : shown + " holds what the export did not write: " + foreign +
+                                 " (--force replaces them)";
+}
+
+// Why the run must not begin, forced or not: where there is a pagefind to write
+// the index, anything but a folder in the index's place (the export's SiteFolder
+// never writes through a link there, nor replaces it, even with --force).
+std::string IndexRefusal(const Run& run) {
+    struct stat info;
+    const std::string index = run.request.site + "/" + kIndexFolder;
+    if (run.pagefind.empty() || fstatat(run.site, kIndexFolder, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISDIR(info.st_mode))
+        return "";
+    return index + (S_ISLNK(info.st_mode) ? " is a link" : " is not a folder") +
+           ": the index is written into a folder of its own alone";
 }
 
 // Why the run must not begin, without --force: a name it would write in SITE
@@ -249,11 +262,6 @@ std::string Refusal(const Run& run) {
         ForeignOf(root, run.request.site, {"index.html", "skipped.html", kRecordName});
     if (!foreign.empty()) return foreign;
     struct stat info;
-    // The index's folder, where there is a pagefind to write it.
-    if (!run.pagefind.empty() && fstatat(run.site, kIndexFolder, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISDIR(info.st_mode))
-        return FolderProblem(run.request.site + "/" + kIndexFolder,
-                             S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR);
     SiteFolder pictures;
     if (fstatat(run.site, kCatalogueFolder, &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!pictures.OpenAt(run.site, kCatalogueFolder, FolderOpening::Existing, false,
@@ -351,7 +359,8 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     run.pagefind = FindPagefind(request.pagefind, run.searchOff);
 
     PlanJobs(run);
-    if (!request.force && !(problem = Refusal(run)).empty())
+    if (!(problem = IndexRefusal(run)).empty() ||
+        (!request.force && !(problem = Refusal(run)).empty()))
         return Failed(CollectionError::Site, problem);
     // The workers' folder is the run's own: anything under its name is replaced.
     Descriptor work{OpenFolderAt(run.site, kWorkFolder, FolderOpening::Replaced)};

@@ -63,11 +63,8 @@ int SiteFolder::Holder(const std::string& name, bool make, std::string& base) co
     size_t start = 0, slash;
     while ((slash = name.find('/', start)) != std::string::npos) {
         std::string part = name.substr(start, slash - start);
-        // With force, a link or a file in a folder's place is replaced, never followed.
-        int next = OpenFolderAt(at, part,
-                                !make    ? FolderOpening::Existing
-                                : force_ ? FolderOpening::Replaced
-                                         : FolderOpening::Made);
+        // A link in a folder's place is never followed, nor replaced.
+        int next = OpenFolderAt(at, part, make ? FolderOpening::Made : FolderOpening::Existing);
         int error = errno;
         DoneWith(at);
         errno = error;
@@ -171,6 +168,19 @@ bool SiteFolder::Foreign(const std::string& name) const {
     if (name == kRecordName || name == kLockName || now_.count(name)) return false;
     auto last = last_.find(name);
     return last == last_.end() || !StillAsWritten(name, last->second);
+}
+
+std::string SiteFolder::ForeignAmong(const std::vector<std::string>& names) const {
+    // How many of the files it would replace a refusal names.
+    constexpr int kForeignNamesShown = 5;
+    std::string foreign;
+    int count = 0;
+    for (const std::string& name : names)
+        if (Foreign(name) && ++count <= kForeignNamesShown)
+            foreign += (foreign.empty() ? "" : ", ") + name;
+    if (count > kForeignNamesShown)
+        foreign += " and " + std::to_string(count - kForeignNamesShown) + " more";
+    return foreign;
 }
 
 int SiteFolder::WriteWhole(const std::string& name, const std::string& bytes, bool keep,

@@ -48,6 +48,9 @@ public:
     // itself and the lock's file, regular files, are the export's own). False
     // where nothing is there.
     bool Foreign(const std::string& name) const;
+    // Those of the names that hold what the export did not write, the first few
+    // of them named ("a, b and 3 more"): "" where there is none.
+    std::string ForeignAmong(const std::vector<std::string>& names) const;
     // Whether files the export did not write may be replaced (--force).
     bool Forced() const { return force_; }
 

@@ -17,8 +17,6 @@ namespace exporter {
 
 namespace {
 
-// How many of the files it would replace a refusal names.
-constexpr int kForeignNamesShown = 5;
 // What the C library may keep of freed memory for the pages to come.
 constexpr int kKeptMemoryBytes = 32 << 20;
 
@@ -44,19 +42,6 @@ DiskExportResult Failed(DiskExportError error, const std::string& problem,
     result.diskError = diskError;
     result.problem = pc::Printable(problem, false);
     return result;
-}
-
-// The names of the site's files that hold what the export did not write, a few
-// of them named: "" where there is none.
-std::string ForeignNames(const SiteFolder& output, const std::vector<std::string>& names) {
-    std::string foreign;
-    int count = 0;
-    for (const std::string& name : names)
-        if (output.Foreign(name) && ++count <= kForeignNamesShown)
-            foreign += (foreign.empty() ? "" : ", ") + name;
-    if (count > kForeignNamesShown)
-        foreign += " and " + std::to_string(count - kForeignNamesShown) + " more";
-    return foreign;
 }
 
 }  // namespace
@@ -104,7 +89,7 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     if (site.search) names.push_back(kSearchScript);
     for (const Page& page : site.pages) names.push_back(page.fileName);
     if (!request.force) {
-        std::string foreign = ForeignNames(output, names);
+        std::string foreign = output.ForeignAmong(names);
         if (!foreign.empty())
             return Failed(DiskExportError::Foreign,
                           request.folder + " holds what the export did not write: " + foreign +

@@ -625,7 +625,7 @@ class OnlyInsideSite(unittest.TestCase):
         # without --force and the words it says (None: the run goes on, and the
         # link, a name of the collection's own, is taken away or replaced).
         refused = rb"is a link, not a folder the export made \(--force replaces it\)"
-        foreign = rb"is not a file the export wrote \(--force replaces it\)"
+        foreign = rb" holds what the export did not write: %s \(--force replaces them\)"
         cases = [
             (".brevinor-work", "folder", 0, None),
             (".brevinor-new-one", "folder", 0, None),
@@ -634,10 +634,11 @@ class OnlyInsideSite(unittest.TestCase):
             (".brevinor-lock", "file", 0, None),
             ("catalogue", "folder", 73, b"/catalogue " + refused),
             ("one", "folder", 73, b"/one " + refused),
-            ("pagefind", "folder", 73, b"/pagefind " + refused),
-            ("index.html", "file", 73, b"/index.html " + foreign),
-            ("skipped.html", "file", 73, b"/skipped.html " + foreign),
-            (".brevinor-export", "file", 73, b"/.brevinor-export " + foreign),
+            ("pagefind", "folder", 73, b"/pagefind is a link: the index is written into a "
+             b"folder of its own alone"),
+            ("index.html", "file", 73, foreign % b"index.html"),
+            ("skipped.html", "file", 73, foreign % b"skipped.html"),
+            (".brevinor-export", "file", 73, foreign % rb"\.brevinor-export"),
         ]
         for name, kind, status, said in cases:
             for force in (False, True):
@@ -649,7 +650,8 @@ class OnlyInsideSite(unittest.TestCase):
                     os.symlink(self.victim if kind == "folder" else self.victim_file, link)
                     result = self.collection(*(["--force"] if force else []))
                     self.assertVictimsUntouched()
-                    if status and not force:
+                    # The index's folder is never replaced, as for a single disk.
+                    if status and (not force or name == "pagefind"):
                         self.assertEqual(result.returncode, status, result.stderr)
                         self.assertRegex(result.stderr, re.escape(self.site.encode()) + said)
                         # Refused before anything is written: SITE is as it was.
@@ -670,15 +672,17 @@ class OnlyInsideSite(unittest.TestCase):
     def test_what_site_holds_of_the_users_is_refused_before_anything_is_written(self):
         # A user's file (or a file in a folder's place) under a name the
         # collection writes: refused with 73 and SITE left file for file.
+        held = "%s holds what the export did not write: %s (--force replaces them)"
+        no_folder = "%s is not a folder the export made (--force replaces it)"
         cases = [
-            ("index.html", b"a page of my own"),
-            ("skipped.html", b"my own list"),
-            ("catalogue/catalogue.css", b"body { }"),
-            ("catalogue/one.png", b"my own picture"),
-            ("one", b"a file where the disk's site goes"),
-            ("catalogue", b"a file where the catalogue's folder goes"),
+            ("index.html", b"a page of my own", held % ("", "index.html")),
+            ("skipped.html", b"my own list", held % ("", "skipped.html")),
+            ("catalogue/catalogue.css", b"body { }", held % ("/catalogue", "catalogue.css")),
+            ("catalogue/one.png", b"my own picture", held % ("/catalogue", "one.png")),
+            ("one", b"a file where the disk's site goes", no_folder % "/one"),
+            ("catalogue", b"a file where the catalogue's folder goes", no_folder % "/catalogue"),
         ]
-        for name, mine in cases:
+        for name, mine, said in cases:
             with self.subTest(name):
                 shutil.rmtree(self.site, ignore_errors=True)
                 os.makedirs(os.path.dirname(os.path.join(self.site, name)), exist_ok=True)
@@ -689,8 +693,7 @@ class OnlyInsideSite(unittest.TestCase):
                 before = snapshot(self.site)
                 result = self.collection()
                 self.assertEqual(result.returncode, 73, result.stderr)
-                self.assertIn(("%s/%s " % (self.site, name)).encode(), result.stderr)
-                self.assertIn(b"(--force replaces it)", result.stderr)
+                self.assertEqual(result.stderr.decode(), "brevinor-export: " + self.site + said + "\n")
                 self.assertEqual(snapshot(self.site), before)
                 forced = self.collection("--force")
                 self.assertEqual(forced.returncode, 0, forced.stderr)
