@@ -193,6 +193,14 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
     return true;
 }
 
+bool IsDiskName(const std::string& name) {
+    if (IsCollectionName(name)) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))
+            return false;
+    return true;
+}
+
 void NameEntries(std::vector<CollectionEntry>& entries) {
     // An entry keeps its own name where no other entry comes to it and the
     // collection has no use for it; the others are suffixed, in the order of

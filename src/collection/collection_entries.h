@@ -46,4 +46,11 @@ bool HashEntry(const CollectionEntry& entry, uint64_t& hash, uint64_t& bytes);
 // The folder the catalogue keeps its pictures and style sheet in.
 constexpr const char* kCatalogueFolder = "catalogue";
 
+// Whether the collection could give a disk this name: only lower-case letters,
+// digits, '-', '_' and '.', never a leading '.', and none of the names the
+// collection keeps for its own files in the site (the catalogue's folder, its
+// pages, the search index's folder). What a tampered record names otherwise is
+// no disk's site.
+bool IsDiskName(const std::string& name);
+
 }  // namespace exporter

@@ -1,5 +1,6 @@
 #include "collection/collection_export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "collection/collection_sites.h"
 #include "output/content_hash.h"
 #include "output/site_folder.h"
+#include "output/site_lock.h"
 #include "output/site_record.h"
 #include "output/whole_file.h"
 #include "pc/settings.h"
@@ -42,7 +44,9 @@ struct Run {
     std::map<std::string, DiskState> record{}, now{};
     std::vector<CatalogueOther> others{};
     std::vector<Job> jobs{};
-    std::string work{}, catalogue{};
+    std::string work{}, catalogue{};  // their paths, as the workers and messages name them
+    int site = -1, workFd = -1;       // SITE and the workers' folder, open for the run
+    std::string pagefind{}, searchOff{};
     int pagesWritten = 0;
     size_t exported = 0;
 };
@@ -58,6 +62,21 @@ bool MakeFolder(const std::string& path, std::string& problem) {
     if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
     problem = "cannot make " + path + ": " + std::strerror(errno);
     return false;
+}
+
+// A descriptor closed when the run is done with it.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// Whether the two paths name one folder (a link to it counts as it).
+bool SameFolder(const std::string& one, const std::string& other) {
+    struct stat a, b;
+    return stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // The entries of the shelf, each named.
@@ -91,10 +110,12 @@ void PlanJobs(Run& run) {
         }
         hash ^= settingsHash;
         SiteSummary site;
-        bool haveSite = ReadSiteSummary(run.request.site + "/" + entry.name, site);
+        bool haveSite = ReadSiteSummaryAt(run.site, entry.name, site);
         auto last = run.record.find(entry.name);
         struct stat info;
-        bool picture = lstat((run.catalogue + "/" + entry.name + ".png").c_str(), &info) == 0;
+        bool picture =
+            fstatat(run.site, (std::string(kCatalogueFolder) + "/" + entry.name + ".png").c_str(),
+                    &info, AT_SYMLINK_NOFOLLOW) == 0;
         if (last != run.record.end() && haveSite && picture && last->second.readHash == hash &&
             last->second.writtenHash == site.recordHash) {
             run.now[entry.name] = last->second;
@@ -113,7 +134,8 @@ std::vector<WorkOrder> OrdersOf(const Run& run) {
         order.entry = entry;
         order.exporting = !run.request.catalogueOnly;
         order.fresh = run.request.site + "/" + kNewPrefix + entry.name;
-        order.work = run.work + "/" + entry.name;
+        order.work = run.work;
+        order.name = entry.name;
         order.mono = run.request.mono;
         order.codePage = run.request.codePage;
         orders.push_back(std::move(order));
@@ -128,20 +150,20 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
     const CollectionEntry& entry = run.entries[job.entry];
     const bool exporting = !run.request.catalogueOnly;
     std::string folder = run.request.site + "/" + entry.name;
-    std::string fresh = run.request.site + "/" + kNewPrefix + entry.name;
     WorkOutcome outcome = end.outcome;
     std::string said = end.said, problem;
-    if (outcome == WorkOutcome::Disk && exporting && !SwapIn(fresh, folder, problem)) {
+    if (outcome == WorkOutcome::Disk && exporting &&
+        !SwapIn(run.site, run.request.site, entry.name, run.request.force, problem)) {
         outcome = WorkOutcome::Failed;
         said = problem;
     }
     SiteSummary site;
-    if (outcome == WorkOutcome::Disk && !ReadSiteSummary(folder, site)) {
+    if (outcome == WorkOutcome::Disk && !ReadSiteSummaryAt(run.site, entry.name, site)) {
         outcome = WorkOutcome::Failed;
         said = "not exported: brevinor-export " + entry.path + " -o " + folder + " makes its site";
     }
     if (outcome != WorkOutcome::Disk) {
-        RemoveSite(fresh, true);
+        RemoveSite(run.site, kNewPrefix + entry.name, true);
         run.others.push_back({entry.from, said, outcome == WorkOutcome::Failed});
         auto last = run.record.find(entry.name);
         if (outcome == WorkOutcome::Failed && last != run.record.end())
@@ -198,19 +220,85 @@ std::vector<CatalogueDisk> CatalogueDisks(const Run& run) {
     return disks;
 }
 
+// How the run opens a folder of its own in SITE: with --force, a link or a
+// file under its name is replaced.
+FolderOpening Opening(const CollectionRequest& request) {
+    return request.force ? FolderOpening::Replaced : FolderOpening::Made;
+}
+
+// The refusal of a folder of SITE that holds what the export did not write
+// under the names: "" where it holds none.
+std::string ForeignOf(const SiteFolder& folder, const std::string& shown,
+                      const std::vector<std::string>& names) {
+    std::string foreign = folder.ForeignAmong(names);
+    return foreign.empty() ? ""
+                           : shown + " holds what the export did not write: " + foreign +
+                                 " (--force replaces them)";
+}
+
+// Why the run must not begin, forced or not: where there is a pagefind to write
+// the index, anything but a folder in the index's place (the export's SiteFolder
+// never writes through a link there, nor replaces it, even with --force).
+std::string IndexRefusal(const Run& run) {
+    struct stat info;
+    const std::string index = run.request.site + "/" + kIndexFolder;
+    if (run.pagefind.empty() || fstatat(run.site, kIndexFolder, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISDIR(info.st_mode))
+        return "";
+    return index + (S_ISLNK(info.st_mode) ? " is a link" : " is not a folder") +
+           ": the index is written into a folder of its own alone";
+}
+
+// Why the run must not begin, without --force: a name it would write in SITE
+// holds what the export did not write (a file, a link, a folder in a file's
+// place or the reverse). Found before anything is written, so that a refused
+// run leaves SITE as it was.
+std::string Refusal(const Run& run) {
+    std::string problem;
+    SiteFolder root;
+    if (!root.OpenAt(run.site, ".", FolderOpening::Existing, false, run.request.site, problem))
+        return problem;
+    std::string foreign =
+        ForeignOf(root, run.request.site, {"index.html", "skipped.html", kRecordName});
+    if (!foreign.empty()) return foreign;
+    struct stat info;
+    SiteFolder pictures;
+    if (fstatat(run.site, kCatalogueFolder, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!pictures.OpenAt(run.site, kCatalogueFolder, FolderOpening::Existing, false,
+                             run.catalogue, problem))
+            return problem;
+        std::vector<std::string> names = {kCatalogueStyle, kSearchScript, kRecordName};
+        for (const CollectionEntry& entry : run.entries)
+            if (entry.skipped.empty()) names.push_back(entry.name + ".png");
+        foreign = ForeignOf(pictures, run.catalogue, names);
+        if (!foreign.empty()) return foreign;
+    }
+    // The places of the disks' sites this run puts in.
+    if (!run.request.catalogueOnly)
+        for (const Job& job : run.jobs) {
+            const std::string& name = run.entries[job.entry].name;
+            if (fstatat(run.site, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(info.st_mode))
+                return FolderProblem(run.request.site + "/" + name,
+                                     S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR);
+        }
+    return "";
+}
+
 // The catalogue's folder: its style, the search box's script and a picture of
 // each disk (this run's, else the one it had).
 bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& disks,
                             std::string& problem) {
     SiteFolder pictures;
-    if (!pictures.Open(run.catalogue, run.request.force, problem) ||
+    if (!pictures.OpenAt(run.site, kCatalogueFolder, Opening(run.request), run.request.force,
+                         run.catalogue, problem) ||
         !pictures.Write(kCatalogueStyle, CatalogueStyle() + SearchStyle(), problem) ||
         !pictures.Write(kSearchScript, SearchScript(), problem))
         return false;
     for (const CatalogueDisk& disk : disks) {
         std::string png;
-        if ((ReadWholeFile(run.work + "/" + disk.name + ".png", png) ||
-             ReadWholeFile(run.catalogue + "/" + disk.name + ".png", png)) &&
+        if ((ReadWholeFileAt(run.workFd, disk.name + ".png", png) ||
+             ReadWholeFileAt(pictures.Fd(), disk.name + ".png", png)) &&
             !pictures.Write(disk.name + ".png", png, problem))
             return false;
     }
@@ -221,9 +309,11 @@ bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& di
 // is a pagefind.
 bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks,
                          CollectionResult& result, std::string& problem) {
-    std::string pagefind = FindPagefind(run.request.pagefind, result.searchOff);
+    const std::string& pagefind = run.pagefind;
+    result.searchOff = run.searchOff;
     SiteFolder root;
-    if (!root.Open(run.request.site, run.request.force, problem) ||
+    if (!root.OpenAt(run.site, ".", FolderOpening::Existing, run.request.force, run.request.site,
+                     problem) ||
         !root.Write("index.html", CataloguePage(disks, result.skipped, result.failed), problem) ||
         !root.Write("skipped.html", SkippedPage(run.others), problem))
         return false;
@@ -242,24 +332,47 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     std::string problem;
     if (!ReadShelf(request.collection, request.site, run.entries, problem))
         return Failed(CollectionError::Shelf, problem);
+    if (SameFolder(request.collection, request.site))
+        return Failed(CollectionError::SiteIsShelf,
+                      "-o " + request.site + " is the collection's own folder " +
+                          request.collection + ": the site goes into another folder");
     run.work = request.site + "/" + kWorkFolder;
     run.catalogue = request.site + "/" + kCatalogueFolder;
     // Made after the walk: a site inside DIR is no entry of it, made or not.
-    if (!MakeFolder(request.site, problem) || !MakeFolder(run.work, problem))
-        return Failed(CollectionError::Site, problem);
-    RemoveLeftovers(request.site, run.catalogue);
+    // SITE itself is followed where it is a link (the user named it); every
+    // name in it is opened from it, never through a link.
+    if (!MakeFolder(request.site, problem)) return Failed(CollectionError::Site, problem);
+    Descriptor site{open(request.site.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (site.fd < 0)
+        return Failed(CollectionError::Site,
+                      "cannot open " + request.site + ": " + std::strerror(errno));
+    run.site = site.fd;
+    // The collection holds SITE's lock for its run: a second run over it is refused.
+    SiteLock lock;
+    bool busy = false;
+    if (!lock.Take(run.site, request.site, problem, busy))
+        return Failed(busy ? CollectionError::Busy : CollectionError::Site, problem);
+    RemoveLeftovers(run.site);
     std::string recordBytes;
-    if (ReadWholeFile(request.site + "/" + kCollectionRecord, recordBytes))
+    if (ReadWholeFileAt(run.site, kCollectionRecord, recordBytes))
         run.record = ParseCollectionRecord(recordBytes);
+    run.pagefind = FindPagefind(request.pagefind, run.searchOff);
 
     PlanJobs(run);
+    if (!(problem = IndexRefusal(run)).empty() ||
+        (!request.force && !(problem = Refusal(run)).empty()))
+        return Failed(CollectionError::Site, problem);
+    // The workers' folder is the run's own: anything under its name is replaced.
+    Descriptor work{OpenFolderAt(run.site, kWorkFolder, FolderOpening::Replaced)};
+    if (work.fd < 0) return Failed(CollectionError::Site, FolderProblem(run.work, errno));
+    run.workFd = work.fd;
     RunJobs(run, progress);
     // In the order of the entries, whichever worker ended first.
     std::sort(run.others.begin(), run.others.end(),
               [](const CatalogueOther& a, const CatalogueOther& b) { return a.from < b.from; });
     // The sites of disks that are gone: those the record knows and no entry is.
     for (const auto& [name, state] : run.record)
-        if (!run.now.count(name)) RemoveSite(request.site + "/" + name);
+        if (!run.now.count(name)) RemoveSite(run.site, name);
 
     CollectionResult result;
     for (const CatalogueOther& other : run.others) {
@@ -271,12 +384,12 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
                    WriteCataloguePages(run, disks, result, problem);
     // The record last: a run cut short before it exports its disks again.
     if (written &&
-        !WriteWholeFile(request.site + "/" + kCollectionRecord, CollectionRecordText(run.now))) {
+        WriteWholeFileAt(run.site, kCollectionRecord, CollectionRecordText(run.now)) != 0) {
         problem =
             "cannot write " + request.site + "/" + kCollectionRecord + ": " + std::strerror(errno);
         written = false;
     }
-    ClearWork(run.work);
+    ClearWork(run.site);
     if (!written) return Failed(CollectionError::Site, problem);
     result.disks = disks.size();
     result.exported = run.exported;

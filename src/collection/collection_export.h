@@ -24,8 +24,11 @@ struct CollectionRequest {
 
 enum class CollectionError {
     None,
-    Shelf,  // DIR cannot be read, is no folder or is a disk itself
-    Site,   // SITE, or a file the collection writes in it, cannot be written
+    Shelf,        // DIR cannot be read, is no folder or is a disk itself
+    Site,         // SITE, or a file the collection writes in it, cannot be written, or holds
+                  // what the export did not write under a name it writes (without force)
+    SiteIsShelf,  // SITE is DIR itself
+    Busy,         // another run holds SITE's lock
 };
 
 struct CollectionResult {

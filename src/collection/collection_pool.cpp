@@ -1,5 +1,6 @@
 #include "collection/collection_pool.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,10 +21,19 @@ namespace {
 // (the title, or why) alone in its result file.
 constexpr int kWorkerMadeDisk = 10, kWorkerSkipped = 11, kWorkerFailed = 12;
 
+// Writes one of the order's files into the workers' folder, never through a link.
+bool WriteWork(const WorkOrder& order, const char* end, const std::string& bytes) {
+    int work = OpenFolderAt(AT_FDCWD, order.work, FolderOpening::Existing);
+    if (work < 0) return false;
+    bool written = WriteWholeFileAt(work, order.name + end, bytes) == 0;
+    close(work);
+    return written;
+}
+
 // Ends the worker: what it says goes into the result file, how it went is the
 // status. A result it cannot write is a failure the parent can tell.
 int WorkerEnds(const WorkOrder& order, int status, const std::string& said) {
-    return WriteWholeFile(order.work + ".result", said) ? status : kWorkerFailed;
+    return WriteWork(order, ".result", said) ? status : kWorkerFailed;
 }
 
 // The worker, in the child: looks at the disk, exports it into a fresh folder,
@@ -47,6 +57,7 @@ int Work(const WorkOrder& order) {
         request.mono = order.mono;
         request.codePage = order.codePage;
         request.inCollection = true;
+        request.ownFolder = true;
         DiskExportResult exported = ExportDisk(request);
         // Targets that do not open leave a site all the same.
         if (exported.error != DiskExportError::None)
@@ -54,7 +65,7 @@ int Work(const WorkOrder& order) {
     }
     DiskFacts facts;
     if (!ReadDiskFacts(settings, facts, reason)) return WorkerEnds(order, kWorkerFailed, reason);
-    (void)WriteWholeFile(order.work + ".png", facts.png);
+    (void)WriteWork(order, ".png", facts.png);
     return WorkerEnds(order, kWorkerMadeDisk, facts.title);
 }
 
@@ -64,7 +75,10 @@ WorkEnd EndOf(const WorkOrder& order, const pc::ChildEnd& end) {
                       (end.number == kWorkerMadeDisk || end.number == kWorkerSkipped ||
                        end.number == kWorkerFailed);
     std::string result;
-    if (said && ReadWholeFile(order.work + ".result", result)) {
+    int work = OpenFolderAt(AT_FDCWD, order.work, FolderOpening::Existing);
+    bool read = work >= 0 && ReadWholeFileAt(work, order.name + ".result", result);
+    if (work >= 0) close(work);
+    if (said && read) {
         for (char& c : result)
             if (c == '\t' || c == '\n' || c == '\r') c = ' ';
         WorkOutcome outcome = end.number == kWorkerMadeDisk  ? WorkOutcome::Disk
@@ -99,7 +113,10 @@ void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
     while (next < orders.size() || !running.empty()) {
         while (next < orders.size() && running.size() < static_cast<size_t>(workers)) {
             const WorkOrder& order = orders[next];
-            unlink((order.work + ".result").c_str());
+            if (int work = OpenFolderAt(AT_FDCWD, order.work, FolderOpening::Existing); work >= 0) {
+                unlinkat(work, (order.name + ".result").c_str(), 0);
+                close(work);
+            }
             pc::ChildProcess worker = pc::SpawnFunction([&order] { return Work(order); }, options);
             // No worker now: the disk waits for a running one to end, and fails
             // only where none is left to wait for.

@@ -15,8 +15,10 @@ namespace exporter {
 struct WorkOrder {
     CollectionEntry entry;
     bool exporting = true;  // false: the site is there already, only its facts are read
-    std::string fresh;      // the folder the disk's site is exported into
-    std::string work;       // the path its picture and result go to, less ".png", ".result"
+    std::string fresh;      // the folder the disk's site is exported into: the worker makes it,
+                            // never through a link
+    std::string work;       // the workers' folder, made by the caller (never followed)
+    std::string name;       // its picture and result in work, less ".png", ".result"
     bool mono = false;
     int codePage = 0;
 };
@@ -29,7 +31,7 @@ enum class WorkOutcome {
 
 struct WorkEnd {
     WorkOutcome outcome = WorkOutcome::Failed;
-    std::string said;  // with Disk, its picture is in the order's work + ".png"
+    std::string said;  // with Disk, its picture is in the order's work, name + ".png"
 };
 
 // Runs every order, at most workers at a time; started(index) as each worker

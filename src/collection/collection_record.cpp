@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "collection/collection_entries.h"
+
 namespace exporter {
 
 namespace {
@@ -48,10 +50,6 @@ uint64_t BytesOf(const std::string& field) {
     return std::strtoull(field.c_str(), nullptr, 10);
 }
 
-bool SiteFolderName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos && name[0] != '.';
-}
-
 }  // namespace
 
 std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes) {
@@ -71,7 +69,7 @@ std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes)
         state.disk.bytes = BytesOf(fields[6]);
         state.disk.from = fields[7];
         state.disk.title = fields[8];
-        if (SiteFolderName(state.disk.name)) record[state.disk.name] = state;
+        if (IsDiskName(state.disk.name)) record[state.disk.name] = state;
     }
     return record;
 }

@@ -20,8 +20,9 @@ struct DiskState {
 };
 
 // The disks of a record's bytes, by name. Lines of another shape, and names
-// that are no site's folder (empty, hidden, or holding a '/'), are passed over;
-// bytes that are no record give none.
+// the collection could give no disk (IsDiskName: one of its own, hidden, or
+// holding a '/'), are passed over, never acted on; bytes that are no record
+// give none.
 std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes);
 // The record's bytes: tabs and line ends in a field become spaces.
 std::string CollectionRecordText(const std::map<std::string, DiskState>& record);

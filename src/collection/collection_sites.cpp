@@ -10,26 +10,41 @@
 #include <cstring>
 #include <vector>
 
+#include "collection/collection_entries.h"
 #include "output/site_folder.h"
+#include "output/site_lock.h"
 #include "output/whole_file.h"
 
 namespace exporter {
 
 namespace {
 
-// Whether the folder holds anything but what the export wrote.
-bool HoldsForeign(const std::string& folder) {
-    SiteFolder site;
-    std::string problem;
-    if (!site.Open(folder, false, problem)) return true;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return true;
-    bool foreign = false;
+// The names in the folder open as folderFd, "." and ".." left out; the
+// descriptor stays the caller's.
+std::vector<std::string> NamesIn(int folderFd) {
+    std::vector<std::string> names;
+    int again = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = again < 0 ? nullptr : fdopendir(again);
+    if (!dir) {
+        if (again >= 0) close(again);
+        return names;
+    }
     while (dirent* entry = readdir(dir))
         if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-            foreign = foreign || site.Foreign(entry->d_name);
+            names.push_back(entry->d_name);
     closedir(dir);
-    return foreign;
+    return names;
+}
+
+bool StartsWith(const std::string& name, const char* prefix) {
+    return name.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Whether the site's folder holds anything but what the export wrote.
+bool HoldsForeign(const SiteFolder& site) {
+    for (const std::string& name : NamesIn(site.Fd()))
+        if (site.Foreign(name)) return true;
+    return false;
 }
 
 uint64_t BytesUnder(const std::string& folder, int depth) {
@@ -52,87 +67,108 @@ uint64_t BytesUnder(const std::string& folder, int depth) {
 
 }  // namespace
 
-void RemoveTemporaries(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir))
-        if (IsTemporaryName(entry->d_name)) names.push_back(entry->d_name);
-    closedir(dir);
-    for (const std::string& name : names) {
+void RemoveTemporaries(int folderFd) {
+    for (const std::string& name : NamesIn(folderFd)) {
         struct stat info;
-        std::string path = folder + "/" + name;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+        if (IsTemporaryName(name) &&
+            fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            unlinkat(folderFd, name.c_str(), 0);
     }
 }
 
-void RemoveSite(const std::string& folder, bool temporaries) {
-    struct stat info;
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
-    if (temporaries) RemoveTemporaries(folder);
-    {
-        SiteFolder site;
-        std::string problem;
-        if (!site.Open(folder, false, problem) || !site.Finish(problem)) return;
-    }
-    unlink((folder + "/" + kRecordName).c_str());
-    rmdir(folder.c_str());
+void RemoveSite(int siteFd, const std::string& name, bool temporaries) {
+    SiteFolder site;
+    std::string problem;
+    if (!site.OpenAt(siteFd, name, FolderOpening::Existing, false, name, problem)) return;
+    if (temporaries) RemoveTemporaries(site.Fd());
+    if (!site.Finish(problem)) return;
+    unlinkat(site.Fd(), kRecordName, 0);
+    // The lock's file of an export of it that was killed.
+    unlinkat(site.Fd(), kLockName, 0);
+    unlinkat(siteFd, name.c_str(), AT_REMOVEDIR);
 }
 
-bool SwapIn(const std::string& fresh, const std::string& target, std::string& problem) {
+bool SwapIn(int siteFd, const std::string& site, const std::string& name, bool force,
+            std::string& problem) {
+    const std::string fresh = kNewPrefix + name, old = kOldPrefix + name;
+    const std::string shown = site + "/" + name;
     struct stat info;
-    if (lstat(target.c_str(), &info) != 0) {
-        if (rename(fresh.c_str(), target.c_str()) == 0) return true;
+    bool there = fstatat(siteFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (there && !S_ISDIR(info.st_mode)) {
+        // A link or a file in the site's place: replaced with --force, never followed.
+        if (!force) {
+            problem = FolderProblem(shown, S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR);
+            return false;
+        }
+        if (unlinkat(siteFd, name.c_str(), 0) != 0) {
+            problem = "cannot replace " + shown + ": " + std::strerror(errno);
+            return false;
+        }
+        there = false;
+    }
+    if (!there) {
+        if (renameat(siteFd, fresh.c_str(), siteFd, name.c_str()) == 0) return true;
         problem = "cannot put its site in place: " + std::string(std::strerror(errno));
         return false;
     }
-    if (!S_ISDIR(info.st_mode) || HoldsForeign(target)) {
-        problem = target + " holds what the export did not write";
-        return false;
+    {
+        SiteFolder target;
+        if (!target.OpenAt(siteFd, name, FolderOpening::Existing, false, shown, problem))
+            return false;
+        if (HoldsForeign(target)) {
+            problem = shown + " holds what the export did not write";
+            return false;
+        }
     }
-    if (renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        RemoveSite(fresh);
+    if (renameat2(siteFd, fresh.c_str(), siteFd, name.c_str(), RENAME_EXCHANGE) == 0) {
+        RemoveSite(siteFd, fresh);
         return true;
     }
     // A file system that cannot swap two names: the old one moved aside first.
-    std::string old =
-        target.substr(0, target.rfind('/') + 1) + kOldPrefix + target.substr(target.rfind('/') + 1);
-    if (rename(target.c_str(), old.c_str()) == 0 && rename(fresh.c_str(), target.c_str()) == 0) {
-        RemoveSite(old);
+    if (renameat(siteFd, name.c_str(), siteFd, old.c_str()) == 0 &&
+        renameat(siteFd, fresh.c_str(), siteFd, name.c_str()) == 0) {
+        RemoveSite(siteFd, old);
         return true;
     }
     problem = "cannot put its site in place: " + std::string(std::strerror(errno));
     return false;
 }
 
-void RemoveLeftovers(const std::string& site, const std::string& catalogue) {
-    if (DIR* dir = opendir(site.c_str())) {
-        std::vector<std::string> left;
-        while (dirent* entry = readdir(dir))
-            if (!std::strncmp(entry->d_name, kNewPrefix, std::strlen(kNewPrefix)) ||
-                !std::strncmp(entry->d_name, kOldPrefix, std::strlen(kOldPrefix)))
-                left.push_back(entry->d_name);
-        closedir(dir);
-        for (const std::string& name : left) RemoveSite(site + "/" + name, true);
+void RemoveLeftovers(int siteFd) {
+    for (const std::string& name : NamesIn(siteFd)) {
+        if (!StartsWith(name, kNewPrefix) && !StartsWith(name, kOldPrefix)) continue;
+        struct stat info;
+        if (fstatat(siteFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(info.st_mode))
+            unlinkat(siteFd, name.c_str(), 0);
+        else if (S_ISDIR(info.st_mode))
+            RemoveSite(siteFd, name, true);
     }
-    RemoveTemporaries(site);
-    RemoveTemporaries(catalogue);
+    RemoveTemporaries(siteFd);
+    int catalogue = OpenFolderAt(siteFd, kCatalogueFolder, FolderOpening::Existing);
+    if (catalogue >= 0) {
+        RemoveTemporaries(catalogue);
+        close(catalogue);
+    }
 }
 
-void ClearWork(const std::string& work) {
-    DIR* dir = opendir(work.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
+void ClearWork(int siteFd) {
+    int work = OpenFolderAt(siteFd, kWorkFolder, FolderOpening::Existing);
+    if (work < 0) {
+        // A link in the workers' place leads nowhere of ours: only it goes.
+        struct stat info;
+        if (fstatat(siteFd, kWorkFolder, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+            unlinkat(siteFd, kWorkFolder, 0);
+        return;
+    }
+    for (const std::string& name : NamesIn(work))
         for (const char* end : {".result", ".png", ".tmp"})
             if (name.size() > std::strlen(end) &&
                 name.compare(name.size() - std::strlen(end), std::strlen(end), end) == 0)
-                names.push_back(name);
-    }
-    closedir(dir);
-    for (const std::string& name : names) unlink((work + "/" + name).c_str());
-    rmdir(work.c_str());
+                unlinkat(work, name.c_str(), 0);
+    close(work);
+    unlinkat(siteFd, kWorkFolder, AT_REMOVEDIR);
 }
 
 uint64_t FolderBytes(const std::string& folder) { return BytesUnder(folder, 0); }

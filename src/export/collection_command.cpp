@@ -106,7 +106,9 @@ int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FIL
     CollectionResult result = ExportCollection(request, err);
     problem = result.problem;
     if (result.error == CollectionError::Shelf) return fail(kExportNoDiskExitStatus);
+    if (result.error == CollectionError::SiteIsShelf) return fail(kExportUsageExitStatus);
     if (result.error == CollectionError::Site) return fail(kExportCannotWriteExitStatus);
+    if (result.error == CollectionError::Busy) return fail(kExportBusyExitStatus);
     WriteSummary(result, err);
     return result.failed ? kExportMissingExitStatus : 0;
 }

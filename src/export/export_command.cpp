@@ -20,6 +20,7 @@ int ExitStatusOf(const DiskExportResult& result) {
     case DiskExportError::Disk: return kExportNoDiskExitStatus;
     case DiskExportError::Folder:
     case DiskExportError::Foreign: return kExportCannotWriteExitStatus;
+    case DiskExportError::Busy: return kExportBusyExitStatus;
     }
     return kExportCannotWriteExitStatus;
 }

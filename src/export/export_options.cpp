@@ -474,7 +474,10 @@ std::string ExportHelpText() {
            "export says once that search is off and the pages have no box.\n"
            "Running it again over FOLDER replaces what it wrote there before and\n"
            "nothing else; it refuses (exit 73) to replace a file it did not write, or\n"
-           "anything but a file, unless --force is given.\n"
+           "anything but a file, unless --force is given. One export at a time writes\n"
+           "FOLDER (or SITE): another one over it meanwhile exits 75 at once.\n"
+           "A collection writes only inside SITE, never through a link there, and\n"
+           "refuses before it writes anything where SITE holds what it did not write.\n"
            "\n"
            "DISK is as brevinor takes it: a folder, an archive or a FAT disk image;\n"
            "set.zip//DISK2 names one disk of several inside an archive or image.\n"
@@ -492,11 +495,12 @@ std::string ExportHelpText() {
            "  0   every page was exported\n"
            "  1   some targets got a page saying why they were not (listed); for a\n"
            "      collection, a disk failed (listed, and in SITE/skipped.html)\n"
-           "  2   a bad command line or code page\n"
+           "  2   a bad command line or code page; SITE being DIR itself\n"
            "  66  the DISK cannot be opened (for want of memory too), or DIR read\n"
            "  70  memory ran out once the disk was open\n"
            "  73  FOLDER not written, or holding what the export did not write under\n"
-           "      the site's names, without --force\n";
+           "      the site's names, without --force\n"
+           "  75  another export is writing FOLDER or SITE\n";
 }
 
 std::string ExportOptionsManual() {

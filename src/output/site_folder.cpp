@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "output/content_hash.h"
+#include "output/site_lock.h"
 #include "output/whole_file.h"
 
 namespace exporter {
@@ -62,11 +63,8 @@ int SiteFolder::Holder(const std::string& name, bool make, std::string& base) co
     size_t start = 0, slash;
     while ((slash = name.find('/', start)) != std::string::npos) {
         std::string part = name.substr(start, slash - start);
-        if (make && mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST) {
-            DoneWith(at);
-            return -1;
-        }
-        int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // A link in a folder's place is never followed, nor replaced.
+        int next = OpenFolderAt(at, part, make ? FolderOpening::Made : FolderOpening::Existing);
         int error = errno;
         DoneWith(at);
         errno = error;
@@ -104,18 +102,35 @@ bool SiteFolder::Open(const std::string& path, bool force, std::string& problem)
         problem = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
+    ReadRecord();
+    return true;
+}
+
+bool SiteFolder::OpenAt(int parentFd, const std::string& name, FolderOpening how, bool force,
+                        const std::string& shown, std::string& problem) {
+    path_ = shown;
+    force_ = force;
+    folder_ = OpenFolderAt(parentFd, name, how);
+    if (folder_ < 0) {
+        problem = FolderProblem(shown, errno);
+        return false;
+    }
+    ReadRecord();
+    return true;
+}
+
+void SiteFolder::ReadRecord() {
     std::string record;
     std::vector<RecordedFile> files;
     if (!ReadWholeFileAt(folder_, kRecordName, record, kMostRecordBytes) ||
         !ParseSiteRecord(record, files))
-        return true;
+        return;
     // A name may have more than one line (one kept while an export was cut
     // short): the file is the export's own if it is as any of them says.
     for (const RecordedFile& file : files)
         if (PlainName(file.name) && !last_.count(file.name) &&
             StillAsWritten(file.name, {file.size, file.hash}))
             last_[file.name] = {file.size, file.hash};
-    return true;
 }
 
 bool SiteFolder::StillAsWritten(const std::string& name, const Written& written) const {
@@ -150,9 +165,22 @@ bool SiteFolder::Foreign(const std::string& name) const {
     DoneWith(holder);
     if (found != 0) return error != ENOENT;
     if (!S_ISREG(info.st_mode)) return true;
-    if (name == kRecordName || now_.count(name)) return false;
+    if (name == kRecordName || name == kLockName || now_.count(name)) return false;
     auto last = last_.find(name);
     return last == last_.end() || !StillAsWritten(name, last->second);
+}
+
+std::string SiteFolder::ForeignAmong(const std::vector<std::string>& names) const {
+    // How many of the files it would replace a refusal names.
+    constexpr int kForeignNamesShown = 5;
+    std::string foreign;
+    int count = 0;
+    for (const std::string& name : names)
+        if (Foreign(name) && ++count <= kForeignNamesShown)
+            foreign += (foreign.empty() ? "" : ", ") + name;
+    if (count > kForeignNamesShown)
+        foreign += " and " + std::to_string(count - kForeignNamesShown) + " more";
+    return foreign;
 }
 
 int SiteFolder::WriteWhole(const std::string& name, const std::string& bytes, bool keep,

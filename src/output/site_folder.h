@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "output/site_record.h"
+#include "output/whole_file.h"
 
 namespace exporter {
 
@@ -31,12 +32,25 @@ public:
 
     // Makes the folder if it is missing, opens it and reads the record of the
     // last export into it. force: files the export did not write may be replaced.
+    // The path is the user's: a link to a folder is followed.
     bool Open(const std::string& path, bool force, std::string& problem);
+    // The same for the folder name of the folder open as parentFd (AT_FDCWD for
+    // ours), shown as shown, whose last part is never followed: a link or a file
+    // there is refused, or with how Replaced (--force) removed and a folder made
+    // in its place.
+    bool OpenAt(int parentFd, const std::string& name, FolderOpening how, bool force,
+                const std::string& shown, std::string& problem);
+    // The folder's descriptor, once open: for the caller's reads of it.
+    int Fd() const { return folder_; }
 
     // Whether the name holds something that the export did not write: anything
     // but a regular file whose size and hash the record holds (the record
-    // itself, a regular file, is the export's own). False where nothing is there.
+    // itself and the lock's file, regular files, are the export's own). False
+    // where nothing is there.
     bool Foreign(const std::string& name) const;
+    // Those of the names that hold what the export did not write, the first few
+    // of them named ("a, b and 3 more"): "" where there is none.
+    std::string ForeignAmong(const std::vector<std::string>& names) const;
     // Whether files the export did not write may be replaced (--force).
     bool Forced() const { return force_; }
 
@@ -56,6 +70,7 @@ private:
         uint64_t size;
         uint64_t hash;
     };
+    void ReadRecord();
     int Holder(const std::string& name, bool make, std::string& base) const;
     void DoneWith(int holder) const;
     bool StillAsWritten(const std::string& name, const Written& written) const;

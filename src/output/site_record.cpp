@@ -1,5 +1,7 @@
 #include "output/site_record.h"
 
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <set>
@@ -61,13 +63,15 @@ std::string SiteRecordText(const std::vector<RecordedFile>& files) {
     return text;
 }
 
-bool ReadSiteSummary(const std::string& folder, SiteSummary& summary) {
+bool ReadSiteSummaryAt(int folderFd, const std::string& name, SiteSummary& summary) {
     summary = SiteSummary();
     std::string bytes;
     std::vector<RecordedFile> files;
-    if (!ReadWholeFile(folder + "/" + kRecordName, bytes, kMostRecordBytes) ||
-        !ParseSiteRecord(bytes, files))
-        return false;
+    int folder = OpenFolderAt(folderFd, name, FolderOpening::Existing);
+    if (folder < 0) return false;
+    bool read = ReadWholeFileAt(folder, kRecordName, bytes, kMostRecordBytes);
+    close(folder);
+    if (!read || !ParseSiteRecord(bytes, files)) return false;
     summary.recordHash = RecordHash(bytes);
     std::set<std::string> pages;
     for (const RecordedFile& file : files)

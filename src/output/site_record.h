@@ -33,7 +33,8 @@ struct SiteSummary {
     uint64_t recordHash = 0;
     int menus = 0, texts = 0, pages = 0;
 };
-// False where the folder holds no record of an export.
-bool ReadSiteSummary(const std::string& folder, SiteSummary& summary);
+// Of the folder name in the folder open as folderFd, never through a link:
+// false where it is no folder or holds no record of an export.
+bool ReadSiteSummaryAt(int folderFd, const std::string& name, SiteSummary& summary);
 
 }  // namespace exporter

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace exporter {
 
@@ -89,6 +90,34 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     close(folderFd);
     errno = error;
     return written == 0;
+}
+
+int OpenFolderAt(int folderFd, const std::string& path, FolderOpening how) {
+    constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (how != FolderOpening::Existing && mkdirat(folderFd, path.c_str(), 0777) != 0 &&
+        errno != EEXIST)
+        return -1;
+    int fd = openat(folderFd, path.c_str(), kFolderFlags);
+    if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
+    // Which it is, a link or anything else (the kernel may say either for a link).
+    struct stat info;
+    if (fstatat(folderFd, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    bool link = S_ISLNK(info.st_mode);
+    if (how != FolderOpening::Replaced || S_ISDIR(info.st_mode)) {
+        errno = link ? ELOOP : ENOTDIR;
+        return -1;
+    }
+    if (unlinkat(folderFd, path.c_str(), 0) != 0 ||
+        (mkdirat(folderFd, path.c_str(), 0777) != 0 && errno != EEXIST))
+        return -1;
+    return openat(folderFd, path.c_str(), kFolderFlags);
+}
+
+std::string FolderProblem(const std::string& shown, int error) {
+    if (error == ELOOP)
+        return shown + " is a link, not a folder the export made (--force replaces it)";
+    if (error == ENOTDIR) return shown + " is not a folder the export made (--force replaces it)";
+    return "cannot open " + shown + ": " + std::strerror(error);
 }
 
 }  // namespace exporter

@@ -36,4 +36,17 @@ bool IsTemporaryName(const std::string& name);
 // The same for a path, in the folder that holds it.
 [[nodiscard]] bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
+// How a folder inside another is opened: as it is, made where missing, or
+// made in the place of anything else under its name (a link, a file: --force).
+enum class FolderOpening { Existing, Made, Replaced };
+
+// Opens the folder path of the folder open as folderFd (AT_FDCWD for ours), its
+// last part never through a link: a descriptor the caller closes, or -1 with
+// errno (ELOOP for a link there, ENOTDIR for anything else but a folder). With
+// Replaced, a link or a file there is removed, never what it leads to; a folder
+// is always kept.
+[[nodiscard]] int OpenFolderAt(int folderFd, const std::string& path, FolderOpening how);
+// The sentence for a folder OpenFolderAt could not open, shown as shown.
+std::string FolderProblem(const std::string& shown, int error);
+
 }  // namespace exporter

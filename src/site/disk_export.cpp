@@ -1,10 +1,12 @@
 #include "site/disk_export.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "output/site_folder.h"
+#include "output/site_lock.h"
 #include "pc/settings.h"
 #include "site/printer_pages.h"
 #include "site/search_index.h"
@@ -15,8 +17,6 @@ namespace exporter {
 
 namespace {
 
-// How many of the files it would replace a refusal names.
-constexpr int kForeignNamesShown = 5;
 // What the C library may keep of freed memory for the pages to come.
 constexpr int kKeptMemoryBytes = 32 << 20;
 
@@ -44,19 +44,6 @@ DiskExportResult Failed(DiskExportError error, const std::string& problem,
     return result;
 }
 
-// The names of the site's files that hold what the export did not write, a few
-// of them named: "" where there is none.
-std::string ForeignNames(const SiteFolder& output, const std::vector<std::string>& names) {
-    std::string foreign;
-    int count = 0;
-    for (const std::string& name : names)
-        if (output.Foreign(name) && ++count <= kForeignNamesShown)
-            foreign += (foreign.empty() ? "" : ", ") + name;
-    if (count > kForeignNamesShown)
-        foreign += " and " + std::to_string(count - kForeignNamesShown) + " more";
-    return foreign;
-}
-
 }  // namespace
 
 DiskExportResult ExportDisk(const DiskExportRequest& request) {
@@ -72,13 +59,21 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     if (!pc::OpenDisk(request.disk, site.settings, problem, &why))
         return Failed(DiskExportError::Disk, problem, why);
     SiteFolder output;
-    if (!output.Open(request.folder, request.force, problem))
-        return Failed(DiskExportError::Folder, problem);
+    bool opened = request.ownFolder ? output.OpenAt(AT_FDCWD, request.folder, FolderOpening::Made,
+                                                    request.force, request.folder, problem)
+                                    : output.Open(request.folder, request.force, problem);
+    if (!opened) return Failed(DiskExportError::Folder, problem);
+    // One export at a time writes the folder: a second one over it is refused.
+    SiteLock lock;
+    bool busy = false;
+    if (!request.ownFolder && !lock.Take(output.Fd(), request.folder, problem, busy))
+        return Failed(busy ? DiskExportError::Busy : DiskExportError::Folder, problem);
     // The search, where there is a pagefind to index the pages with. A disk
     // of a collection is searched by the collection's one index, in the folder
     // above its own: its pages get the box, the collection the index.
     DiskExportResult result;
-    std::string pagefind = request.inCollection ? "" : FindPagefind(request.pagefind, result.searchOff);
+    std::string pagefind =
+        request.inCollection ? "" : FindPagefind(request.pagefind, result.searchOff);
     site.search = request.inCollection || !pagefind.empty();
     site.searchScript = kSearchScript;
     site.searchBundle = std::string(request.inCollection ? "../" : "") + kSearchFolder + "/";
@@ -94,11 +89,11 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     if (site.search) names.push_back(kSearchScript);
     for (const Page& page : site.pages) names.push_back(page.fileName);
     if (!request.force) {
-        std::string foreign = ForeignNames(output, names);
+        std::string foreign = output.ForeignAmong(names);
         if (!foreign.empty())
-            return Failed(DiskExportError::Foreign, request.folder +
-                                                        " holds what the export did not write: " +
-                                                        foreign + " (--force replaces them)");
+            return Failed(DiskExportError::Foreign,
+                          request.folder + " holds what the export did not write: " + foreign +
+                              " (--force replaces them)");
     }
     bool written =
         output.Write(kStyleSheet,
@@ -107,8 +102,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
         (!site.search || output.Write(kSearchScript, SearchScript(), problem));
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index) {
-        written = output.Write(site.pages[index].fileName,
-                               MakePage(site, static_cast<int>(index)), problem);
+        written = output.Write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)),
+                               problem);
         if (written) ++result.pagesWritten;
     }
     if (!written) return Failed(DiskExportError::Folder, problem);

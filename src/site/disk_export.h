@@ -19,6 +19,8 @@ struct DiskExportRequest {
     int codePage = 0;    // the disk's code page; 0 for the settings'
     bool force = false;  // replace what the folder holds that the export did not write
     bool inCollection = false;  // the pages search the index of the folder above
+    bool ownFolder = false;     // folder is a collection's fresh site, under its lock: made
+                                // here, never through a link, and no lock of its own
     std::string pagefind;       // the pagefind program named; "" to look for one
 };
 
@@ -30,6 +32,7 @@ enum class DiskExportError {
     Disk,      // the disk does not open (diskError says why)
     Folder,    // the site's folder, or a file in it, cannot be written
     Foreign,   // the folder holds what the export did not write, without force
+    Busy,      // another export holds the folder's lock
 };
 
 struct DiskExportResult {

@@ -1,6 +1,7 @@
 // The records the export keeps in a site's folder (.brevinor-export) and a
 // collection's (.brevinor-collection) as their readers take them, odd lines and
 // tampered files included: both are files a user can write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -74,7 +75,7 @@ TEST(SiteRecord, TheSummaryCountsEachPageOnce) {
                          "1 1 pagefind/fragment/x.html\n";
     site.Write(".brevinor-export", record);
     SiteSummary summary;
-    ASSERT_TRUE(ReadSiteSummary(site.Path(), summary));
+    ASSERT_TRUE(ReadSiteSummaryAt(AT_FDCWD, site.Path(), summary));
     EXPECT_EQ(summary.pages, 4);
     EXPECT_EQ(summary.menus, 1);
     EXPECT_EQ(summary.texts, 2);
@@ -84,15 +85,20 @@ TEST(SiteRecord, TheSummaryCountsEachPageOnce) {
 TEST(SiteRecord, NoSummaryWithoutARecordOfItsOwn) {
     DiskFolder site, elsewhere;
     SiteSummary summary;
-    EXPECT_FALSE(ReadSiteSummary(site.Path(), summary));
+    EXPECT_FALSE(ReadSiteSummaryAt(AT_FDCWD, site.Path(), summary));
     // A record that is a link is not followed.
     elsewhere.Write("record", kHeading + "1 1 index.html\n");
     ASSERT_EQ(symlink(elsewhere.PathOf("record").c_str(), site.PathOf(".brevinor-export").c_str()),
               0);
-    EXPECT_FALSE(ReadSiteSummary(site.Path(), summary));
+    EXPECT_FALSE(ReadSiteSummaryAt(AT_FDCWD, site.Path(), summary));
     site.Remove(".brevinor-export");
     site.Write(".brevinor-export", "some other file\n1 1 index.html\n");
-    EXPECT_FALSE(ReadSiteSummary(site.Path(), summary));
+    EXPECT_FALSE(ReadSiteSummaryAt(AT_FDCWD, site.Path(), summary));
+    // Nor is a site's folder that is a link to one with a record.
+    elsewhere.Write("site/.brevinor-export", kHeading + "1 1 index.html\n");
+    ASSERT_TRUE(ReadSiteSummaryAt(AT_FDCWD, elsewhere.PathOf("site"), summary));
+    ASSERT_EQ(symlink(elsewhere.PathOf("site").c_str(), site.PathOf("linked").c_str()), 0);
+    EXPECT_FALSE(ReadSiteSummaryAt(AT_FDCWD, site.PathOf("linked"), summary));
 }
 
 // A tampered record names files outside the folder, with their true sizes
@@ -137,6 +143,14 @@ TEST(CollectionRecord, TakesDisksWhoseNamesAreSiteFolders) {
          kCollectionHeading + rest.substr(1) + ".hidden" + rest + "a/b" + rest + "../up" + rest +
              "ok" + rest,
          {"ok"}},
+        {"the collection's own names are no disk's",
+         kCollectionHeading + "catalogue" + rest + "index.html" + rest + "skipped.html" + rest +
+             "pagefind" + rest + "catalogue-0123abcd" + rest,
+         {"catalogue-0123abcd"}},
+        {"names the collection gives no disk",
+         kCollectionHeading + "Upper" + rest + "a b" + rest + "caf\xc3\xa9" + rest + "a\\b" + rest +
+             "ok.zip-disk_1" + rest,
+         {"ok.zip-disk_1"}},
         {"a line of eight fields", kCollectionHeading + "one\t1\t2\t3\t4\t5\t6\tfrom\n", {}},
         {"a line of ten fields",
          kCollectionHeading + "one" + rest.substr(0, rest.size() - 1) + "\textra\n",

@@ -6,7 +6,10 @@ come out the same once made safe): the catalogue's disks and their order, the
 skipped and failed page, the exit status; a second run after one disk changes,
 one goes and one comes; GNU parallel's site equals -j's, file for file; a run
 killed part way leaves every disk's site whole; a terminal sees the progress
-bar, a pipe the summary alone.
+bar, a pipe the summary alone. The collection writes only inside SITE and only
+what it owns: never through a link planted in SITE, never over a user's file
+(refused before anything is written), never into DIR itself, never acting on
+a tampered record; a second run over one SITE is refused while the first runs.
 
     test_collection.py BREVINOR_EXPORT
 """
@@ -679,6 +682,285 @@ class CommandLine(unittest.TestCase):
             # Now the export's own, it is replaced without --force.
             again = run("--collection", top, "-o", site)
             self.assertEqual(again.returncode, 0, again.stderr)
+
+
+def snapshot(folder):
+    """Every name under the folder, links not followed: a file's bytes, a
+    link's target, a folder as itself."""
+    found = {}
+    for root, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(root, name)
+            key = os.path.relpath(path, folder)
+            if os.path.islink(path):
+                found[key] = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                found[key] = ("folder",)
+            else:
+                with open(path, "rb") as f:
+                    found[key] = ("file", f.read())
+    return found
+
+
+def write_pagefind(path):
+    """A stand-in for the pagefind program: a bundle of two files in its
+    --output-path; where PAGEFIND_HOLD names a file, it first says it has
+    started (that name + ".started") and waits for the file (a minute at most)."""
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n"
+                "out=\n"
+                "while [ $# -gt 0 ]; do [ \"$1\" = --output-path ] && out=$2; shift; done\n"
+                "if [ -n \"$PAGEFIND_HOLD\" ]; then\n"
+                "  : > \"$PAGEFIND_HOLD.started\"; i=0\n"
+                "  while [ ! -e \"$PAGEFIND_HOLD\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                "fi\n"
+                "mkdir -p \"$out\"\n"
+                "echo 'export const search = 1;' > \"$out/pagefind.js\"\n"
+                "echo '{}' > \"$out/pagefind-entry.json\"\n")
+    os.chmod(path, 0o755)
+
+
+def wait_for(path, child, seconds=60):
+    """Waits until the path exists, failing where the child ends first or the
+    time runs out."""
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(path):
+        if child.poll() is not None or time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+class OnlyInsideSite(unittest.TestCase):
+    """A shelf of two disks, and a victim outside SITE: an exported site of
+    another disk (whose record a followed link would let the collection act on)
+    with files of every kind the collection clears from its work folder."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="brevinor-inside-")
+        self.top = os.path.join(self.work, "shelf")
+        for name in ("one", "two"):
+            write_disk(os.path.join(self.top, name), "Disk " + name, ["words of " + name])
+        write_disk(os.path.join(self.work, "other"), "Another disk", ["other words"])
+        self.victim = os.path.join(self.work, "victim")
+        self.victim_file = os.path.join(self.work, "victim.html")
+        self.make_victims()
+        self.pagefind = os.path.join(self.work, "pagefind")
+        write_pagefind(self.pagefind)
+        self.site = os.path.join(self.work, "site")
+
+    def make_victims(self):
+        shutil.rmtree(self.victim, ignore_errors=True)
+        self.assertEqual(run(os.path.join(self.work, "other"), "-o", self.victim).returncode, 0)
+        for name in ("a.png", "b.tmp", "c.result", "keep.txt"):
+            with open(os.path.join(self.victim, name), "w") as f:
+                f.write("the user's own " + name)
+        with open(self.victim_file, "w") as f:
+            f.write("the user's own page")
+        self.untouched = snapshot(self.work)
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def collection(self, *more):
+        return run("--collection", self.top, "-o", self.site, "--pagefind", self.pagefind, *more)
+
+    def assertVictimsUntouched(self):
+        now = snapshot(self.work)
+        for path, what in self.untouched.items():
+            if path.startswith("victim"):
+                self.assertEqual(now.get(path), what, path)
+        self.assertEqual(sorted(p for p in now if p.startswith("victim")),
+                         sorted(p for p in self.untouched if p.startswith("victim")))
+
+    def test_a_link_in_site_is_never_written_through(self):
+        # The name planted as a link, to the victim folder or file; the status
+        # without --force and the words it says (None: the run goes on, and the
+        # link, a name of the collection's own, is taken away or replaced).
+        refused = rb"is a link, not a folder the export made \(--force replaces it\)"
+        foreign = rb" holds what the export did not write: %s \(--force replaces them\)"
+        cases = [
+            (".brevinor-work", "folder", 0, None),
+            (".brevinor-new-one", "folder", 0, None),
+            (".brevinor-old-one", "folder", 0, None),
+            (".brevinor-collection", "file", 0, None),
+            (".brevinor-lock", "file", 0, None),
+            ("catalogue", "folder", 73, b"/catalogue " + refused),
+            ("one", "folder", 73, b"/one " + refused),
+            ("pagefind", "folder", 73, b"/pagefind is a link: the index is written into a "
+             b"folder of its own alone"),
+            ("index.html", "file", 73, foreign % b"index.html"),
+            ("skipped.html", "file", 73, foreign % b"skipped.html"),
+            (".brevinor-export", "file", 73, foreign % rb"\.brevinor-export"),
+        ]
+        for name, kind, status, said in cases:
+            for force in (False, True):
+                with self.subTest(name=name, force=force):
+                    self.make_victims()
+                    shutil.rmtree(self.site, ignore_errors=True)
+                    os.makedirs(self.site)
+                    link = os.path.join(self.site, name)
+                    os.symlink(self.victim if kind == "folder" else self.victim_file, link)
+                    result = self.collection(*(["--force"] if force else []))
+                    self.assertVictimsUntouched()
+                    # The index's folder is never replaced, as for a single disk.
+                    if status and (not force or name == "pagefind"):
+                        self.assertEqual(result.returncode, status, result.stderr)
+                        self.assertRegex(result.stderr, re.escape(self.site.encode()) + said)
+                        # Refused before anything is written: SITE is as it was.
+                        self.assertEqual(snapshot(self.site), {name: ("link", os.readlink(link))})
+                        continue
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertFalse(os.path.islink(link), "the link is still there")
+                    self.assertTrue(os.path.isdir(os.path.join(self.site, "one")))
+                    titles = [c["title"] for c in Catalogue(os.path.join(self.site, "index.html")).cards]
+                    self.assertEqual(titles, ["Disk one", "Disk two"])
+                    self.assertTrue(os.path.isfile(os.path.join(self.site, "pagefind", "pagefind.js")))
+                    # And the next run over the mended site is at ease.
+                    again = self.collection()
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    self.assertIn(b"(0 exported, 2 unchanged)", again.stderr)
+                    self.assertVictimsUntouched()
+
+    def test_what_site_holds_of_the_users_is_refused_before_anything_is_written(self):
+        # A user's file (or a file in a folder's place) under a name the
+        # collection writes: refused with 73 and SITE left file for file.
+        held = "%s holds what the export did not write: %s (--force replaces them)"
+        no_folder = "%s is not a folder the export made (--force replaces it)"
+        cases = [
+            ("index.html", b"a page of my own", held % ("", "index.html")),
+            ("skipped.html", b"my own list", held % ("", "skipped.html")),
+            ("catalogue/catalogue.css", b"body { }", held % ("/catalogue", "catalogue.css")),
+            ("catalogue/one.png", b"my own picture", held % ("/catalogue", "one.png")),
+            ("one", b"a file where the disk's site goes", no_folder % "/one"),
+            ("catalogue", b"a file where the catalogue's folder goes", no_folder % "/catalogue"),
+        ]
+        for name, mine, said in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.site, ignore_errors=True)
+                os.makedirs(os.path.dirname(os.path.join(self.site, name)), exist_ok=True)
+                with open(os.path.join(self.site, name), "wb") as f:
+                    f.write(mine)
+                with open(os.path.join(self.site, "notes.txt"), "w") as f:
+                    f.write("mine too")
+                before = snapshot(self.site)
+                result = self.collection()
+                self.assertEqual(result.returncode, 73, result.stderr)
+                self.assertEqual(result.stderr.decode(), "brevinor-export: " + self.site + said + "\n")
+                self.assertEqual(snapshot(self.site), before)
+                forced = self.collection("--force")
+                self.assertEqual(forced.returncode, 0, forced.stderr)
+                self.assertTrue(os.path.isfile(os.path.join(self.site, "one", "index.html")))
+                with open(os.path.join(self.site, "notes.txt")) as f:
+                    self.assertEqual(f.read(), "mine too")
+
+    def test_a_tampered_record_acts_on_no_name_but_a_disks(self):
+        first = self.collection()
+        self.assertEqual(first.returncode, 0, first.stderr)
+        record = os.path.join(self.site, ".brevinor-collection")
+        with open(record) as f:
+            line = f.read().splitlines()[1]
+        rest = line[line.index("\t"):]
+        kept = snapshot(self.site)
+        # Names of the collection's own, and names it gives no disk: each "a
+        # disk that is gone" were it taken for one.
+        os.makedirs(os.path.join(self.site, "Upper"))
+        with open(os.path.join(self.site, "Upper", "page.html"), "w") as f:
+            f.write("mine")
+        with open(record, "a") as f:
+            for name in ("catalogue", "pagefind", "index.html", "skipped.html", "Upper", "..",
+                         ".brevinor-work"):
+                f.write(name + rest + "\n")
+        shutil.copytree(self.site, os.path.join(self.work, "copy"), symlinks=True)
+        again = self.collection()
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertIn(b"(0 exported, 2 unchanged)", again.stderr)
+        now = snapshot(self.site)
+        for path, what in kept.items():
+            if not path.startswith(".brevinor-collection"):
+                self.assertEqual(now.get(path), what, path)
+        self.assertTrue(os.path.isfile(os.path.join(self.site, "Upper", "page.html")))
+        # The record written again knows the disks alone.
+        with open(record) as f:
+            self.assertEqual([l.split("\t")[0] for l in f.read().splitlines()[1:]], ["one", "two"])
+
+    def test_site_may_not_be_dir_itself(self):
+        before = snapshot(self.top)
+        linked = os.path.join(self.work, "to-shelf")
+        os.symlink(self.top, linked)
+        for site in (self.top, self.top + "/", linked):
+            with self.subTest(site):
+                result = run("--collection", self.top, "-o", site)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(b"is the collection's own folder", result.stderr)
+                self.assertEqual(snapshot(self.top), before)
+        # A site in a folder inside DIR is no entry of it, and one beside it is fine.
+        beside = run("--collection", os.path.join(self.top, "one", ".."), "-o",
+                     os.path.join(self.work, "beside"))
+        self.assertEqual(beside.returncode, 0, beside.stderr)
+
+
+class OneRunAtATime(unittest.TestCase):
+    def test_a_second_run_over_site_is_refused_while_the_first_runs(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            for number in range(40):
+                write_disk(os.path.join(top, "disk%02d" % number), "Disk %02d" % number, ["w"])
+            pagefind = os.path.join(work, "pagefind")
+            write_pagefind(pagefind)
+            site = os.path.join(work, "site")
+            hold = os.path.join(work, "hold")
+            environment = dict(ENVIRONMENT, PAGEFIND_HOLD=hold)
+            # The first run holds at its end, in pagefind, until the second has
+            # been refused; the second runs where the first has its workers.
+            first = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "-j", "1",
+                                      "--pagefind", pagefind], env=environment,
+                                     stderr=subprocess.PIPE)
+            try:
+                self.assertTrue(wait_for(os.path.join(site, ".brevinor-work"), first))
+                second = run("--collection", top, "-o", site, "-j", "2")
+                self.assertEqual(second.returncode, 75, second.stderr)
+                self.assertEqual(second.stderr.decode(),
+                                 "brevinor-export: %s is being written by another brevinor-export "
+                                 "(process %d); this run leaves it to that one\n" % (site, first.pid))
+                self.assertTrue(wait_for(hold + ".started", first))
+                # A disk exported alone into the site's folder waits its turn as well.
+                alone = run(os.path.join(top, "disk00"), "-o", site, "--in-collection")
+                self.assertEqual(alone.returncode, 75, alone.stderr)
+                self.assertIn(b"is being written by another brevinor-export", alone.stderr)
+                self.assertIsNone(first.poll())
+            finally:
+                open(hold, "w").close()
+                _, said = first.communicate(timeout=120)
+            self.assertEqual(first.returncode, 0, said)
+            self.assertIn(b"40 disks (40 exported, 0 unchanged)", said)
+            titles = [c["title"] for c in Catalogue(os.path.join(site, "index.html")).cards]
+            self.assertEqual(titles, ["Disk %02d" % number for number in range(40)])
+            self.assertFalse(os.path.exists(os.path.join(site, ".brevinor-lock")))
+
+    def test_a_killed_run_leaves_no_lock_that_blocks(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            for number in range(3):
+                write_disk(os.path.join(top, "disk%d" % number), "Disk %d" % number, ["w"])
+            pagefind = os.path.join(work, "pagefind")
+            write_pagefind(pagefind)
+            for site, command in ((os.path.join(work, "site"), ["--collection", top]),
+                                  (os.path.join(work, "folder"), [os.path.join(top, "disk0")])):
+                hold = site + ".hold"
+                with self.subTest(command[0]):
+                    child = subprocess.Popen([EXPORT, *command, "-o", site, "--pagefind", pagefind],
+                                             env=dict(ENVIRONMENT, PAGEFIND_HOLD=hold),
+                                             stderr=subprocess.DEVNULL, start_new_session=True)
+                    try:
+                        self.assertTrue(wait_for(hold + ".started", child))
+                    finally:
+                        os.killpg(child.pid, signal.SIGKILL)
+                        child.wait(timeout=30)
+                    self.assertTrue(os.path.exists(os.path.join(site, ".brevinor-lock")))
+                    after = run(*command, "-o", site)
+                    self.assertEqual(after.returncode, 0, after.stderr)
+                    self.assertFalse(os.path.exists(os.path.join(site, ".brevinor-lock")))
 
 
 if __name__ == "__main__":
