@@ -95,8 +95,8 @@ void PlanJobs(Run& run) {
         auto last = run.record.find(entry.name);
         struct stat info;
         bool picture = lstat((run.catalogue + "/" + entry.name + ".png").c_str(), &info) == 0;
-        if (last != run.record.end() && haveSite && picture && last->second.readHash == hash &&
-            last->second.writtenHash == site.recordHash) {
+        if (last != run.record.end() && haveSite && picture && last->second.problemsKnown &&
+            last->second.readHash == hash && last->second.writtenHash == site.recordHash) {
             run.now[entry.name] = last->second;
             run.now[entry.name].disk.from = entry.from;
             continue;
@@ -158,6 +158,7 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
     state.disk.menus = site.menus;
     state.disk.texts = site.texts;
     state.disk.pages = site.pages;
+    state.disk.problems = end.problems;
     if (exporting) {
         run.pagesWritten += state.disk.pages;
         ++run.exported;
@@ -225,7 +226,7 @@ bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks
     SiteFolder root;
     if (!root.Open(run.request.site, run.request.force, problem) ||
         !root.Write("index.html", CataloguePage(disks, result.skipped, result.failed), problem) ||
-        !root.Write("skipped.html", SkippedPage(run.others), problem))
+        !root.Write("skipped.html", SkippedPage(run.others, disks), problem))
         return false;
     if (!pagefind.empty()) {
         SearchIndex index = WriteSearchIndex(root, run.request.site, pagefind, problem);
@@ -280,7 +281,11 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     if (!written) return Failed(CollectionError::Site, problem);
     result.disks = disks.size();
     result.exported = run.exported;
-    for (const CatalogueDisk& disk : disks) result.pages += disk.pages;
+    for (const CatalogueDisk& disk : disks) {
+        result.pages += disk.pages;
+        if (!disk.problems.empty()) result.troubles.push_back(disk);
+    }
+    result.troubled = result.troubles.size();
     result.siteBytes = FolderBytes(request.site);
     return result;
 }

@@ -32,9 +32,11 @@ struct CollectionResult {
     CollectionError error = CollectionError::None;
     std::string problem;  // the sentence for an error
     size_t disks = 0, exported = 0, skipped = 0, failed = 0;
+    size_t troubled = 0;  // the disks exported with problems (in troubles)
     int pages = 0;
     uint64_t siteBytes = 0;
     std::vector<CatalogueOther> failures;  // the disks that failed, each with why
+    std::vector<CatalogueDisk> troubles;   // the disks exported with problems, each with them
     std::string searchOff;                 // why the site has no index, where it has none
 };
 

@@ -27,19 +27,25 @@ void WriteSummary(const CollectionResult& result, std::FILE* err) {
                    std::to_string(result.exported) + " exported, " +
                    std::to_string(result.disks - result.exported) + " unchanged), " +
                    std::to_string(result.pages) + " pages, " + std::to_string(result.skipped) +
-                   " skipped, " + std::to_string(result.failed) + " failed, site " +
+                   " skipped, " + std::to_string(result.failed) + " failed, " +
+                   std::to_string(result.troubled) + " with problems, site " +
                    SizeText(result.siteBytes) +
                    // The one line says that search is off too, and why.
                    (result.searchOff.empty()
                         ? ""
                         : "; search is off: " + pc::Printable(result.searchOff, false)) +
                    "\n");
-    // On a terminal the failures follow, each with its reason; elsewhere the
-    // one line alone (skipped.html lists them).
+    // On a terminal the failures follow, each with its reason, then each
+    // problem of a disk exported with problems; elsewhere the one line alone
+    // (skipped.html lists them).
     if (!isatty(fileno(err))) return;
     for (const CatalogueOther& failure : result.failures)
         Write(err, "brevinor-export: " + pc::Printable(failure.from, false) + ": " +
                        pc::Printable(failure.reason, false) + "\n");
+    for (const CatalogueDisk& disk : result.troubles)
+        for (const std::string& problem : disk.problems)
+            Write(err, "brevinor-export: " + pc::Printable(disk.from, false) + ": " +
+                           pc::Printable(problem, false) + "\n");
 }
 
 }  // namespace
@@ -79,7 +85,7 @@ int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FIL
     if (result.error == CollectionError::Shelf) return fail(kExportNoDiskExitStatus);
     if (result.error == CollectionError::Site) return fail(kExportCannotWriteExitStatus);
     WriteSummary(result, err);
-    return result.failed ? kExportMissingExitStatus : 0;
+    return result.failed || result.troubled ? kExportMissingExitStatus : 0;
 }
 
 }  // namespace exporter

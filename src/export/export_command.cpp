@@ -12,10 +12,12 @@ void Write(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-// The exit status of an export: its error's, else whether every target opened.
+// The exit status of an export: its error's, else whether every target opened
+// and every text is shown whole.
 int ExitStatusOf(const DiskExportResult& result) {
     switch (result.error) {
-    case DiskExportError::None: return result.failures.empty() ? 0 : kExportMissingExitStatus;
+    case DiskExportError::None:
+        return result.failures.empty() && result.cutTexts.empty() ? 0 : kExportMissingExitStatus;
     case DiskExportError::CodePage: return kExportUsageExitStatus;
     case DiskExportError::Disk: return kExportNoDiskExitStatus;
     case DiskExportError::Folder:
@@ -40,6 +42,8 @@ int RunDiskCommand(const ExportCommandLine& line, std::FILE* err) {
         Write(err, "brevinor-export: search is off: " + result.searchOff + "\n");
     for (const TargetFailure& failure : result.failures)
         Write(err, "brevinor-export: " + failure.target + ": " + failure.reason + "\n");
+    for (const TargetFailure& cut : result.cutTexts)
+        Write(err, "brevinor-export: " + cut.target + ": " + cut.reason + "\n");
     return ExitStatusOf(result);
 }
 

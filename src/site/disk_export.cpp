@@ -78,7 +78,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     // of a collection is searched by the collection's one index, in the folder
     // above its own: its pages get the box, the collection the index.
     DiskExportResult result;
-    std::string pagefind = request.inCollection ? "" : FindPagefind(request.pagefind, result.searchOff);
+    std::string pagefind =
+        request.inCollection ? "" : FindPagefind(request.pagefind, result.searchOff);
     site.search = request.inCollection || !pagefind.empty();
     site.searchScript = kSearchScript;
     site.searchBundle = std::string(request.inCollection ? "../" : "") + kSearchFolder + "/";
@@ -96,9 +97,9 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     if (!request.force) {
         std::string foreign = ForeignNames(output, names);
         if (!foreign.empty())
-            return Failed(DiskExportError::Foreign, request.folder +
-                                                        " holds what the export did not write: " +
-                                                        foreign + " (--force replaces them)");
+            return Failed(DiskExportError::Foreign,
+                          request.folder + " holds what the export did not write: " + foreign +
+                              " (--force replaces them)");
     }
     bool written =
         output.Write(kStyleSheet,
@@ -107,8 +108,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
         (!site.search || output.Write(kSearchScript, SearchScript(), problem));
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index) {
-        written = output.Write(site.pages[index].fileName,
-                               MakePage(site, static_cast<int>(index)), problem);
+        written = output.Write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)),
+                               problem);
         if (written) ++result.pagesWritten;
     }
     if (!written) return Failed(DiskExportError::Folder, problem);
@@ -120,6 +121,7 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     if (!output.Finish(problem)) return Failed(DiskExportError::Folder, problem);
     result.searchOff = pc::Printable(result.searchOff, false);
     result.failures = std::move(site.failures);
+    result.cutTexts = std::move(site.cutTexts);
     return result;
 }
 

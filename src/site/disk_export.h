@@ -38,6 +38,7 @@ struct DiskExportResult {
     std::string problem;  // the sentence for an error, printable
     int pagesWritten = 0;
     std::vector<TargetFailure> failures;  // the targets whose pages say why they are not
+    std::vector<TargetFailure> cutTexts;  // the texts shown cut, as the viewer's store cuts them
     std::string searchOff;                // why the site has no index, where it has none
 };
 
