@@ -251,7 +251,7 @@ class Collection(unittest.TestCase):
         # on the page of the skipped and failed entries).
         lines = self.first.stderr.decode().splitlines()
         self.assertRegex(lines[0], r"^brevinor-export: %d disks \(%d exported, 0 unchanged\), \d+ "
-                         r"pages, %d skipped, 1 failed, site [\d.]+ [kMG]B(; search is off: .*)?$"
+                         r"pages, %d skipped, 1 failed, 1 with problems, site [\d.]+ [kMG]B(; search is off: .*)?$"
                          % (len(self.disks), len(self.disks), len(self.skipped)))
         self.assertEqual(lines[1:], [])
         self.assertNotIn(b"\r", self.first.stderr)
@@ -339,6 +339,67 @@ class Again(unittest.TestCase):
             self.assertEqual(tree(site), tree(fresh))
 
 
+class Problems(unittest.TestCase):
+    """A disk whose site is whole but for targets that do not open, or a text the
+    viewer's store cuts, is exported with problems: its card and site are there,
+    the summary counts it, skipped.html lists it with its targets, the exit is 1;
+    and a run that finds it unchanged still does, from the record."""
+
+    def shelf(self, top):
+        write_disk(os.path.join(top, "good"), "Good disk", ["words"])
+        write_disk(os.path.join(top, "missing"), "Missing text", ["one", "two"])
+        os.remove(os.path.join(top, "missing", "!text2.txt"))
+        write_disk(os.path.join(top, "long"), "Long text", ["short"])
+        write_dos(os.path.join(top, "long", "!text1.txt"), ["fifty characters of words, and a few more after them"] * 500)
+
+    def assert_problems(self, ran, site, exported):
+        self.assertEqual(ran.returncode, 1, ran.stderr)
+        self.assertRegex(ran.stderr.decode(), r"^brevinor-export: 3 disks \(%d exported, %d unchanged\), "
+                         r"\d+ pages, 0 skipped, 0 failed, 2 with problems, site " % (exported, 3 - exported))
+        titles = [card["title"] for card in Catalogue(os.path.join(site, "index.html")).cards]
+        self.assertEqual(titles, ["Good disk", "Long text", "Missing text"])
+        for name in ("good", "long", "missing"):
+            self.assertTrue(os.path.isfile(os.path.join(site, name, "index.html")), name)
+        with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
+            self.assertIn("0 entries skipped, 0 failed and 2 exported with problems", f.read())
+        page = os.path.join(site, "skipped.html")
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        section = text[text.index("<h2>Exported with problems</h2>"):text.index("<h2>Skipped")]
+        self.assertNotIn("good", section)
+        self.assertRegex(section, r"<strong>long</strong>: 1 problem .*\n<ul>\n<li>!text1\.txt "
+                         r"\(brevinor\.mnu entry 1\): cut: the viewer's store holds")
+        self.assertRegex(section, r"<strong>missing</strong>: 1 problem .*\n<ul>\n<li>!text2\.txt "
+                         r"\(brevinor\.mnu entry 2\): Runtime error 002")
+        self.assertNotIn(b"Error:", subprocess.run(["tidy", "-q", "-e", page], capture_output=True,
+                                                   timeout=60).stderr)
+
+    def test_a_disk_with_problems_is_counted_and_listed_again_and_again(self):
+        with tempfile.TemporaryDirectory() as work:
+            top, site = os.path.join(work, "shelf"), os.path.join(work, "site")
+            self.shelf(top)
+            self.assert_problems(run("--collection", top, "-o", site), site, 3)
+            self.assert_problems(run("--collection", top, "-o", site), site, 0)
+            # A record of the kind before problems were kept is read: its disks
+            # are exported again to learn theirs, and none is taken for gone.
+            record = os.path.join(site, ".brevinor-collection")
+            with open(record) as f:
+                lines = f.read().splitlines()
+            self.assertEqual(lines[0], "brevinor-collection record 2")
+            with open(record, "w") as f:
+                f.write("\n".join(["brevinor-collection record 1"] +
+                                  [line for line in lines[1:] if not line.startswith("problem\t")]) + "\n")
+            self.assert_problems(run("--collection", top, "-o", site), site, 3)
+            self.assert_problems(run("--collection", top, "-o", site), site, 0)
+            # Mended, the disk is counted no more.
+            write_dos(os.path.join(top, "missing", "!text2.txt"), ["two"])
+            write_dos(os.path.join(top, "long", "!text1.txt"), ["short"])
+            mended = run("--collection", top, "-o", site)
+            self.assertEqual(mended.returncode, 0, mended.stderr)
+            self.assertIn(b"(2 exported, 1 unchanged), ", mended.stderr)
+            self.assertIn(b" 0 failed, 0 with problems, site ", mended.stderr)
+
+
 class Parallel(unittest.TestCase):
     def test_gnu_parallel_gives_the_site_of_j(self):
         with tempfile.TemporaryDirectory() as work:
@@ -390,7 +451,7 @@ class Progress(unittest.TestCase):
             piped = run("--collection", top, "-o", os.path.join(work, "b"), "-j", "2")
             self.assertEqual(piped.returncode, 0)
             self.assertRegex(piped.stderr.decode(), r"^brevinor-export: 6 disks \(6 exported, "
-                             r"0 unchanged\), \d+ pages, 0 skipped, 0 failed, site [\d.]+ kB(; search is off: [^\n]*)?\n$")
+                             r"0 unchanged\), \d+ pages, 0 skipped, 0 failed, 0 with problems, site [\d.]+ kB(; search is off: [^\n]*)?\n$")
 
 
 class SiteInside(unittest.TestCase):

@@ -820,6 +820,48 @@ class Bounds(unittest.TestCase):
         self.assertLess(many, few + 12 * 1024, (few, many))
 
 
+class CutTexts(unittest.TestCase):
+    """A text the viewer's store cuts is exported as the program shows it, cut,
+    and said so once on its page and on standard error, exit 1; one that just
+    fills the store is whole."""
+
+    def test_a_cut_text_is_said_once(self):
+        with tempfile.TemporaryDirectory() as work:
+            disk, site = os.path.join(work, "disk"), os.path.join(work, "site")
+            # 299 lines of 80 and one of 64: the 23984 characters the store holds.
+            full = (b"f" * 80 + b"\r\n") * 299 + b"g" * 64 + b"\r\n"
+            make_disk(disk, {"!brevnor.1st": b"Opening text\r\n",
+                             "brevinor.mnu": menu(("Big", "!big.txt"), ("More", "more.mnu"),
+                                                  ("Full", "!full.txt"), ("Many", "!many.txt")),
+                             # The same text from a second menu, by another case of its name.
+                             "more.mnu": menu(("Big again", "!BIG.TXT")),
+                             "!big.txt": full + b"the line the store leaves out\r\n",
+                             "!full.txt": full,
+                             "!many.txt": b"line\r\n" * 1022})
+            run = export(disk, site)
+            self.assertEqual(run.returncode, 1, run.stderr)
+            said = [line for line in run.stderr.decode().splitlines() if "search is off" not in line]
+            self.assertEqual(len(said), 2, said)
+            self.assertRegex(said[0], r"^brevinor-export: !big\.txt \(brevinor\.mnu entry 1\): cut: "
+                             r"the viewer's store holds 1021 lines and 23984 characters")
+            self.assertRegex(said[1], r"^brevinor-export: !many\.txt \(brevinor\.mnu entry 4\): cut")
+            for name, notes in (("text-big.txt.html", 1), ("text-many.txt.html", 1),
+                                ("text-full.txt.html", 0), ("index.html", 0)):
+                with open(os.path.join(site, name), encoding="utf-8") as f:
+                    page = f.read()
+                self.assertEqual(page.count('class="brevinor-note"'), notes, name)
+                self.assertEqual(tidy_errors(os.path.join(site, name)), [], name)
+            # Shown as the program shows it: the left-out line is on no page.
+            self.assertNotIn("the line the store leaves out", Page(os.path.join(site, "text-big.txt.html")).text)
+            # The same disk without the cut texts exports whole: exit 0.
+            os.remove(os.path.join(disk, "!big.txt"))
+            os.remove(os.path.join(disk, "!many.txt"))
+            with open(os.path.join(disk, "brevinor.mnu"), "wb") as f:
+                f.write(menu(("Full", "!full.txt")))
+            run = export(disk, site)
+            self.assertEqual(run.returncode, 0, run.stderr)
+
+
 class BadInput(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp()
