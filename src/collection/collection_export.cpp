@@ -21,6 +21,7 @@
 #include "output/site_record.h"
 #include "output/whole_file.h"
 #include "pc/settings.h"
+#include "site/disk_export.h"
 #include "site/search_index.h"
 #include "web/search_box.h"
 #include "web/site_assets.h"
@@ -158,7 +159,7 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
     state.disk.menus = site.menus;
     state.disk.texts = site.texts;
     state.disk.pages = site.pages;
-    state.disk.problems = end.problems;
+    state.disk.problems = ReadSiteProblems(folder);
     if (exporting) {
         run.pagesWritten += state.disk.pages;
         ++run.exported;

@@ -17,16 +17,8 @@ namespace exporter {
 namespace {
 
 // How a worker says how its disk went: its exit status, with the free text
-// (the title, or why) in its result file's first line; a disk's problems follow
-// it, a line each.
+// (the title, or why) alone in its result file.
 constexpr int kWorkerMadeDisk = 10, kWorkerSkipped = 11, kWorkerFailed = 12;
-
-// A line of the result file: no tab and no line break in it.
-std::string ResultLine(std::string text) {
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return text;
-}
 
 // Ends the worker: what it says goes into the result file, how it went is the
 // status. A result it cannot write is a failure the parent can tell.
@@ -42,7 +34,7 @@ int Work(const WorkOrder& order) {
         order.mono ? pc::DisplayChoice::Monochrome : pc::DisplayChoice::Colour);
     if (order.codePage) settings.codePage = order.codePage;
     for (std::string& destination : settings.printerDestinations) destination = "/dev/null";
-    std::string reason, problems;
+    std::string reason;
     DiskLook look = pc::LoadCodePage(settings.codePage, reason)
                         ? LookAtDisk(entry.path, settings, reason)
                         : DiskLook::Broken;
@@ -56,18 +48,14 @@ int Work(const WorkOrder& order) {
         request.codePage = order.codePage;
         request.inCollection = true;
         DiskExportResult exported = ExportDisk(request);
-        // Targets that do not open, and texts shown cut, leave a site all the
-        // same: they are its problems.
+        // Targets that do not open leave a site all the same.
         if (exported.error != DiskExportError::None)
             return WorkerEnds(order, kWorkerFailed, exported.problem);
-        for (const std::vector<TargetFailure>* list : {&exported.failures, &exported.cutTexts})
-            for (const TargetFailure& problem : *list)
-                problems += "\n" + ResultLine(problem.target + ": " + problem.reason);
     }
     DiskFacts facts;
     if (!ReadDiskFacts(settings, facts, reason)) return WorkerEnds(order, kWorkerFailed, reason);
     (void)WriteWholeFile(order.work + ".png", facts.png);
-    return WorkerEnds(order, kWorkerMadeDisk, ResultLine(facts.title) + problems);
+    return WorkerEnds(order, kWorkerMadeDisk, facts.title);
 }
 
 // How the worker of the order ended, with what it said in its result file.
@@ -77,33 +65,24 @@ WorkEnd EndOf(const WorkOrder& order, const pc::ChildEnd& end) {
                        end.number == kWorkerFailed);
     std::string result;
     if (said && ReadWholeFile(order.work + ".result", result)) {
+        for (char& c : result)
+            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
         WorkOutcome outcome = end.number == kWorkerMadeDisk  ? WorkOutcome::Disk
                               : end.number == kWorkerSkipped ? WorkOutcome::Skipped
                                                              : WorkOutcome::Failed;
-        // Only a disk has problems; why another failed is all of its text.
-        size_t lineEnd = outcome == WorkOutcome::Disk ? result.find('\n') : std::string::npos;
-        WorkEnd told{outcome, ResultLine(result.substr(0, lineEnd)), {}};
-        while (lineEnd != std::string::npos) {
-            size_t start = lineEnd + 1;
-            lineEnd = result.find('\n', start);
-            told.problems.push_back(ResultLine(result.substr(start, lineEnd - start)));
-        }
-        return told;
+        return {outcome, result};
     }
     switch (end.kind) {
     case pc::ChildEndKind::Signalled:
-        return {
-            WorkOutcome::Failed, "its worker ended by signal " + std::to_string(end.number), {}};
+        return {WorkOutcome::Failed, "its worker ended by signal " + std::to_string(end.number)};
     case pc::ChildEndKind::Exited:
-        if (said) return {WorkOutcome::Failed, "its worker left no result", {}};
-        return {
-            WorkOutcome::Failed, "its worker ended with status " + std::to_string(end.number), {}};
-    case pc::ChildEndKind::KilledAtDeadline:
-        return {WorkOutcome::Failed, "its worker was stopped", {}};
+        if (said) return {WorkOutcome::Failed, "its worker left no result"};
+        return {WorkOutcome::Failed, "its worker ended with status " + std::to_string(end.number)};
+    case pc::ChildEndKind::KilledAtDeadline: return {WorkOutcome::Failed, "its worker was stopped"};
     case pc::ChildEndKind::NotStarted:
-        return {WorkOutcome::Failed, "no worker: " + std::string(std::strerror(end.number)), {}};
+        return {WorkOutcome::Failed, "no worker: " + std::string(std::strerror(end.number))};
     }
-    return {WorkOutcome::Failed, "its worker left no result", {}};
+    return {WorkOutcome::Failed, "its worker left no result"};
 }
 
 }  // namespace

@@ -30,9 +30,6 @@ enum class WorkOutcome {
 struct WorkEnd {
     WorkOutcome outcome = WorkOutcome::Failed;
     std::string said;  // with Disk, its picture is in the order's work + ".png"
-    // With Disk: the targets that do not open and the texts shown cut, each
-    // "target: reason" (its site is whole all the same: those pages say why).
-    std::vector<std::string> problems;
 };
 
 // Runs every order, at most workers at a time; started(index) as each worker

@@ -5,6 +5,7 @@
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "output/site_folder.h"
+#include "output/whole_file.h"
 #include "pc/settings.h"
 #include "site/printer_pages.h"
 #include "site/search_index.h"
@@ -57,6 +58,19 @@ std::string ForeignNames(const SiteFolder& output, const std::vector<std::string
     return foreign;
 }
 
+// The lines of the site's list of problems: "" where it has none.
+std::string ProblemsText(const Export& site) {
+    std::string text;
+    for (const std::vector<TargetFailure>* list : {&site.failures, &site.cutTexts})
+        for (const TargetFailure& problem : *list) {
+            std::string line = problem.target + ": " + problem.reason;
+            for (char& c : line)
+                if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = ' ';
+            text += line + "\n";
+        }
+    return text;
+}
+
 }  // namespace
 
 DiskExportResult ExportDisk(const DiskExportRequest& request) {
@@ -91,7 +105,7 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     mallopt(M_MMAP_THRESHOLD, kKeptMemoryBytes);
     mallopt(M_TRIM_THRESHOLD, kKeptMemoryBytes);
     WalkSite(site);
-    std::vector<std::string> names = {kStyleSheet, kScript, kRecordName};
+    std::vector<std::string> names = {kStyleSheet, kScript, kRecordName, kProblemsName};
     if (site.search) names.push_back(kSearchScript);
     for (const Page& page : site.pages) names.push_back(page.fileName);
     if (!request.force) {
@@ -112,6 +126,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
                                problem);
         if (written) ++result.pagesWritten;
     }
+    std::string problems = ProblemsText(site);
+    if (written && !problems.empty()) written = output.Write(kProblemsName, problems, problem);
     if (!written) return Failed(DiskExportError::Folder, problem);
     if (!pagefind.empty()) {
         SearchIndex index = WriteSearchIndex(output, request.folder, pagefind, problem);
@@ -123,6 +139,18 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     result.failures = std::move(site.failures);
     result.cutTexts = std::move(site.cutTexts);
     return result;
+}
+
+std::vector<std::string> ReadSiteProblems(const std::string& folder) {
+    std::vector<std::string> problems;
+    std::string text;
+    if (!ReadWholeFile(folder + "/" + kProblemsName, text)) return problems;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) problems.push_back(text.substr(start, end - start));
+    }
+    return problems;
 }
 
 }  // namespace exporter

@@ -42,6 +42,14 @@ struct DiskExportResult {
     std::string searchOff;                // why the site has no index, where it has none
 };
 
+// The site's list of its problems, where it has any: each target that does not
+// open and each text shown cut, "target: reason", a line each, as the export
+// lists them on standard error. A collection reads it of each disk's site.
+constexpr const char* kProblemsName = "brevinor-problems.txt";
+
 [[nodiscard]] DiskExportResult ExportDisk(const DiskExportRequest& request);
+
+// The problems the site in the folder lists; none where it lists none.
+std::vector<std::string> ReadSiteProblems(const std::string& folder);
 
 }  // namespace exporter

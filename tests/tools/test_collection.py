@@ -241,7 +241,11 @@ class Collection(unittest.TestCase):
     def test_skipped_and_failed_entries_have_their_page(self):
         page = Catalogue(os.path.join(self.site, "skipped.html"))
         listed = {item.split(": ")[0]: item for item in page.items}
-        self.assertEqual(sorted(listed), sorted(self.skipped + self.failed))
+        # The disk of an opening text alone is exported with problems: its
+        # main menu, and the printer menu of its text, do not open.
+        problems = ["brevinor.lpt (F1 in a text)", "brevinor.mnu (the opening text)"]
+        self.assertEqual(sorted(listed), sorted(self.skipped + self.failed + problems))
+        self.assertIn("Runtime error 002", listed["brevinor.mnu (the opening text)"])
         self.assertIn("not a folder, an archive or a FAT disk image", listed["notes.txt"])
         self.assertIn("truncated", listed["zips/broken.zip"])
         with open(os.path.join(self.site, "skipped.html"), encoding="utf-8") as f:
