@@ -117,6 +117,7 @@ std::vector<WorkOrder> OrdersOf(const Run& run) {
         order.work = run.work + "/" + entry.name;
         order.mono = run.request.mono;
         order.codePage = run.request.codePage;
+        order.mostSiteBytes = run.request.mostSiteBytes;
         orders.push_back(std::move(order));
     }
     return orders;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collection/collection_catalogue.h"
+#include "site/disk_export.h"
 
 namespace exporter {
 
@@ -18,8 +19,9 @@ struct CollectionRequest {
     bool catalogueOnly = false;  // export no disk: the catalogue of the sites already there
     bool force = false;          // replace what SITE holds under the catalogue's names
     bool mono = false;
-    int codePage = 0;  // 0 for the settings'
-    int jobs = 0;      // workers at once; 0 for one a core
+    int codePage = 0;                         // 0 for the settings'
+    int jobs = 0;                             // workers at once; 0 for one a core
+    uint64_t mostSiteBytes = kMostSiteBytes;  // what one disk's site may weigh
 };
 
 enum class CollectionError {

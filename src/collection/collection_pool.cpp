@@ -47,6 +47,7 @@ int Work(const WorkOrder& order) {
         request.mono = order.mono;
         request.codePage = order.codePage;
         request.inCollection = true;
+        request.mostSiteBytes = order.mostSiteBytes;
         DiskExportResult exported = ExportDisk(request);
         // Targets that do not open leave a site all the same.
         if (exported.error != DiskExportError::None)

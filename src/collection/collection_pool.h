@@ -4,6 +4,7 @@
 // so many at once, so that one disk that breaks or runs out of memory takes no
 // other with it.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct WorkOrder {
     std::string work;       // the path its picture and result go to, less ".png", ".result"
     bool mono = false;
     int codePage = 0;
+    uint64_t mostSiteBytes = 0;  // what its site may weigh
 };
 
 enum class WorkOutcome {

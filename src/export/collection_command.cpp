@@ -51,14 +51,16 @@ void WriteSummary(const CollectionResult& result, std::FILE* err) {
 }  // namespace
 
 int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FILE* err) {
-    const CollectionRequest request{.collection = WithoutTrailingSlashes(line.collection),
-                                    .site = WithoutTrailingSlashes(line.folder),
-                                    .pagefind = line.pagefind,
-                                    .catalogueOnly = line.catalogueOnly,
-                                    .force = line.force,
-                                    .mono = line.mono,
-                                    .codePage = line.codePage,
-                                    .jobs = line.jobs};
+    const CollectionRequest request{
+        .collection = WithoutTrailingSlashes(line.collection),
+        .site = WithoutTrailingSlashes(line.folder),
+        .pagefind = line.pagefind,
+        .catalogueOnly = line.catalogueOnly,
+        .force = line.force,
+        .mono = line.mono,
+        .codePage = line.codePage,
+        .jobs = line.jobs,
+        .mostSiteBytes = line.mostSiteBytes ? line.mostSiteBytes : kMostSiteBytes};
     std::string problem;
     auto fail = [&](int status) {
         Write(err, "brevinor-export: " + pc::Printable(problem, false) + "\n");

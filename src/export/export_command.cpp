@@ -22,18 +22,21 @@ int ExitStatusOf(const DiskExportResult& result) {
     case DiskExportError::Disk: return kExportNoDiskExitStatus;
     case DiskExportError::Folder:
     case DiskExportError::Foreign: return kExportCannotWriteExitStatus;
+    case DiskExportError::TooBig: return kExportTooBigExitStatus;
     }
     return kExportCannotWriteExitStatus;
 }
 
 int RunDiskCommand(const ExportCommandLine& line, std::FILE* err) {
-    DiskExportResult result = ExportDisk({.disk = line.disk,
-                                          .folder = line.folder,
-                                          .mono = line.mono,
-                                          .codePage = line.codePage,
-                                          .force = line.force,
-                                          .inCollection = line.inCollection,
-                                          .pagefind = line.pagefind});
+    DiskExportResult result =
+        ExportDisk({.disk = line.disk,
+                    .folder = line.folder,
+                    .mono = line.mono,
+                    .codePage = line.codePage,
+                    .force = line.force,
+                    .inCollection = line.inCollection,
+                    .pagefind = line.pagefind,
+                    .mostSiteBytes = line.mostSiteBytes ? line.mostSiteBytes : kMostSiteBytes});
     if (result.error != DiskExportError::None) {
         Write(err, "brevinor-export: " + result.problem + "\n");
         return ExitStatusOf(result);

@@ -71,6 +71,13 @@ std::string ProblemsText(const Export& site) {
     return text;
 }
 
+// "256 MiB": a limit as the user gave it, near enough.
+std::string SizeWords(uint64_t bytes) {
+    if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 DiskExportResult ExportDisk(const DiskExportRequest& request) {
@@ -115,16 +122,29 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
                           request.folder + " holds what the export did not write: " + foreign +
                               " (--force replaces them)");
     }
+    // Every file counted as it is written; the one that would take the site
+    // past what it may weigh stops the export at once.
+    uint64_t siteBytes = 0;
+    bool tooBig = false;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        siteBytes += bytes.size();
+        tooBig = siteBytes > request.mostSiteBytes;
+        return !tooBig && output.Write(name, bytes, problem);
+    };
     bool written =
-        output.Write(kStyleSheet,
-                     StyleSheet() + PrinterStyle() + (site.search ? SearchStyle() : ""), problem) &&
-        output.Write(kScript, Script(), problem) &&
-        (!site.search || output.Write(kSearchScript, SearchScript(), problem));
+        write(kStyleSheet, StyleSheet() + PrinterStyle() + (site.search ? SearchStyle() : "")) &&
+        write(kScript, Script()) && (!site.search || write(kSearchScript, SearchScript()));
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index) {
-        written = output.Write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)),
-                               problem);
+        written = write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)));
         if (written) ++result.pagesWritten;
+    }
+    if (tooBig) {
+        output.Abandon();
+        return Failed(DiskExportError::TooBig,
+                      "its site would weigh more than " + SizeWords(request.mostSiteBytes) +
+                          " (--max-site-size) after " + std::to_string(result.pagesWritten) +
+                          " of its " + std::to_string(site.pages.size()) + " pages: not exported");
     }
     std::string problems = ProblemsText(site);
     if (written && !problems.empty()) written = output.Write(kProblemsName, problems, problem);

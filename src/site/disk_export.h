@@ -4,6 +4,7 @@
 // headless PC, and a page of HTML written for each menu and text, index.html
 // (the opening text), a style sheet and a small script, into the site's folder.
 // The command and the collection's workers both call it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,24 @@
 
 namespace exporter {
 
+// What one disk's site may weigh unless the request says otherwise: the pages,
+// the style and the scripts, counted as they are written. The sample disk's
+// site weighs 0.6 MB; texts each as long as the viewer holds make about 120 kB
+// of pages a text (its page and its printer page), 7 MB for a 1.44 MB floppy
+// full of them, 311 MB for a disk at the disk limits (64 MB, 2,600 texts),
+// which needs a higher limit; texts whose every character changes colour make
+// some 700 kB a text, 290 MB from a zip of 0.7 MB.
+constexpr uint64_t kMostSiteBytes = uint64_t{256} << 20;
+
 struct DiskExportRequest {
     std::string disk;    // as brevinor takes it: a folder, an archive, an image, set.zip//DISK1
     std::string folder;  // where the site goes (made if missing)
     bool mono = false;   // the screens of a monochrome display
     int codePage = 0;    // the disk's code page; 0 for the settings'
     bool force = false;  // replace what the folder holds that the export did not write
-    bool inCollection = false;  // the pages search the index of the folder above
-    std::string pagefind;       // the pagefind program named; "" to look for one
+    bool inCollection = false;                // the pages search the index of the folder above
+    std::string pagefind;                     // the pagefind program named; "" to look for one
+    uint64_t mostSiteBytes = kMostSiteBytes;  // what the site may weigh
 };
 
 // Why an export did not make the site; None where it did, targets that do not
@@ -30,6 +41,8 @@ enum class DiskExportError {
     Disk,      // the disk does not open (diskError says why)
     Folder,    // the site's folder, or a file in it, cannot be written
     Foreign,   // the folder holds what the export did not write, without force
+    TooBig,    // the site would weigh more than the request allows: what this
+               // export and the last wrote is taken away, not left half done
 };
 
 struct DiskExportResult {

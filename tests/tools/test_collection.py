@@ -404,6 +404,32 @@ class Problems(unittest.TestCase):
             self.assertIn(b" 0 failed, 0 with problems, site ", mended.stderr)
 
 
+class SiteSize(unittest.TestCase):
+    def test_a_disk_whose_site_passes_its_size_fails_and_leaves_nothing(self):
+        with tempfile.TemporaryDirectory() as work:
+            top, site = os.path.join(work, "shelf"), os.path.join(work, "site")
+            write_disk(os.path.join(top, "plain"), "Plain disk", ["words"])
+            # Every character a change of colour: some 400 kB of page a text.
+            write_disk(os.path.join(top, "heavy"), "Heavy disk", ["x"] * 6)
+            for n in range(1, 7):
+                write_dos(os.path.join(top, "heavy", "!text%d.txt" % n), ["<&>&" * 5 + "<&"] * 1021)
+            ran = run("--collection", top, "-o", site, "--max-site-size", "1M", "-j", "2")
+            self.assertEqual(ran.returncode, 1, ran.stderr)
+            self.assertIn(b", 0 skipped, 1 failed, 0 with problems, site ", ran.stderr)
+            page = Catalogue(os.path.join(site, "skipped.html"))
+            self.assertEqual(len(page.items), 1, page.items)
+            self.assertRegex(page.items[0], r"^heavy: its site would weigh more than 1 MiB "
+                             r"\(--max-site-size\) after \d+ of its \d+ pages: not exported$")
+            self.assertEqual([card["title"] for card in Catalogue(os.path.join(site, "index.html")).cards],
+                             ["Plain disk"])
+            self.assertEqual(sorted(n for n in os.listdir(site) if not n.endswith(".html")),
+                             [".brevinor-collection", ".brevinor-export", "catalogue", "plain"])
+            # Given room, it is exported.
+            ran = run("--collection", top, "-o", site, "--max-site-size", "20M")
+            self.assertEqual(ran.returncode, 0, ran.stderr)
+            self.assertIn(b"2 disks (1 exported, 1 unchanged)", ran.stderr)
+
+
 class Parallel(unittest.TestCase):
     def test_gnu_parallel_gives_the_site_of_j(self):
         with tempfile.TemporaryDirectory() as work:
