@@ -173,17 +173,31 @@ void RunJobs(Run& run, std::FILE* err) {
         run.request.jobs ? run.request.jobs : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     if (workers < 1) workers = 1;
     size_t done = run.now.size();
+    PagesWriting writing;  // the pages of the disks being exported, so far
+    std::string reading;
     Progress progress(err, run.now.size() + run.jobs.size());
-    progress.Show(done, run.pagesWritten, "");
+    auto show = [&] {
+        int pages = run.pagesWritten;
+        for (const auto& [index, written] : writing) pages += written;
+        progress.Show(done, pages, reading);
+    };
+    show();
     RunWorkers(
         OrdersOf(run), workers,
         [&](size_t index) {
-            progress.Show(done, run.pagesWritten, run.entries[run.jobs[index].entry].from);
+            reading = run.entries[run.jobs[index].entry].from;
+            show();
         },
         [&](size_t index, const WorkEnd& end) {
             ++done;
+            writing.erase(index);
             TakeEnd(run, run.jobs[index], end);
-            progress.Show(done, run.pagesWritten, "");
+            reading = "";
+            show();
+        },
+        [&](const PagesWriting& pages) {
+            writing = pages;
+            show();
         });
     progress.Clear();
 }

@@ -36,7 +36,8 @@ int RunDiskCommand(const ExportCommandLine& line, std::FILE* err) {
                     .force = line.force,
                     .inCollection = line.inCollection,
                     .pagefind = line.pagefind,
-                    .mostSiteBytes = line.mostSiteBytes ? line.mostSiteBytes : kMostSiteBytes});
+                    .mostSiteBytes = line.mostSiteBytes ? line.mostSiteBytes : kMostSiteBytes,
+                    .pageWritten = {}});
     if (result.error != DiskExportError::None) {
         Write(err, "brevinor-export: " + result.problem + "\n");
         return ExitStatusOf(result);

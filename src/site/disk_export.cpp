@@ -137,7 +137,9 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index) {
         written = write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)));
-        if (written) ++result.pagesWritten;
+        if (!written) break;
+        ++result.pagesWritten;
+        if (request.pageWritten) request.pageWritten(result.pagesWritten);
     }
     if (tooBig) {
         output.Abandon();

@@ -5,6 +5,7 @@
 // (the opening text), a style sheet and a small script, into the site's folder.
 // The command and the collection's workers both call it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct DiskExportRequest {
     bool inCollection = false;                // the pages search the index of the folder above
     std::string pagefind;                     // the pagefind program named; "" to look for one
     uint64_t mostSiteBytes = kMostSiteBytes;  // what the site may weigh
+    // Told the count of pages written so far as each is written; may be empty.
+    std::function<void(int)> pageWritten;
 };
 
 // Why an export did not make the site; None where it did, targets that do not

@@ -10,6 +10,7 @@ bar, a pipe the summary alone.
 
     test_collection.py BREVINOR_EXPORT
 """
+import fcntl
 import filecmp
 import hashlib
 import html.parser
@@ -22,6 +23,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -482,6 +484,73 @@ class Progress(unittest.TestCase):
             self.assertEqual(piped.returncode, 0)
             self.assertRegex(piped.stderr.decode(), r"^brevinor-export: 6 disks \(6 exported, "
                              r"0 unchanged\), \d+ pages, 0 skipped, 0 failed, 0 with problems, site [\d.]+ kB(; search is off: [^\n]*)?\n$")
+
+
+def bar_lines(said):
+    """What each redraw of the bar left on the line, its moves taken out."""
+    return [part for line in re.sub(rb"\x1b\[K", b"", said).split(b"\n") for part in line.split(b"\r")]
+
+
+def run_in_terminal(arguments, columns):
+    """The export's standard error in a pseudo-terminal of the width, and its exit status."""
+    leader, follower = pty.openpty()
+    fcntl.ioctl(follower, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+    child = subprocess.Popen([EXPORT, *arguments], env=ENVIRONMENT, stderr=follower,
+                             stdout=subprocess.DEVNULL)
+    os.close(follower)
+    said = b""
+    while True:
+        try:
+            chunk = os.read(leader, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        said += chunk
+    os.close(leader)
+    return said, child.wait(timeout=120)
+
+
+class ProgressWidth(unittest.TestCase):
+    """The bar fits the terminal's width, whatever it is, and its count of pages
+    rises while a disk is being written."""
+
+    def test_the_bar_fits_the_terminal_and_counts_as_it_goes(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            write_disk(os.path.join(top, "a disk whose name is longer than a narrow terminal is wide"),
+                       "Long name", ["words"])
+            write_disk(os.path.join(top, "disque nommé en été, 日本語の名前も"), "Accents", ["mots"])
+            # A disk of many pages, which takes a while: 20 menus of 20 texts.
+            big = os.path.join(top, "big")
+            write_disk(big, "Big disk", [])
+            write_dos(os.path.join(big, "brevinor.mnu"),
+                      ['HEADLINE "Big disk"'] + ['SELECTION " Part %d " part%d.mnu' % (m, m) for m in range(20)])
+            for m in range(20):
+                write_dos(os.path.join(big, "part%d.mnu" % m), ['HEADLINE "Part %d"' % m] +
+                          ['SELECTION " Text %d " !t%d.txt' % (n, n) for n in range(m * 20, m * 20 + 20)])
+                for n in range(m * 20, m * 20 + 20):
+                    write_dos(os.path.join(big, "!t%d.txt" % n), ["words of text %d" % n] * 40)
+            for columns in (20, 80, 200, 33):
+                site = os.path.join(work, "site%d" % columns)
+                said, status = run_in_terminal(["--collection", top, "-o", site, "-j", "3"], columns)
+                self.assertEqual(status, 0, said)
+                # Every redraw of the bar (the summary after it is a message the
+                # terminal wraps) fits on one line, its last column left free.
+                lines = [line for line in bar_lines(said) if not line.startswith(b"brevinor-export: ")]
+                for line in lines:
+                    self.assertLess(len(line.decode()), columns, (columns, line))
+                bars = [line.decode() for line in lines if re.search(rb"^(\[[#.]+\] )?\d+/3 dis", line)]
+                self.assertTrue(bars, said)
+                if columns >= 40:
+                    self.assertRegex(said, rb"brevinor-export: 3 disks \(3 exported, 0 unchanged\)")
+                    # Two disks done, the big one being written: the pages rise.
+                    counts = [int(m.group(1)) for m in
+                              (re.search(r" 2/3 disks, (\d+) pages", bar) for bar in bars) if m]
+                    self.assertGreater(len(set(counts)), 1, bars)
+                    self.assertEqual(counts, sorted(counts))
+                if columns == 200:
+                    self.assertTrue([bar for bar in bars if "reading disque nommé en été, 日本語の名前も" in bar], bars)
 
 
 class SiteInside(unittest.TestCase):
