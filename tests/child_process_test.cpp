@@ -344,6 +344,21 @@ TEST(ChildProcess, WaitForFirstGivesWhicheverEndsFirst) {
     EXPECT_EQ(pc::WaitForFirst({}), -1);
 }
 
+TEST(ChildProcess, WaitForFirstGivesUpAtItsTime) {
+    std::vector<ChildProcess> children;
+    children.push_back(Shell("sleep 100"));
+    children.push_back(Shell("sleep 100", WithDeadline(300)));
+    std::vector<ChildProcess*> watched = {&children[0], &children[1]};
+    EXPECT_EQ(pc::WaitForFirst(watched, 0), -1) << "none has ended";
+    EXPECT_EQ(pc::WaitForFirst(watched, 20), -1);
+    EXPECT_FALSE(children[1].Ended());
+    // The deadline holds within the wait, and an end comes before the time.
+    EXPECT_EQ(pc::WaitForFirst(watched, 60000), 1);
+    EXPECT_EQ(children[1].End(), (ChildEnd{ChildEndKind::KilledAtDeadline, 0}));
+    EXPECT_EQ(pc::WaitForFirst(watched, 0), 1) << "one ended already counts at once";
+    children[0].Kill();
+}
+
 void LetGo(ChildProcess) {}
 
 // How the helper that started a shell and its sleep comes to its end.

@@ -229,6 +229,46 @@ TEST_F(DocumentStoreTest, AFileThatCannotBeOpenedEndsTheProgramWithItsDosError) 
     }
 }
 
+// The store's one reading of a cut text: the viewer keeps the same as without
+// asking, and the text is cut exactly where something of the file is left out.
+TEST_F(DocumentStoreTest, ACutTextIsOneThatLeavesSomethingOfTheFileOut) {
+    const std::string full80(80, 'x');
+    auto lines = [](int count, const std::string& line) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i) bytes += line + "\r\n";
+        return bytes;
+    };
+    // 299 lines of 80 and one of 64: exactly the 23984 characters the store holds.
+    const std::string fullCharacters = lines(299, full80) + std::string(64, 'y') + "\r\n";
+    struct CutCase {
+        const char* name;
+        std::string file;
+        bool cut;
+    };
+    const CutCase cases[] = {
+        {"a short text", "a\r\nb\r\n", false},
+        {"the characters filled exactly, nothing after", fullCharacters, false},
+        {"the characters filled, an empty line after", fullCharacters + "\r\n", true},
+        {"the last line kept loses its end", lines(299, full80) + std::string(65, 'y'), true},
+        {"the lines filled exactly", lines(kMostTextLines, "a"), false},
+        {"a line past the lines' limit", lines(kMostTextLines + 1, "a"), true},
+        {"a line longer than 80 is cut by its string, not by the store", std::string(200, 'z'),
+         false},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.file);
+        const std::vector<std::string> viewed = Lines();
+        bool cut = !c.cut;
+        RunResult result =
+            pc.Run([&] { cut = LoadDocumentTellingCut(document, String80("!text.txt")); });
+        ASSERT_FALSE(result.halted) << result.report;
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_EQ(Lines(), viewed);
+    }
+    ExpectGuardsWhole();
+}
+
 TEST_F(DocumentStoreTest, TheFileIsClosedAfterLoading) {
     int before = pc::OpenHandleCount();
     Load("a\r\nb\r\n");

@@ -17,6 +17,7 @@ struct StoredText {
     int lines = 0;           // the lines of the file, the two end lines left out
     int characters = 0;      // the fill position before the end lines
     int lastLineLength = 0;  // the characters kept of the last line kept
+    bool cut = false;        // the store left out some of the file
 };
 
 // Markup changes colours, and the cursor movers only sound or move the cursor.
@@ -28,7 +29,7 @@ int LoadAsViewer(const pc::MachineSettings& disk, const std::string& name, Store
         Document document{};
         document.buffer = pc::TakeBlock(kBufferBytes);
         document.lineStarts = reinterpret_cast<int16_t*>(pc::TakeBlock(kLineStartBytes));
-        LoadDocument(document, String80(name));
+        stored.cut = LoadDocumentTellingCut(document, String80(name));
         stored.lines = document.lineCount - kEndLinesCount;
         int endLinesStart = LineStart(document, stored.lines + 1);
         stored.characters = endLinesStart;
@@ -114,6 +115,7 @@ struct TextLines {
 
 // What the store left out of a text larger than it holds.
 void CheckStoreLimits(const StoredText& stored, const TextLines& lines, FileFindings& findings) {
+    if (!stored.cut) return;
     if (stored.characters >= kMostTextCharacters && stored.lines >= 1) {
         int64_t lastLength = std::min<int64_t>(lines.lastStoredLength, kTextLineMaximum);
         int64_t after = lines.count - stored.lines;

@@ -73,10 +73,13 @@ std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skippe
     std::string heading = Plural(static_cast<int>(disks.size()), "disk", "disks");
     std::string page = Top("The collection: " + heading, "The collection: " + heading);
     page += "<p>Each disk opens as the program shows it; ";
-    if (skipped + failed)
+    size_t troubled = 0;
+    for (const CatalogueDisk& disk : disks) troubled += disk.problems.empty() ? 0 : 1;
+    if (skipped + failed + troubled)
         page += "<a href=\"skipped.html\">" +
-                Plural(static_cast<int>(skipped), "entry", "entries") + " skipped and " +
-                std::to_string(failed) + " failed</a>.</p>\n";
+                Plural(static_cast<int>(skipped), "entry", "entries") + " skipped, " +
+                std::to_string(failed) + " failed and " + std::to_string(troubled) +
+                " exported with problems</a>.</p>\n";
     else
         page +=
             "no entry was skipped or failed (<a href=\"skipped.html\">the "
@@ -103,12 +106,36 @@ std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skippe
     return page;
 }
 
-std::string SkippedPage(const std::vector<CatalogueOther>& others) {
-    std::string page = Top("The collection: skipped and failed", "Skipped and failed entries");
+namespace {
+
+// The disks exported with problems, each with its list of them.
+std::string ProblemsHtml(const std::vector<CatalogueDisk>& disks) {
+    std::string items;
+    for (const CatalogueDisk& disk : disks) {
+        if (disk.problems.empty()) continue;
+        items += "<li><strong>" + PageText(disk.from) + "</strong>: " +
+                 Plural(static_cast<int>(disk.problems.size()), "problem", "problems") +
+                 " (<a href=\"" + PageText(disk.name) + "/index.html\">its site</a>)\n<ul>\n";
+        for (const std::string& problem : disk.problems)
+            items += "<li>" + PageText(problem) + "</li>\n";
+        items += "</ul>\n</li>\n";
+    }
+    return "<h2>Exported with problems</h2>\n" +
+           (items.empty() ? "<p>None.</p>\n" : "<ul class=\"others\">\n" + items + "</ul>\n");
+}
+
+}  // namespace
+
+std::string SkippedPage(const std::vector<CatalogueOther>& others,
+                        const std::vector<CatalogueDisk>& disks) {
+    std::string page = Top("The collection: skipped, failed and with problems",
+                           "Entries skipped, failed or exported with problems");
     page +=
         "<p><a href=\"index.html\">Back to the "
         "catalogue</a></p>\n</header>\n<main>\n";
     for (bool failed : {true, false}) {
+        // The disks exported with problems between the failed and the skipped.
+        if (!failed) page += ProblemsHtml(disks);
         page += failed ? "<h2>Failed</h2>\n" : "<h2>Skipped: no disk</h2>\n";
         std::string items;
         for (const CatalogueOther& other : others)

@@ -1,7 +1,8 @@
 #pragma once
 // The catalogue of a collection's site: index.html, a card for each disk with
 // its title, a picture of its main menu, what it holds and where it came from;
-// skipped.html, the entries that hold no disk and those that failed.
+// skipped.html, the entries that hold no disk, those that failed and the disks
+// exported with problems.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ struct CatalogueDisk {
     std::string title;  // UTF-8
     int menus = 0, texts = 0, pages = 0;
     uint64_t bytes = 0;  // what the export read of it
+    // What its site says is not as the disk means it: each target that does not
+    // open and each text shown cut, "target: reason". A disk with any is
+    // exported with problems.
+    std::vector<std::string> problems;
 };
 
 struct CatalogueOther {
@@ -30,7 +35,8 @@ constexpr const char* kCatalogueStyle = "catalogue.css";
 void SortCatalogue(std::vector<CatalogueDisk>& disks);
 
 std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skipped, size_t failed);
-std::string SkippedPage(const std::vector<CatalogueOther>& others);
+std::string SkippedPage(const std::vector<CatalogueOther>& others,
+                        const std::vector<CatalogueDisk>& disks);
 
 // "12.3 kB": a size as the catalogue and the summary say it.
 std::string SizeText(uint64_t bytes);

@@ -23,6 +23,7 @@
 #include "output/site_record.h"
 #include "output/whole_file.h"
 #include "pc/settings.h"
+#include "site/disk_export.h"
 #include "site/search_index.h"
 #include "web/search_box.h"
 #include "web/site_assets.h"
@@ -116,8 +117,8 @@ void PlanJobs(Run& run) {
         bool picture =
             fstatat(run.site, (std::string(kCatalogueFolder) + "/" + entry.name + ".png").c_str(),
                     &info, AT_SYMLINK_NOFOLLOW) == 0;
-        if (last != run.record.end() && haveSite && picture && last->second.readHash == hash &&
-            last->second.writtenHash == site.recordHash) {
+        if (last != run.record.end() && haveSite && picture && last->second.problemsKnown &&
+            last->second.readHash == hash && last->second.writtenHash == site.recordHash) {
             run.now[entry.name] = last->second;
             run.now[entry.name].disk.from = entry.from;
             continue;
@@ -138,6 +139,7 @@ std::vector<WorkOrder> OrdersOf(const Run& run) {
         order.name = entry.name;
         order.mono = run.request.mono;
         order.codePage = run.request.codePage;
+        order.mostSiteBytes = run.request.mostSiteBytes;
         orders.push_back(std::move(order));
     }
     return orders;
@@ -180,6 +182,7 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
     state.disk.menus = site.menus;
     state.disk.texts = site.texts;
     state.disk.pages = site.pages;
+    state.disk.problems = ReadSiteProblems(run.site, entry.name);
     if (exporting) {
         run.pagesWritten += state.disk.pages;
         ++run.exported;
@@ -192,17 +195,31 @@ void RunJobs(Run& run, std::FILE* err) {
         run.request.jobs ? run.request.jobs : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     if (workers < 1) workers = 1;
     size_t done = run.now.size();
+    PagesWriting writing;  // the pages of the disks being exported, so far
+    std::string reading;
     Progress progress(err, run.now.size() + run.jobs.size());
-    progress.Show(done, run.pagesWritten, "");
+    auto show = [&] {
+        int pages = run.pagesWritten;
+        for (const auto& [index, written] : writing) pages += written;
+        progress.Show(done, pages, reading);
+    };
+    show();
     RunWorkers(
         OrdersOf(run), workers,
         [&](size_t index) {
-            progress.Show(done, run.pagesWritten, run.entries[run.jobs[index].entry].from);
+            reading = run.entries[run.jobs[index].entry].from;
+            show();
         },
         [&](size_t index, const WorkEnd& end) {
             ++done;
+            writing.erase(index);
             TakeEnd(run, run.jobs[index], end);
-            progress.Show(done, run.pagesWritten, "");
+            reading = "";
+            show();
+        },
+        [&](const PagesWriting& pages) {
+            writing = pages;
+            show();
         });
     progress.Clear();
 }
@@ -315,7 +332,7 @@ bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks
     if (!root.OpenAt(run.site, ".", FolderOpening::Existing, run.request.force, run.request.site,
                      problem) ||
         !root.Write("index.html", CataloguePage(disks, result.skipped, result.failed), problem) ||
-        !root.Write("skipped.html", SkippedPage(run.others), problem))
+        !root.Write("skipped.html", SkippedPage(run.others, disks), problem))
         return false;
     if (!pagefind.empty()) {
         SearchIndex index = WriteSearchIndex(root, run.request.site, pagefind, problem);
@@ -393,7 +410,11 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     if (!written) return Failed(CollectionError::Site, problem);
     result.disks = disks.size();
     result.exported = run.exported;
-    for (const CatalogueDisk& disk : disks) result.pages += disk.pages;
+    for (const CatalogueDisk& disk : disks) {
+        result.pages += disk.pages;
+        if (!disk.problems.empty()) result.troubles.push_back(disk);
+    }
+    result.troubled = result.troubles.size();
     result.siteBytes = FolderBytes(request.site);
     return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collection/collection_catalogue.h"
+#include "site/disk_export.h"
 
 namespace exporter {
 
@@ -18,8 +19,9 @@ struct CollectionRequest {
     bool catalogueOnly = false;  // export no disk: the catalogue of the sites already there
     bool force = false;          // replace what SITE holds under the catalogue's names
     bool mono = false;
-    int codePage = 0;  // 0 for the settings'
-    int jobs = 0;      // workers at once; 0 for one a core
+    int codePage = 0;                         // 0 for the settings'
+    int jobs = 0;                             // workers at once; 0 for one a core
+    uint64_t mostSiteBytes = kMostSiteBytes;  // what one disk's site may weigh
 };
 
 enum class CollectionError {
@@ -35,9 +37,11 @@ struct CollectionResult {
     CollectionError error = CollectionError::None;
     std::string problem;  // the sentence for an error
     size_t disks = 0, exported = 0, skipped = 0, failed = 0;
+    size_t troubled = 0;  // the disks exported with problems (in troubles)
     int pages = 0;
     uint64_t siteBytes = 0;
     std::vector<CatalogueOther> failures;  // the disks that failed, each with why
+    std::vector<CatalogueDisk> troubles;   // the disks exported with problems, each with them
     std::string searchOff;                 // why the site has no index, where it has none
 };
 

@@ -1,8 +1,10 @@
 #include "collection/collection_pool.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -16,6 +18,39 @@
 namespace exporter {
 
 namespace {
+
+// How often the pages of the running workers are told.
+constexpr long kWritingLookMilliseconds = 250;
+
+// The pages each order's worker has written so far, in memory the workers share
+// with us: each writes its own, we read them all.
+class PageCounts {
+public:
+    explicit PageCounts(size_t count) : count_(count) {
+        void* memory = count ? mmap(nullptr, Bytes(), PROT_READ | PROT_WRITE,
+                                    MAP_SHARED | MAP_ANONYMOUS, -1, 0)
+                             : MAP_FAILED;
+        if (memory != MAP_FAILED) counts_ = static_cast<std::atomic<int>*>(memory);
+    }
+    ~PageCounts() {
+        if (counts_) munmap(counts_, Bytes());
+    }
+    PageCounts(const PageCounts&) = delete;
+    PageCounts& operator=(const PageCounts&) = delete;
+    // Where none could be shared, no count is kept: the pages are told as
+    // each disk ends.
+    void Set(size_t index, int pages) {
+        if (counts_) counts_[index].store(pages, std::memory_order_relaxed);
+    }
+    int Of(size_t index) const {
+        return counts_ ? counts_[index].load(std::memory_order_relaxed) : 0;
+    }
+
+private:
+    size_t Bytes() const { return count_ * sizeof(std::atomic<int>); }
+    size_t count_;
+    std::atomic<int>* counts_ = nullptr;
+};
 
 // How a worker says how its disk went: its exit status, with the free text
 // (the title, or why) alone in its result file.
@@ -38,7 +73,7 @@ int WorkerEnds(const WorkOrder& order, int status, const std::string& said) {
 
 // The worker, in the child: looks at the disk, exports it into a fresh folder,
 // reads its title and picture.
-int Work(const WorkOrder& order) {
+int Work(const WorkOrder& order, const std::function<void(int)>& pageWritten) {
     const CollectionEntry& entry = order.entry;
     pc::MachineSettings settings = pc::SettingsFromEnvironment(
         order.mono ? pc::DisplayChoice::Monochrome : pc::DisplayChoice::Colour);
@@ -58,6 +93,8 @@ int Work(const WorkOrder& order) {
         request.codePage = order.codePage;
         request.inCollection = true;
         request.ownFolder = true;
+        request.mostSiteBytes = order.mostSiteBytes;
+        request.pageWritten = pageWritten;
         DiskExportResult exported = ExportDisk(request);
         // Targets that do not open leave a site all the same.
         if (exported.error != DiskExportError::None)
@@ -103,7 +140,9 @@ WorkEnd EndOf(const WorkOrder& order, const pc::ChildEnd& end) {
 
 void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
                 const std::function<void(size_t)>& started,
-                const std::function<void(size_t, const WorkEnd&)>& ended) {
+                const std::function<void(size_t, const WorkEnd&)>& ended,
+                const std::function<void(const PagesWriting&)>& writing) {
+    PageCounts counts(orders.size());
     size_t next = 0;
     std::vector<pc::ChildProcess> running;
     std::vector<size_t> runningIndex;
@@ -117,7 +156,12 @@ void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
                 unlinkat(work, (order.name + ".result").c_str(), 0);
                 close(work);
             }
-            pc::ChildProcess worker = pc::SpawnFunction([&order] { return Work(order); }, options);
+            const size_t index = next;
+            pc::ChildProcess worker = pc::SpawnFunction(
+                [&order, &counts, index] {
+                    return Work(order, [&counts, index](int pages) { counts.Set(index, pages); });
+                },
+                options);
             // No worker now: the disk waits for a running one to end, and fails
             // only where none is left to wait for.
             if (!worker.Started() && !running.empty()) break;
@@ -133,7 +177,14 @@ void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
         if (running.empty()) continue;
         std::vector<pc::ChildProcess*> watched;
         for (pc::ChildProcess& worker : running) watched.push_back(&worker);
-        const size_t first = static_cast<size_t>(pc::WaitForFirst(watched));
+        const int ending = pc::WaitForFirst(watched, kWritingLookMilliseconds);
+        if (ending < 0) {
+            PagesWriting pages;
+            for (size_t index : runningIndex) pages[index] = counts.Of(index);
+            writing(pages);
+            continue;
+        }
+        const size_t first = static_cast<size_t>(ending);
         const size_t index = runningIndex[first];
         const pc::ChildEnd end = running[first].End();
         running.erase(running.begin() + static_cast<long>(first));

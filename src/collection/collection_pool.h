@@ -4,7 +4,9 @@
 // so many at once, so that one disk that breaks or runs out of memory takes no
 // other with it.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct WorkOrder {
     std::string name;       // its picture and result in work, less ".png", ".result"
     bool mono = false;
     int codePage = 0;
+    uint64_t mostSiteBytes = 0;  // what its site may weigh
 };
 
 enum class WorkOutcome {
@@ -36,9 +39,12 @@ struct WorkEnd {
 
 // Runs every order, at most workers at a time; started(index) as each worker
 // starts and ended(index, end) as each ends, in the calling process, in the
-// order they end.
+// order they end; every few tenths of a second while they run, writing(pages)
+// with the pages each running worker has written so far, by its index.
+using PagesWriting = std::map<size_t, int>;
 void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
                 const std::function<void(size_t)>& started,
-                const std::function<void(size_t, const WorkEnd&)>& ended);
+                const std::function<void(size_t, const WorkEnd&)>& ended,
+                const std::function<void(const PagesWriting&)>& writing);
 
 }  // namespace exporter

@@ -12,8 +12,13 @@ namespace exporter {
 
 namespace {
 
-constexpr const char* kCollectionHeading = "brevinor-collection record 1";
+constexpr const char* kCollectionHeading = "brevinor-collection record 2";
+// The record before it kept the disks' problems: read as well.
+constexpr const char* kFirstHeading = "brevinor-collection record 1";
 constexpr size_t kRecordFields = 9;
+// A problem's line: the word, the disk's name, the problem.
+constexpr const char* kProblemWord = "problem";
+constexpr size_t kProblemFields = 3;
 
 std::string Hex(uint64_t value) {
     char text[24];
@@ -55,9 +60,17 @@ uint64_t BytesOf(const std::string& field) {
 std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes) {
     std::map<std::string, DiskState> record;
     std::vector<std::string> lines = Split(bytes, '\n');
-    if (lines.empty() || lines.front() != kCollectionHeading) return record;
+    if (lines.empty() || (lines.front() != kCollectionHeading && lines.front() != kFirstHeading))
+        return record;
+    const bool first = lines.front() == kFirstHeading;
     for (size_t at = 1; at < lines.size(); ++at) {
         std::vector<std::string> fields = Split(lines[at], '\t');
+        // A problem follows its disk's line.
+        if (fields.size() == kProblemFields && fields[0] == kProblemWord) {
+            auto disk = record.find(fields[1]);
+            if (disk != record.end()) disk->second.disk.problems.push_back(fields[2]);
+            continue;
+        }
         if (fields.size() != kRecordFields) continue;
         DiskState state;
         state.disk.name = fields[0];
@@ -69,6 +82,7 @@ std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes)
         state.disk.bytes = BytesOf(fields[6]);
         state.disk.from = fields[7];
         state.disk.title = fields[8];
+        state.problemsKnown = !first;
         if (IsDiskName(state.disk.name)) record[state.disk.name] = state;
     }
     return record;
@@ -81,6 +95,9 @@ std::string CollectionRecordText(const std::map<std::string, DiskState>& record)
                 std::to_string(state.disk.menus) + "\t" + std::to_string(state.disk.texts) + "\t" +
                 std::to_string(state.disk.pages) + "\t" + std::to_string(state.disk.bytes) + "\t" +
                 Field(state.disk.from) + "\t" + Field(state.disk.title) + "\n";
+    for (const auto& [name, state] : record)
+        for (const std::string& problem : state.disk.problems)
+            text += std::string(kProblemWord) + "\t" + Field(name) + "\t" + Field(problem) + "\n";
     return text;
 }
 

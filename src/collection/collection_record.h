@@ -1,8 +1,9 @@
 #pragma once
 // The collection's record in its site (.brevinor-collection): a line for each
 // disk it holds a site of, with the hash of what the export read of the disk
-// and of the record its site was left with, and what the catalogue shows of it.
-// The next run exports again only the disks whose hashes changed.
+// and of the record its site was left with, and what the catalogue shows of it,
+// then a line for each of its problems. The next run exports again only the
+// disks whose hashes changed.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,12 +18,15 @@ constexpr const char* kCollectionRecord = ".brevinor-collection";
 struct DiskState {
     uint64_t readHash = 0, writtenHash = 0;
     CatalogueDisk disk;
+    // False for a disk of a record of the first kind, which kept no problems:
+    // it is exported again to learn them.
+    bool problemsKnown = true;
 };
 
 // The disks of a record's bytes, by name. Lines of another shape, and names
 // the collection could give no disk (IsDiskName: one of its own, hidden, or
 // holding a '/'), are passed over, never acted on; bytes that are no record
-// give none.
+// give none. A record of the first kind is read too.
 std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes);
 // The record's bytes: tabs and line ends in a field become spaces.
 std::string CollectionRecordText(const std::map<std::string, DiskState>& record);

@@ -31,18 +31,24 @@ void WriteSummary(const CollectionResult& result, std::FILE* err) {
                    std::to_string(result.exported) + " exported, " + std::to_string(unchanged) +
                    " unchanged), " + std::to_string(result.pages) + " pages, " +
                    std::to_string(result.skipped) + " skipped, " + std::to_string(result.failed) +
-                   " failed, site " + SizeText(result.siteBytes) +
+                   " failed, " + std::to_string(result.troubled) + " with problems, site " +
+                   SizeText(result.siteBytes) +
                    // The one line says that search is off too, and why.
                    (result.searchOff.empty()
                         ? ""
                         : "; search is off: " + pc::PrintableUtf8(result.searchOff)) +
                    "\n");
-    // On a terminal the failures follow, each with its reason; elsewhere the
-    // one line alone (skipped.html lists them).
+    // On a terminal the failures follow, each with its reason, then each
+    // problem of a disk exported with problems; elsewhere the one line alone
+    // (skipped.html lists them).
     if (!isatty(fileno(err))) return;
     for (const CatalogueOther& failure : result.failures)
         Write(err, "brevinor-export: " + pc::PrintableUtf8(failure.from) + ": " +
                        pc::PrintableUtf8(failure.reason) + "\n");
+    for (const CatalogueDisk& disk : result.troubles)
+        for (const std::string& problem : disk.problems)
+            Write(err, "brevinor-export: " + pc::PrintableUtf8(disk.from) + ": " +
+                           pc::PrintableUtf8(problem) + "\n");
 }
 
 // A path as a line of --list holds it: a backslash, a tab and a line break
@@ -72,14 +78,16 @@ std::string ListedPath(const std::string& path) {
 }  // namespace
 
 int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FILE* err) {
-    const CollectionRequest request{.collection = WithoutTrailingSlashes(line.collection),
-                                    .site = WithoutTrailingSlashes(line.folder),
-                                    .pagefind = line.pagefind,
-                                    .catalogueOnly = line.catalogueOnly,
-                                    .force = line.force,
-                                    .mono = line.mono,
-                                    .codePage = line.codePage,
-                                    .jobs = line.jobs};
+    const CollectionRequest request{
+        .collection = WithoutTrailingSlashes(line.collection),
+        .site = WithoutTrailingSlashes(line.folder),
+        .pagefind = line.pagefind,
+        .catalogueOnly = line.catalogueOnly,
+        .force = line.force,
+        .mono = line.mono,
+        .codePage = line.codePage,
+        .jobs = line.jobs,
+        .mostSiteBytes = line.mostSiteBytes ? line.mostSiteBytes : kMostSiteBytes};
     std::string problem;
     auto fail = [&](int status) {
         Write(err, "brevinor-export: " + pc::Printable(problem, false) + "\n");
@@ -110,7 +118,7 @@ int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FIL
     if (result.error == CollectionError::Site) return fail(kExportCannotWriteExitStatus);
     if (result.error == CollectionError::Busy) return fail(kExportBusyExitStatus);
     WriteSummary(result, err);
-    return result.failed ? kExportMissingExitStatus : 0;
+    return result.failed || result.troubled ? kExportMissingExitStatus : 0;
 }
 
 }  // namespace exporter

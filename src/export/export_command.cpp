@@ -12,27 +12,33 @@ void Write(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-// The exit status of an export: its error's, else whether every target opened.
+// The exit status of an export: its error's, else whether every target opened
+// and every text is shown whole.
 int ExitStatusOf(const DiskExportResult& result) {
     switch (result.error) {
-    case DiskExportError::None: return result.failures.empty() ? 0 : kExportMissingExitStatus;
+    case DiskExportError::None:
+        return result.failures.empty() && result.cutTexts.empty() ? 0 : kExportMissingExitStatus;
     case DiskExportError::CodePage: return kExportUsageExitStatus;
     case DiskExportError::Disk: return kExportNoDiskExitStatus;
     case DiskExportError::Folder:
     case DiskExportError::Foreign: return kExportCannotWriteExitStatus;
     case DiskExportError::Busy: return kExportBusyExitStatus;
+    case DiskExportError::TooBig: return kExportTooBigExitStatus;
     }
     return kExportCannotWriteExitStatus;
 }
 
 int RunDiskCommand(const ExportCommandLine& line, std::FILE* err) {
-    DiskExportResult result = ExportDisk({.disk = line.disk,
-                                          .folder = line.folder,
-                                          .mono = line.mono,
-                                          .codePage = line.codePage,
-                                          .force = line.force,
-                                          .inCollection = line.inCollection,
-                                          .pagefind = line.pagefind});
+    DiskExportResult result =
+        ExportDisk({.disk = line.disk,
+                    .folder = line.folder,
+                    .mono = line.mono,
+                    .codePage = line.codePage,
+                    .force = line.force,
+                    .inCollection = line.inCollection,
+                    .pagefind = line.pagefind,
+                    .mostSiteBytes = line.mostSiteBytes ? line.mostSiteBytes : kMostSiteBytes,
+                    .pageWritten = {}});
     if (result.error != DiskExportError::None) {
         Write(err, "brevinor-export: " + result.problem + "\n");
         return ExitStatusOf(result);
@@ -41,6 +47,8 @@ int RunDiskCommand(const ExportCommandLine& line, std::FILE* err) {
         Write(err, "brevinor-export: search is off: " + result.searchOff + "\n");
     for (const TargetFailure& failure : result.failures)
         Write(err, "brevinor-export: " + failure.target + ": " + failure.reason + "\n");
+    for (const TargetFailure& cut : result.cutTexts)
+        Write(err, "brevinor-export: " + cut.target + ": " + cut.reason + "\n");
     return ExitStatusOf(result);
 }
 

@@ -11,14 +11,16 @@ namespace exporter {
 
 constexpr int kExportUsageExitStatus = 2;         // a bad command line
 constexpr int kExportMissingExitStatus = 1;       // a target that does not open
+constexpr int kExportTooBigExitStatus = 65;       // the site would weigh more than it may
 constexpr int kExportNoDiskExitStatus = 66;       // the DISK cannot be opened
 constexpr int kExportCannotWriteExitStatus = 73;  // FOLDER or a page cannot be written
 constexpr int kExportBusyExitStatus = 75;         // another export is writing FOLDER or SITE
 
 // The command as main runs it: 0 when every page is the screen it stands for,
 // 1 where a target does not open (its page says why and err lists each one),
-// 2 for a bad command line, 66 for a DISK that does not open, 73 where FOLDER
-// or a file in it cannot be written, 75 where another export is writing it.
+// 2 for a bad command line, 65 for a site that would weigh more than it may, 66
+// for a DISK that does not open, 73 where FOLDER or a file in it cannot be
+// written, 75 where another export is writing it.
 int RunExportCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace exporter

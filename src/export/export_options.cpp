@@ -1,9 +1,11 @@
 #include "export/export_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "charset/printable_text.h"
 #include "pc/settings.h"
+#include "site/disk_export.h"
 
 namespace exporter {
 
@@ -70,7 +72,8 @@ const std::vector<ExportOption> kExportOptions = {
      "every disk under DIR (a folder, an archive or a FAT image;\n"
      "folders that are no disk are walked in turn) its own site in\n"
      "SITE/NAME, and a catalogue of them: SITE/index.html, with the\n"
-     "entries that hold no disk or fail in SITE/skipped.html. Run\n"
+     "entries that hold no disk or fail, and the disks exported with\n"
+     "problems, in SITE/skipped.html. Run\n"
      "again, it exports only the disks whose bytes changed and\n"
      "takes away the sites of disks that are gone",
      "Every disk under\n"
@@ -84,6 +87,18 @@ const std::vector<ExportOption> kExportOptions = {
      ".Fl \\-collection ,\n"
      ".Ar N\n"
      "worker processes (the default: one a core)."},
+    {OptionName::MaxSiteSize, "max-site-size", '\0', "SIZE", kDisk | kCollection,
+     "the most a disk's site may weigh, in bytes or with K, M or\n"
+     "G (KiB, MiB, GiB) after it; 256M unless given. A disk whose\n"
+     "pages pass it is stopped there and not exported",
+     "The most a disk's site may weigh: bytes, or a number with\n"
+     ".Ql K ,\n"
+     ".Ql M\n"
+     "or\n"
+     ".Ql G\n"
+     "(KiB, MiB, GiB) after it; 256M unless given.\n"
+     "The pages are counted as they are written, and a disk whose pages pass it\n"
+     "is stopped there and not exported."},
     {OptionName::CatalogueOnly, "catalogue-only", '\0', "", kCollection,
      "with --collection: export no disk, write the catalogue of\n"
      "the sites already in SITE (each made by\n"
@@ -146,7 +161,28 @@ const std::vector<ExportOption> kExportOptions = {
 };
 // clang-format on
 
+// The help and the man page say the default.
+static_assert(kMostSiteBytes == uint64_t{256} << 20);
+
 namespace {
+
+// The bytes of a --max-site-size: digits, and K, M or G for KiB, MiB or GiB;
+// from one byte to one TiB. False for anything else.
+bool ParseSiteSize(const std::string& text, uint64_t& bytes) {
+    size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0 || digits > 13) return false;
+    const std::string suffix = text.substr(digits);
+    const int shift = suffix.empty()  ? 0
+                      : suffix == "K" ? 10
+                      : suffix == "M" ? 20
+                      : suffix == "G" ? 30
+                                      : -1;
+    if (shift < 0) return false;
+    uint64_t number = std::strtoull(text.substr(0, digits).c_str(), nullptr, 10);
+    if (number == 0 || number > (uint64_t{1} << (40 - shift))) return false;
+    bytes = number << shift;
+    return true;
+}
 
 // "--" ends the options; it has no row, as it is no option.
 constexpr const char* kEndHelp = "end of the options";
@@ -307,6 +343,12 @@ bool TakeValues(const GivenOption& given, ExportCommandLine& line, std::string& 
         line.jobs = static_cast<int>(jobs);
         break;
     }
+    case OptionName::MaxSiteSize:
+        if (!ParseSiteSize(values[0], line.mostSiteBytes)) {
+            problem = "--max-site-size takes a size from 1 byte to 1024G, such as 300M";
+            return false;
+        }
+        break;
     case OptionName::Help:
     case OptionName::Version: break;
     }
@@ -489,13 +531,18 @@ std::string ExportHelpText() {
            "\n"
            "A target that does not open, one outside the disk or one whose page would\n"
            "weigh more than 2 MB gets a page saying why; the export then lists them on\n"
-           "standard error.\n"
+           "standard error. A text longer than the viewer holds (1021 lines, 23984\n"
+           "characters) is shown cut, as the program shows it, and said so on its page\n"
+           "and once on standard error.\n"
            "\n"
            "Exit status:\n"
            "  0   every page was exported\n"
-           "  1   some targets got a page saying why they were not (listed); for a\n"
-           "      collection, a disk failed (listed, and in SITE/skipped.html)\n"
+           "  1   some targets got a page saying why they were not, or a text is shown\n"
+           "      cut (listed); for a collection, a disk failed or was exported with\n"
+           "      such problems (counted, and listed in SITE/skipped.html)\n"
            "  2   a bad command line or code page; SITE being DIR itself\n"
+           "  65  the disk's site would weigh more than --max-site-size: stopped there,\n"
+           "      and what the export wrote in FOLDER is taken away\n"
            "  66  the DISK cannot be opened (for want of memory too), or DIR read\n"
            "  70  memory ran out once the disk was open\n"
            "  73  FOLDER not written, or holding what the export did not write under\n"

@@ -2,6 +2,7 @@
 // brevinor-export's options as one table, and what follows from it: the one
 // reading of the command line for a disk and for a collection, the option list
 // of --help, the man page's OPTIONS and the words the bash completion offers.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ enum class OptionName {
     InCollection,
     Collection,
     Jobs,
+    MaxSiteSize,
     CatalogueOnly,
     NameOf,
     List,
@@ -48,13 +50,14 @@ extern const std::vector<ExportOption> kExportOptions;
 // Everything a command line can say, whichever the mode.
 struct ExportCommandLine {
     ExportMode mode = ExportMode::Disk;
-    std::string disk;        // DISK
-    std::string folder;      // -o: FOLDER, or a collection's SITE
-    std::string collection;  // the DIR of --collection, --name-of or --list
-    std::string entry;       // the ENTRY of --name-of
-    std::string pagefind;    // "" to look for one
-    int codePage = 0;        // 0 for the settings'
-    int jobs = 0;            // 0 for one a core
+    std::string disk;            // DISK
+    std::string folder;          // -o: FOLDER, or a collection's SITE
+    std::string collection;      // the DIR of --collection, --name-of or --list
+    std::string entry;           // the ENTRY of --name-of
+    std::string pagefind;        // "" to look for one
+    int codePage = 0;            // 0 for the settings'
+    int jobs = 0;                // 0 for one a core
+    uint64_t mostSiteBytes = 0;  // --max-site-size; 0 for the export's own limit
     bool mono = false, force = false, inCollection = false, catalogueOnly = false;
     bool null = false;  // --list's fields each ending with a NUL byte
 };

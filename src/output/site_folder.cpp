@@ -236,6 +236,25 @@ bool SiteFolder::Write(const std::string& name, const std::string& bytes, std::s
     return true;
 }
 
+void SiteFolder::Abandon() {
+    std::map<std::string, Written> written = last_;
+    for (const auto& [name, file] : now_) written[name] = file;
+    for (const auto& [name, file] : written)
+        if (StillAsWritten(name, file)) {
+            std::string base;
+            int holder = Holder(name, false, base);
+            if (holder >= 0) unlinkat(holder, base.c_str(), 0);
+            DoneWith(holder);
+        }
+    if (record_ >= 0) close(record_);
+    record_ = -1;
+    struct stat info;
+    if (fstatat(folder_, kRecordName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        unlinkat(folder_, kRecordName, 0);
+    last_.clear();
+    now_.clear();
+}
+
 bool SiteFolder::Finish(std::string& problem) {
     for (const auto& [name, written] : last_)
         if (!now_.count(name) && StillAsWritten(name, written)) {

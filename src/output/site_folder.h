@@ -65,6 +65,11 @@ public:
     // this export's files alone.
     bool Finish(std::string& problem);
 
+    // Takes away the files of this export and those of the last one, each only
+    // while it is still as written, and the record: an export stopped part way
+    // leaves no half site of its own. What the export did not write stays.
+    void Abandon();
+
 private:
     struct Written {
         uint64_t size;

@@ -303,11 +303,12 @@ ChildProcess SpawnFunction(const std::function<int()>& body, const ChildOptions&
     return ChildStarter::Start(ChildPlan{}, &body, options);
 }
 
-int WaitForFirst(const std::vector<ChildProcess*>& children) {
+int WaitForFirst(const std::vector<ChildProcess*>& children, long mostMilliseconds) {
     if (children.empty()) return -1;
-    for (;;) {
+    const long until = mostMilliseconds < 0 ? -1 : MonotonicMilliseconds() + mostMilliseconds;
+    for (bool first = true;; first = false) {
         long now = MonotonicMilliseconds();
-        long soonest = -1;
+        long soonest = until < 0 ? -1 : std::max(0L, until - now);
         std::vector<pollfd> watched;
         for (size_t i = 0; i < children.size(); ++i) {
             ChildProcess& child = *children[i];
@@ -319,6 +320,8 @@ int WaitForFirst(const std::vector<ChildProcess*>& children) {
             if (left >= 0) soonest = soonest < 0 ? left : std::min(soonest, left);
             if (child.endFd_ >= 0) watched.push_back({child.endFd_, POLLIN, 0});
         }
+        // Each child looked at once more after the time is up.
+        if (!first && until >= 0 && now >= until) return -1;
         WaitForEvents(watched.data(), static_cast<int>(watched.size()), static_cast<int>(soonest),
                       WaitKind::Device);
     }

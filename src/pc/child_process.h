@@ -73,7 +73,7 @@ public:
 
 private:
     friend struct ChildStarter;
-    friend int WaitForFirst(const std::vector<ChildProcess*>& children);
+    friend int WaitForFirst(const std::vector<ChildProcess*>& children, long mostMilliseconds);
     void Release();
     bool Reap(bool wait);
     pid_t pid_ = -1;
@@ -95,9 +95,10 @@ private:
                                          const ChildOptions& options = {});
 
 // Waits until one of the children ends (one that has ended already counts at
-// once) and gives its place in the list; -1 for an empty list. Each child's
+// once) and gives its place in the list; -1 for an empty list, or where none
+// has ended within mostMilliseconds (-1: as long as it takes). Each child's
 // deadline holds meanwhile.
-int WaitForFirst(const std::vector<ChildProcess*>& children);
+int WaitForFirst(const std::vector<ChildProcess*>& children, long mostMilliseconds = -1);
 
 // The program a name runs: a name with a slash as it is, else the first
 // runnable regular file of that name in PATH's folders. "" where there is none.

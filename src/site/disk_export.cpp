@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include "charset/code_page.h"
 #include "charset/printable_text.h"
 #include "output/site_folder.h"
 #include "output/site_lock.h"
+#include "output/whole_file.h"
 #include "pc/settings.h"
 #include "site/printer_pages.h"
 #include "site/search_index.h"
@@ -42,6 +44,26 @@ DiskExportResult Failed(DiskExportError error, const std::string& problem,
     result.diskError = diskError;
     result.problem = pc::Printable(problem, false);
     return result;
+}
+
+// The lines of the site's list of problems: "" where it has none.
+std::string ProblemsText(const Export& site) {
+    std::string text;
+    for (const std::vector<TargetFailure>* list : {&site.failures, &site.cutTexts})
+        for (const TargetFailure& problem : *list) {
+            std::string line = problem.target + ": " + problem.reason;
+            for (char& c : line)
+                if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = ' ';
+            text += line + "\n";
+        }
+    return text;
+}
+
+// "256 MiB": a limit as the user gave it, near enough.
+std::string SizeWords(uint64_t bytes) {
+    if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -85,7 +107,7 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     mallopt(M_MMAP_THRESHOLD, kKeptMemoryBytes);
     mallopt(M_TRIM_THRESHOLD, kKeptMemoryBytes);
     WalkSite(site);
-    std::vector<std::string> names = {kStyleSheet, kScript, kRecordName};
+    std::vector<std::string> names = {kStyleSheet, kScript, kRecordName, kProblemsName};
     if (site.search) names.push_back(kSearchScript);
     for (const Page& page : site.pages) names.push_back(page.fileName);
     if (!request.force) {
@@ -95,17 +117,34 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
                           request.folder + " holds what the export did not write: " + foreign +
                               " (--force replaces them)");
     }
+    // Every file counted as it is written; the one that would take the site
+    // past what it may weigh stops the export at once.
+    uint64_t siteBytes = 0;
+    bool tooBig = false;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        siteBytes += bytes.size();
+        tooBig = siteBytes > request.mostSiteBytes;
+        return !tooBig && output.Write(name, bytes, problem);
+    };
     bool written =
-        output.Write(kStyleSheet,
-                     StyleSheet() + PrinterStyle() + (site.search ? SearchStyle() : ""), problem) &&
-        output.Write(kScript, Script(), problem) &&
-        (!site.search || output.Write(kSearchScript, SearchScript(), problem));
+        write(kStyleSheet, StyleSheet() + PrinterStyle() + (site.search ? SearchStyle() : "")) &&
+        write(kScript, Script()) && (!site.search || write(kSearchScript, SearchScript()));
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index) {
-        written = output.Write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)),
-                               problem);
-        if (written) ++result.pagesWritten;
+        written = write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)));
+        if (!written) break;
+        ++result.pagesWritten;
+        if (request.pageWritten) request.pageWritten(result.pagesWritten);
     }
+    if (tooBig) {
+        output.Abandon();
+        return Failed(DiskExportError::TooBig,
+                      "its site would weigh more than " + SizeWords(request.mostSiteBytes) +
+                          " (--max-site-size) after " + std::to_string(result.pagesWritten) +
+                          " of its " + std::to_string(site.pages.size()) + " pages: not exported");
+    }
+    std::string problems = ProblemsText(site);
+    if (written && !problems.empty()) written = output.Write(kProblemsName, problems, problem);
     if (!written) return Failed(DiskExportError::Folder, problem);
     if (!pagefind.empty()) {
         SearchIndex index = WriteSearchIndex(output, request.folder, pagefind, problem);
@@ -115,7 +154,24 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     if (!output.Finish(problem)) return Failed(DiskExportError::Folder, problem);
     result.searchOff = pc::Printable(result.searchOff, false);
     result.failures = std::move(site.failures);
+    result.cutTexts = std::move(site.cutTexts);
     return result;
+}
+
+std::vector<std::string> ReadSiteProblems(int folderFd, const std::string& folder) {
+    std::vector<std::string> problems;
+    std::string text;
+    const int site = OpenFolderAt(folderFd, folder, FolderOpening::Existing);
+    if (site < 0) return problems;
+    const bool read = ReadWholeFileAt(site, kProblemsName, text);
+    close(site);
+    if (!read) return problems;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) problems.push_back(text.substr(start, end - start));
+    }
+    return problems;
 }
 
 }  // namespace exporter

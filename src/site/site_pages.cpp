@@ -15,6 +15,7 @@
 #include "pc/dos_files.h"
 #include "pc/file_identity.h"
 #include "pc/halt.h"
+#include "pc/heap.h"
 #include "pc/keyboard.h"
 #include "pc/text_file.h"
 #include "pc/video.h"
@@ -291,6 +292,32 @@ std::string PrinterPage(Export& site, int index, const pc::ScreenPicture& screen
                     html + "\n" + keyLine.Html() + "\n" + PrintoutHtml(lines));
 }
 
+// What the viewer's store leaves out of a text, as its page and the list of the
+// export say it.
+const std::string kCutReason = "cut: the viewer's store holds " + std::to_string(kMostTextLines) +
+                               " lines and " + std::to_string(kMostTextCharacters) +
+                               " characters of a text, and the rest is not shown";
+
+// Whether the viewer's store leaves out some of the text, which opens.
+bool StoreCutsText(const pc::MachineSettings& settings, const std::string& dosName) {
+    pc::ResetMachine(settings);
+    bool cut = false;
+    pc::RunToItsEnd([&]() {
+        Document document{};
+        document.buffer = pc::TakeBlock(kBufferBytes);
+        document.lineStarts = reinterpret_cast<int16_t*>(pc::TakeBlock(kLineStartBytes));
+        cut = LoadDocumentTellingCut(document, String80(dosName));
+    });
+    pc::CloseAllHandles();
+    return cut;
+}
+
+// The note under a text's page that the program shows it cut.
+std::string CutNoteHtml(const std::string& dosName) {
+    return "<p class=\"brevinor-note\" role=\"note\">" +
+           picture::HtmlEscaped(pc::ShownText(dosName) + " is " + kCutReason) + ".</p>";
+}
+
 // The whole text in one column of rows: the first screen, then the row each Down
 // brings in, until the viewer beeps at the end.
 std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
@@ -343,13 +370,20 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     if (printer != site.known.end())
         keyLine.Link("F1", "Print", site.pages[printer->second].fileName,
                      "id=\"brevinor-print-menu\"");
+    std::string note;
+    if (StoreCutsText(site.settings, page.dosName)) {
+        note = "\n" + CutNoteHtml(page.dosName);
+        site.cutTexts.push_back({pc::Printable(page.dosName, false) +
+                                     (page.openedBy.empty() ? "" : " (" + page.openedBy + ")"),
+                                 kCutReason});
+    }
     // The rows alone are what the index holds of the page.
     return PageHtml(
         site, title, "brevinor-text",
         ScreenHtml(
             picture::HtmlPageRows(cells.data(), shapes, picture::IsMonochrome(first), {}),
             std::string("id=\"brevinor-top\"") + (site.search ? " data-pagefind-body" : "")) +
-            "\n" + keyLine.Html(),
+            "\n" + keyLine.Html() + note,
         SearchMetaHtml(site.disk, site.diskTitle));
 }
 

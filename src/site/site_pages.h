@@ -28,9 +28,9 @@ struct Page {
 
 // A target whose page says why it is not the screen it stands for.
 struct TargetFailure {
-    std::string target;    // its DOS name, made printable, and what opens it:
-                           // "!gone.txt (brevinor.mnu entry 3)"
-    std::string reason;    // the run-time error or the refusal: "file not found"
+    std::string target;  // its DOS name, made printable, and what opens it:
+                         // "!gone.txt (brevinor.mnu entry 3)"
+    std::string reason;  // the run-time error or the refusal: "file not found"
     bool operator==(const TargetFailure&) const = default;
 };
 
@@ -40,6 +40,7 @@ struct Export {
     std::map<std::string, int> known;  // kind and file (a printer page: its text's page) -> page
     std::map<std::string, int> names;  // page file names taken
     std::vector<TargetFailure> failures;
+    std::vector<TargetFailure> cutTexts;  // the texts the viewer's store cuts, and where
     // The search: with it each page has the search box and each text page is
     // marked for the index (its rows the content, the disk and its title).
     bool search = false;
@@ -73,7 +74,9 @@ void WalkSite(Export& site);
 // than one is held. A target that does not open gets a page with the run-time
 // error the program ends with, one outside the disk (a folder disk's name that
 // leaves its folder) or whose page would weigh more than kMostPageBytes a page
-// saying so: each of those a line in site.failures.
+// saying so: each of those a line in site.failures. A text the viewer's store
+// cuts is shown cut, as the program shows it, its page saying so, and is a line
+// in site.cutTexts.
 std::string MakePage(Export& site, int index);
 
 }  // namespace exporter

@@ -49,3 +49,9 @@ void AppendLine(Document& document, const String80& line);
 // line in which that character falls ending with it; the rest of the file is not
 // read. A file that cannot be opened or read ends the program.
 void LoadDocument(Document& document, const String80& fileName);
+
+// LoadDocument, telling whether the store left out any of the file: the end of
+// the last line it kept, or a line after it. The one reading of a cut text, for
+// the checker and the export; to know it, it looks once past what the viewer
+// reads, so the viewer itself never calls it.
+[[nodiscard]] bool LoadDocumentTellingCut(Document& document, const String80& fileName);

@@ -3,6 +3,7 @@
 // error it ends with.
 #include "site/disk_export.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -50,12 +51,16 @@ TEST_F(DiskExport, WritesEveryPageAndListsTheTargetsThatDoNotOpen) {
     EXPECT_TRUE(site.Exists("out/menu-brevinor.mnu.html"));
     EXPECT_TRUE(site.Exists("out/text-one.txt.html"));
     EXPECT_TRUE(site.Exists("out/text-gone.txt.html"));  // the page says why
-    // Every page it counts is a file of the site, besides the style and script.
-    EXPECT_EQ(result.pagesWritten + 2, FilesIn(site.PathOf("out")));
+    // Every page it counts is a file of the site, besides the style, the script
+    // and the list of the site's problems.
+    EXPECT_EQ(result.pagesWritten + 3, FilesIn(site.PathOf("out")));
     ASSERT_EQ(result.failures.size(), 1u);
     EXPECT_EQ(result.failures[0].target, "!gone.txt (brevinor.mnu entry 2)");
     EXPECT_EQ(result.failures[0].reason.rfind("Runtime error 002", 0), 0u)
         << result.failures[0].reason;
+    EXPECT_EQ(
+        ReadSiteProblems(AT_FDCWD, site.PathOf("out")),
+        std::vector<std::string>{result.failures[0].target + ": " + result.failures[0].reason});
     // Without a pagefind the pages have no box, and the result says why.
     EXPECT_NE(result.searchOff.find("BREVINOR_PAGEFIND names no program"), std::string::npos);
     EXPECT_EQ(site.Read("out/index.html").find("brevinor-search"), std::string::npos);

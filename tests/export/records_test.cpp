@@ -193,5 +193,29 @@ TEST(CollectionRecord, ReadsBackWhatItWritesAndOddNumbersAsNumbers) {
     EXPECT_EQ(odd["d"].disk.pages, 0);
 }
 
+TEST(CollectionRecord, KeepsEachDisksProblemsAndReadsTheRecordBefore) {
+    std::map<std::string, DiskState> record;
+    record["one"].disk = {"one", "shelf/one", "One", 1, 2, 5, 10};
+    record["one"].disk.problems = {"!gone.txt (brevinor.mnu entry 2): Runtime error 002",
+                                   "!big.txt (m.mnu entry 1): cut\tthere"};
+    record["two"].disk = {"two", "shelf/two", "Two", 1, 1, 3, 10};
+    const std::string text = CollectionRecordText(record);
+    EXPECT_EQ(text.rfind("brevinor-collection record 2\n", 0), 0u);
+    std::map<std::string, DiskState> read = ParseCollectionRecord(text);
+    EXPECT_EQ(read["one"].disk.problems,
+              (std::vector<std::string>{"!gone.txt (brevinor.mnu entry 2): Runtime error 002",
+                                        "!big.txt (m.mnu entry 1): cut there"}));
+    EXPECT_TRUE(read["two"].disk.problems.empty());
+    EXPECT_TRUE(read["one"].problemsKnown && read["two"].problemsKnown);
+    // A problem of no disk of the record is passed over.
+    EXPECT_EQ(ParseCollectionRecord(text + "problem\tthree\tx\n").size(), 2u);
+    // The record before kept no problems: its disks are read, their problems
+    // not known.
+    std::map<std::string, DiskState> before = ParseCollectionRecord(
+        kCollectionHeading + "one\t00000000000000aa\t00000000000000bb\t1\t2\t3\t4\tfrom\ttitle\n");
+    ASSERT_EQ(before.count("one"), 1u);
+    EXPECT_FALSE(before["one"].problemsKnown);
+}
+
 }  // namespace
 }  // namespace exporter

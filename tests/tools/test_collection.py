@@ -13,6 +13,7 @@ a tampered record; a second run over one SITE is refused while the first runs.
 
     test_collection.py BREVINOR_EXPORT
 """
+import fcntl
 import filecmp
 import hashlib
 import html.parser
@@ -25,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -247,7 +249,11 @@ class Collection(unittest.TestCase):
     def test_skipped_and_failed_entries_have_their_page(self):
         page = Catalogue(os.path.join(self.site, "skipped.html"))
         listed = {item.split(": ")[0]: item for item in page.items}
-        self.assertEqual(sorted(listed), sorted(self.skipped + self.failed))
+        # The disk of an opening text alone is exported with problems: its
+        # main menu, and the printer menu of its text, do not open.
+        problems = ["brevinor.lpt (F1 in a text)", "brevinor.mnu (the opening text)"]
+        self.assertEqual(sorted(listed), sorted(self.skipped + self.failed + problems))
+        self.assertIn("Runtime error 002", listed["brevinor.mnu (the opening text)"])
         self.assertIn("not a folder, an archive or a FAT disk image", listed["notes.txt"])
         self.assertIn("truncated", listed["zips/broken.zip"])
         with open(os.path.join(self.site, "skipped.html"), encoding="utf-8") as f:
@@ -257,7 +263,7 @@ class Collection(unittest.TestCase):
         # on the page of the skipped and failed entries).
         lines = self.first.stderr.decode().splitlines()
         self.assertRegex(lines[0], r"^brevinor-export: %d disks \(%d exported, 0 unchanged\), \d+ "
-                         r"pages, %d skipped, 1 failed, site [\d.]+ [kMG]B(; search is off: .*)?$"
+                         r"pages, %d skipped, 1 failed, 1 with problems, site [\d.]+ [kMG]B(; search is off: .*)?$"
                          % (len(self.disks), len(self.disks), len(self.skipped)))
         self.assertEqual(lines[1:], [])
         self.assertNotIn(b"\r", self.first.stderr)
@@ -343,6 +349,93 @@ class Again(unittest.TestCase):
             fresh = os.path.join(work, "fresh")
             run("--collection", top, "-o", fresh)
             self.assertEqual(tree(site), tree(fresh))
+
+
+class Problems(unittest.TestCase):
+    """A disk whose site is whole but for targets that do not open, or a text the
+    viewer's store cuts, is exported with problems: its card and site are there,
+    the summary counts it, skipped.html lists it with its targets, the exit is 1;
+    and a run that finds it unchanged still does, from the record."""
+
+    def shelf(self, top):
+        write_disk(os.path.join(top, "good"), "Good disk", ["words"])
+        write_disk(os.path.join(top, "missing"), "Missing text", ["one", "two"])
+        os.remove(os.path.join(top, "missing", "!text2.txt"))
+        write_disk(os.path.join(top, "long"), "Long text", ["short"])
+        write_dos(os.path.join(top, "long", "!text1.txt"), ["fifty characters of words, and a few more after them"] * 500)
+
+    def assert_problems(self, ran, site, exported):
+        self.assertEqual(ran.returncode, 1, ran.stderr)
+        self.assertRegex(ran.stderr.decode(), r"^brevinor-export: 3 disks \(%d exported, %d unchanged\), "
+                         r"\d+ pages, 0 skipped, 0 failed, 2 with problems, site " % (exported, 3 - exported))
+        titles = [card["title"] for card in Catalogue(os.path.join(site, "index.html")).cards]
+        self.assertEqual(titles, ["Good disk", "Long text", "Missing text"])
+        for name in ("good", "long", "missing"):
+            self.assertTrue(os.path.isfile(os.path.join(site, name, "index.html")), name)
+        with open(os.path.join(site, "index.html"), encoding="utf-8") as f:
+            self.assertIn("0 entries skipped, 0 failed and 2 exported with problems", f.read())
+        page = os.path.join(site, "skipped.html")
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        section = text[text.index("<h2>Exported with problems</h2>"):text.index("<h2>Skipped")]
+        self.assertNotIn("good", section)
+        self.assertRegex(section, r"<strong>long</strong>: 1 problem .*\n<ul>\n<li>!text1\.txt "
+                         r"\(brevinor\.mnu entry 1\): cut: the viewer's store holds")
+        self.assertRegex(section, r"<strong>missing</strong>: 1 problem .*\n<ul>\n<li>!text2\.txt "
+                         r"\(brevinor\.mnu entry 2\): Runtime error 002")
+        self.assertNotIn(b"Error:", subprocess.run(["tidy", "-q", "-e", page], capture_output=True,
+                                                   timeout=60).stderr)
+
+    def test_a_disk_with_problems_is_counted_and_listed_again_and_again(self):
+        with tempfile.TemporaryDirectory() as work:
+            top, site = os.path.join(work, "shelf"), os.path.join(work, "site")
+            self.shelf(top)
+            self.assert_problems(run("--collection", top, "-o", site), site, 3)
+            self.assert_problems(run("--collection", top, "-o", site), site, 0)
+            # A record of the kind before problems were kept is read: its disks
+            # are exported again to learn theirs, and none is taken for gone.
+            record = os.path.join(site, ".brevinor-collection")
+            with open(record) as f:
+                lines = f.read().splitlines()
+            self.assertEqual(lines[0], "brevinor-collection record 2")
+            with open(record, "w") as f:
+                f.write("\n".join(["brevinor-collection record 1"] +
+                                  [line for line in lines[1:] if not line.startswith("problem\t")]) + "\n")
+            self.assert_problems(run("--collection", top, "-o", site), site, 3)
+            self.assert_problems(run("--collection", top, "-o", site), site, 0)
+            # Mended, the disk is counted no more.
+            write_dos(os.path.join(top, "missing", "!text2.txt"), ["two"])
+            write_dos(os.path.join(top, "long", "!text1.txt"), ["short"])
+            mended = run("--collection", top, "-o", site)
+            self.assertEqual(mended.returncode, 0, mended.stderr)
+            self.assertIn(b"(2 exported, 1 unchanged), ", mended.stderr)
+            self.assertIn(b" 0 failed, 0 with problems, site ", mended.stderr)
+
+
+class SiteSize(unittest.TestCase):
+    def test_a_disk_whose_site_passes_its_size_fails_and_leaves_nothing(self):
+        with tempfile.TemporaryDirectory() as work:
+            top, site = os.path.join(work, "shelf"), os.path.join(work, "site")
+            write_disk(os.path.join(top, "plain"), "Plain disk", ["words"])
+            # Every character a change of colour: some 400 kB of page a text.
+            write_disk(os.path.join(top, "heavy"), "Heavy disk", ["x"] * 6)
+            for n in range(1, 7):
+                write_dos(os.path.join(top, "heavy", "!text%d.txt" % n), ["<&>&" * 5 + "<&"] * 1021)
+            ran = run("--collection", top, "-o", site, "--max-site-size", "1M", "-j", "2")
+            self.assertEqual(ran.returncode, 1, ran.stderr)
+            self.assertIn(b", 0 skipped, 1 failed, 0 with problems, site ", ran.stderr)
+            page = Catalogue(os.path.join(site, "skipped.html"))
+            self.assertEqual(len(page.items), 1, page.items)
+            self.assertRegex(page.items[0], r"^heavy: its site would weigh more than 1 MiB "
+                             r"\(--max-site-size\) after \d+ of its \d+ pages: not exported$")
+            self.assertEqual([card["title"] for card in Catalogue(os.path.join(site, "index.html")).cards],
+                             ["Plain disk"])
+            self.assertEqual(sorted(n for n in os.listdir(site) if not n.endswith(".html")),
+                             [".brevinor-collection", ".brevinor-export", "catalogue", "plain"])
+            # Given room, it is exported.
+            ran = run("--collection", top, "-o", site, "--max-site-size", "20M")
+            self.assertEqual(ran.returncode, 0, ran.stderr)
+            self.assertIn(b"2 disks (1 exported, 1 unchanged)", ran.stderr)
 
 
 def fnv_suffix(text):
@@ -546,7 +639,74 @@ class Progress(unittest.TestCase):
             piped = run("--collection", top, "-o", os.path.join(work, "b"), "-j", "2")
             self.assertEqual(piped.returncode, 0)
             self.assertRegex(piped.stderr.decode(), r"^brevinor-export: 6 disks \(6 exported, "
-                             r"0 unchanged\), \d+ pages, 0 skipped, 0 failed, site [\d.]+ kB(; search is off: [^\n]*)?\n$")
+                             r"0 unchanged\), \d+ pages, 0 skipped, 0 failed, 0 with problems, site [\d.]+ kB(; search is off: [^\n]*)?\n$")
+
+
+def bar_lines(said):
+    """What each redraw of the bar left on the line, its moves taken out."""
+    return [part for line in re.sub(rb"\x1b\[K", b"", said).split(b"\n") for part in line.split(b"\r")]
+
+
+def run_in_terminal(arguments, columns):
+    """The export's standard error in a pseudo-terminal of the width, and its exit status."""
+    leader, follower = pty.openpty()
+    fcntl.ioctl(follower, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+    child = subprocess.Popen([EXPORT, *arguments], env=ENVIRONMENT, stderr=follower,
+                             stdout=subprocess.DEVNULL)
+    os.close(follower)
+    said = b""
+    while True:
+        try:
+            chunk = os.read(leader, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        said += chunk
+    os.close(leader)
+    return said, child.wait(timeout=120)
+
+
+class ProgressWidth(unittest.TestCase):
+    """The bar fits the terminal's width, whatever it is, and its count of pages
+    rises while a disk is being written."""
+
+    def test_the_bar_fits_the_terminal_and_counts_as_it_goes(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            write_disk(os.path.join(top, "a disk whose name is longer than a narrow terminal is wide"),
+                       "Long name", ["words"])
+            write_disk(os.path.join(top, "disque nommé en été, 日本語の名前も"), "Accents", ["mots"])
+            # A disk of many pages, which takes a while: 20 menus of 20 texts.
+            big = os.path.join(top, "big")
+            write_disk(big, "Big disk", [])
+            write_dos(os.path.join(big, "brevinor.mnu"),
+                      ['HEADLINE "Big disk"'] + ['SELECTION " Part %d " part%d.mnu' % (m, m) for m in range(20)])
+            for m in range(20):
+                write_dos(os.path.join(big, "part%d.mnu" % m), ['HEADLINE "Part %d"' % m] +
+                          ['SELECTION " Text %d " !t%d.txt' % (n, n) for n in range(m * 20, m * 20 + 20)])
+                for n in range(m * 20, m * 20 + 20):
+                    write_dos(os.path.join(big, "!t%d.txt" % n), ["words of text %d" % n] * 40)
+            for columns in (20, 80, 200, 33):
+                site = os.path.join(work, "site%d" % columns)
+                said, status = run_in_terminal(["--collection", top, "-o", site, "-j", "3"], columns)
+                self.assertEqual(status, 0, said)
+                # Every redraw of the bar (the summary after it is a message the
+                # terminal wraps) fits on one line, its last column left free.
+                lines = [line for line in bar_lines(said) if not line.startswith(b"brevinor-export: ")]
+                for line in lines:
+                    self.assertLess(len(line.decode()), columns, (columns, line))
+                bars = [line.decode() for line in lines if re.search(rb"^(\[[#.]+\] )?\d+/3 dis", line)]
+                self.assertTrue(bars, said)
+                if columns >= 40:
+                    self.assertRegex(said, rb"brevinor-export: 3 disks \(3 exported, 0 unchanged\)")
+                    # Two disks done, the big one being written: the pages rise.
+                    counts = [int(m.group(1)) for m in
+                              (re.search(r" 2/3 disks, (\d+) pages", bar) for bar in bars) if m]
+                    self.assertGreater(len(set(counts)), 1, bars)
+                    self.assertEqual(counts, sorted(counts))
+                if columns == 200:
+                    self.assertTrue([bar for bar in bars if "reading disque nommé en été, 日本語の名前も" in bar], bars)
 
 
 class SiteInside(unittest.TestCase):

@@ -820,6 +820,97 @@ class Bounds(unittest.TestCase):
         self.assertLess(many, few + 12 * 1024, (few, many))
 
 
+class CutTexts(unittest.TestCase):
+    """A text the viewer's store cuts is exported as the program shows it, cut,
+    and said so once on its page and on standard error, exit 1; one that just
+    fills the store is whole."""
+
+    def test_a_cut_text_is_said_once(self):
+        with tempfile.TemporaryDirectory() as work:
+            disk, site = os.path.join(work, "disk"), os.path.join(work, "site")
+            # 299 lines of 80 and one of 64: the 23984 characters the store holds.
+            full = (b"f" * 80 + b"\r\n") * 299 + b"g" * 64 + b"\r\n"
+            make_disk(disk, {"!brevnor.1st": b"Opening text\r\n",
+                             "brevinor.mnu": menu(("Big", "!big.txt"), ("More", "more.mnu"),
+                                                  ("Full", "!full.txt"), ("Many", "!many.txt")),
+                             # The same text from a second menu, by another case of its name.
+                             "more.mnu": menu(("Big again", "!BIG.TXT")),
+                             "!big.txt": full + b"the line the store leaves out\r\n",
+                             "!full.txt": full,
+                             "!many.txt": b"line\r\n" * 1022})
+            run = export(disk, site)
+            self.assertEqual(run.returncode, 1, run.stderr)
+            said = [line for line in run.stderr.decode().splitlines() if "search is off" not in line]
+            self.assertEqual(len(said), 2, said)
+            self.assertRegex(said[0], r"^brevinor-export: !big\.txt \(brevinor\.mnu entry 1\): cut: "
+                             r"the viewer's store holds 1021 lines and 23984 characters")
+            self.assertRegex(said[1], r"^brevinor-export: !many\.txt \(brevinor\.mnu entry 4\): cut")
+            for name, notes in (("text-big.txt.html", 1), ("text-many.txt.html", 1),
+                                ("text-full.txt.html", 0), ("index.html", 0)):
+                with open(os.path.join(site, name), encoding="utf-8") as f:
+                    page = f.read()
+                self.assertEqual(page.count('class="brevinor-note"'), notes, name)
+                self.assertEqual(tidy_errors(os.path.join(site, name)), [], name)
+            # Shown as the program shows it: the left-out line is on no page.
+            self.assertNotIn("the line the store leaves out", Page(os.path.join(site, "text-big.txt.html")).text)
+            # The same disk without the cut texts exports whole: exit 0.
+            os.remove(os.path.join(disk, "!big.txt"))
+            os.remove(os.path.join(disk, "!many.txt"))
+            with open(os.path.join(disk, "brevinor.mnu"), "wb") as f:
+                f.write(menu(("Full", "!full.txt")))
+            run = export(disk, site)
+            self.assertEqual(run.returncode, 0, run.stderr)
+
+
+class SiteSize(unittest.TestCase):
+    """A disk's site stops at --max-site-size (256M unless given): a disk whose
+    pages pass it is not exported, exit 65, and leaves no half site, its last
+    export's files taken away with this one's; a file of the user's stays."""
+
+    def test_a_site_past_its_size_is_stopped_and_taken_away(self):
+        with tempfile.TemporaryDirectory() as work:
+            disk, site = os.path.join(work, "disk"), os.path.join(work, "site")
+            heavy_disk(disk, 2)
+            self.assertEqual(export(disk, site, "--max-site-size", "1M").returncode, 0)
+            os.makedirs(os.path.join(site, "pagefind"))
+            with open(os.path.join(site, "mine.txt"), "w") as f:
+                f.write("the user's own\n")
+            # Eight heavy texts (some 430 kB a page) for a zip of a few kB.
+            for n in range(2, 8):
+                with open(os.path.join(disk, f"!t{n}.txt"), "wb") as f:
+                    f.write(heavy_text(1021))
+            with open(os.path.join(disk, "m0.mnu"), "wb") as f:
+                f.write(menu(*[(f"Text {n}", f"!t{n}.txt") for n in range(8)]))
+            archive = os.path.join(work, "hostile.zip")
+            subprocess.run(["zip", "-qr", archive, "."], cwd=disk, check=True, timeout=60)
+            self.assertLess(os.path.getsize(archive), 20_000)
+            for limit, shown in (("1M", "1 MiB"), ("1500000", "1500000 bytes")):
+                run = export(archive, site, "--max-site-size", limit)
+                self.assertEqual(run.returncode, 65, run.stderr)
+                self.assertRegex(run.stderr.decode(), r"^brevinor-export: its site would weigh more than "
+                                 r"%s \(--max-site-size\) after \d+ of its 20 pages: not exported\n$" % shown)
+                self.assertEqual(sorted(os.listdir(site)), ["mine.txt", "pagefind"])
+            # Within its size the same disk exports whole.
+            run = export(archive, site, "--max-site-size", "8M")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(len([n for n in os.listdir(site) if n.endswith(".html")]), 20)
+            total = sum(os.path.getsize(os.path.join(site, n)) for n in os.listdir(site)
+                        if n.endswith((".html", ".css", ".js")))
+            self.assertGreater(total, 1 << 20)
+            self.assertLessEqual(total, 8 << 20)
+
+    def test_the_size_given(self):
+        with tempfile.TemporaryDirectory() as work:
+            for bad in ("0", "", "12X", "-5", "1.5M", "2000G", "M", "99999999999999"):
+                run = export(DISK, os.path.join(work, "site"), "--max-site-size=" + bad)
+                self.assertEqual(run.returncode, 2, bad)
+                self.assertIn(b"--max-site-size takes a size", run.stderr, bad)
+            self.assertFalse(os.path.exists(os.path.join(work, "site")))
+            help_text = subprocess.run([EXPORT, "--help"], capture_output=True, timeout=60).stdout.decode()
+            self.assertIn("256M unless given", help_text)
+            self.assertIn("65  the disk's site would weigh more than --max-site-size", help_text)
+
+
 class BadInput(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp()
