@@ -84,7 +84,7 @@ void PlanJobs(Run& run) {
             continue;
         }
         uint64_t hash = 0, bytes = 0;
-        if (!HashEntry(entry, hash, bytes)) {
+        if (!HashEntry(entry, run.request.site, hash, bytes)) {
             run.others.push_back(
                 {entry.from, "cannot be read: " + std::string(std::strerror(errno)), true});
             continue;

@@ -405,6 +405,78 @@ class SiteInside(unittest.TestCase):
                                  rb", \d+ pages, 0 skipped, 0 failed")
 
 
+class WhatTheHashReads(unittest.TestCase):
+    """A disk is exported again when what its export reads changes, and only
+    then: links in a folder disk read as the export reads them (a link inside
+    by where it leads, never walked into; one out of the disk not at all), and
+    a site made inside a disk no part of it."""
+
+    def test_links_and_a_site_inside_a_disk(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            # Two links to the disk's own folder: 2^32 folders to a walk that
+            # follows them.
+            loops = os.path.join(top, "loops")
+            write_disk(loops, "Loops", ["loop words"])
+            os.symlink(".", os.path.join(loops, "a"))
+            os.symlink(".", os.path.join(loops, "b"))
+            alias = os.path.join(top, "alias")
+            write_disk(alias, "Alias", ["alias words"])
+            write_dos(os.path.join(alias, "!other.txt"), ["the other text"])
+            os.symlink("!text1.txt", os.path.join(alias, "!alias.txt"))
+            os.symlink("../../outside.txt", os.path.join(alias, "!out.txt"))
+            write_dos(os.path.join(work, "outside.txt"), ["not the disk's"])
+            with open(os.path.join(alias, "brevinor.mnu"), "a", newline="") as f:
+                f.write('SELECTION " Alias " !alias.txt\r\nSELECTION " Out " !out.txt\r\n')
+            holder = os.path.join(top, "holder")
+            write_disk(holder, "Holder", ["holder words"])
+            site = os.path.join(holder, "site")
+
+            def export():
+                result = subprocess.run([EXPORT, "--collection", top, "-o", site, "-j", "2"],
+                                        capture_output=True, env=ENVIRONMENT, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                return re.search(rb"\((\d+) exported, (\d+) unchanged\)", result.stderr).groups()
+
+            def alias_pages():
+                return "".join(open(os.path.join(site, "alias", name), encoding="utf-8").read()
+                               for name in os.listdir(os.path.join(site, "alias"))
+                               if name.endswith(".html"))
+
+            self.assertEqual(export(), (b"3", b"0"))
+            self.assertIn("outside the disk", alias_pages())
+
+            def relink(target):
+                os.remove(os.path.join(alias, "!alias.txt"))
+                os.symlink(target, os.path.join(alias, "!alias.txt"))
+
+            # What changes, how many disks are exported again for it, and words
+            # the alias disk's pages then hold.
+            changes = [
+                ("nothing; the site in holder is no part of it", lambda: None, b"0",
+                 "alias words"),
+                ("a file outside the disk that a link leads to",
+                 lambda: write_dos(os.path.join(work, "outside.txt"), ["changed"], "a"), b"0",
+                 "alias words"),
+                ("the file a link leads to",
+                 lambda: write_dos(os.path.join(alias, "!text1.txt"), ["more"], "a"), b"1",
+                 "more"),
+                ("where a link leads", lambda: relink("!other.txt"), b"1", "the other text"),
+                ("a link led out of the disk", lambda: relink("../../outside.txt"), b"1",
+                 "!alias.txt"),
+                ("a link to the disk's folder given another name",
+                 lambda: os.rename(os.path.join(loops, "b"), os.path.join(loops, "c")), b"1",
+                 "!alias.txt"),
+            ]
+            for name, change, exported, words in changes:
+                with self.subTest(name):
+                    change()
+                    self.assertEqual(export(), (exported, str(3 - int(exported)).encode()))
+                    self.assertIn(words, alias_pages())
+            self.assertNotIn("the other text", alias_pages())
+            self.assertNotIn("not the disk's", alias_pages())
+
+
 class CommandLine(unittest.TestCase):
     def test_bad_command_lines_and_folders(self):
         with tempfile.TemporaryDirectory() as work:
