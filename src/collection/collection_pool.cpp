@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "charset/code_page.h"
@@ -58,6 +59,17 @@ int Work(const WorkOrder& order) {
     return WorkerEnds(order, kWorkerMadeDisk, facts.title);
 }
 
+// The worker's whole life: where the host's memory runs out on the way, what
+// the disk held is given back as the stack unwinds, and the little it takes to
+// say so is had again.
+int WorkOrRunOut(const WorkOrder& order) {
+    try {
+        return Work(order);
+    } catch (const std::bad_alloc&) {
+        return WorkerEnds(order, kWorkerFailed, "out of memory");
+    }
+}
+
 // How the worker of the order ended, with what it said in its result file.
 WorkEnd EndOf(const WorkOrder& order, const pc::ChildEnd& end) {
     const bool said = end.kind == pc::ChildEndKind::Exited &&
@@ -77,6 +89,9 @@ WorkEnd EndOf(const WorkOrder& order, const pc::ChildEnd& end) {
         return {WorkOutcome::Failed, "its worker ended by signal " + std::to_string(end.number)};
     case pc::ChildEndKind::Exited:
         if (said) return {WorkOutcome::Failed, "its worker left no result"};
+        if (end.number == pc::kChildThrewStatus)
+            return {WorkOutcome::Failed,
+                    "its worker stopped at a fault of its own (out of memory?)"};
         return {WorkOutcome::Failed, "its worker ended with status " + std::to_string(end.number)};
     case pc::ChildEndKind::KilledAtDeadline: return {WorkOutcome::Failed, "its worker was stopped"};
     case pc::ChildEndKind::NotStarted:
@@ -100,7 +115,8 @@ void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
         while (next < orders.size() && running.size() < static_cast<size_t>(workers)) {
             const WorkOrder& order = orders[next];
             unlink((order.work + ".result").c_str());
-            pc::ChildProcess worker = pc::SpawnFunction([&order] { return Work(order); }, options);
+            pc::ChildProcess worker =
+                pc::SpawnFunction([&order] { return WorkOrRunOut(order); }, options);
             // No worker now: the disk waits for a running one to end, and fails
             // only where none is left to wait for.
             if (!worker.Started() && !running.empty()) break;

@@ -6,9 +6,11 @@ come out the same once made safe): the catalogue's disks and their order, the
 skipped and failed page, the exit status; a second run after one disk changes,
 one goes and one comes; GNU parallel's site equals -j's, file for file; a run
 killed part way leaves every disk's site whole; a terminal sees the progress
-bar, a pipe the summary alone.
+bar, a pipe the summary alone; links in a folder disk and a site inside one;
+a worker out of memory under a limit (RLIMIT_AS), which cannot run under
+AddressSanitizer and is skipped there.
 
-    test_collection.py BREVINOR_EXPORT
+    test_collection.py BREVINOR_EXPORT [plain|asan]
 """
 import filecmp
 import hashlib
@@ -16,6 +18,7 @@ import html.parser
 import os
 import pty
 import re
+import resource
 import shutil
 import signal
 import struct
@@ -26,6 +29,7 @@ import time
 import unittest
 
 EXPORT = sys.argv[1]
+ASAN = len(sys.argv) > 2 and sys.argv[2] == "asan"
 ENVIRONMENT = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
 
 
@@ -475,6 +479,62 @@ class WhatTheHashReads(unittest.TestCase):
                     self.assertIn(words, alias_pages())
             self.assertNotIn("the other text", alias_pages())
             self.assertNotIn("not the disk's", alias_pages())
+
+
+class OutOfMemory(unittest.TestCase):
+    @unittest.skipIf(ASAN, "the sanitizers' shadow memory needs more address space than a limit leaves")
+    def test_a_worker_out_of_memory_fails_its_disk_alone(self):
+        """Under limits that climb from too little for the program to more than
+        enough, the zip of a 60 MiB file runs its worker out of memory as it
+        reads the disk or as it makes the pages: the disk fails with a reason,
+        the other is exported, and standard error holds the summary alone."""
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            write_disk(os.path.join(top, "small"), "Small", ["small words"])
+            big = os.path.join(work, "big")
+            write_disk(big, "Big", ["big words"])
+            with open(os.path.join(big, "!huge.txt"), "wb") as f:
+                f.write(bytes(60 << 20))
+            zip_folder(big, os.path.join(top, "big.zip"))
+            reasons = []
+            for mebibytes in range(48, 1024, 2):
+                limit = mebibytes << 20
+                site = os.path.join(work, "site")
+                shutil.rmtree(site, ignore_errors=True)
+                result = subprocess.run(
+                    [EXPORT, "--collection", top, "-o", site, "-j", "1"], capture_output=True,
+                    env=ENVIRONMENT, timeout=60,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                with self.subTest(mebibytes=mebibytes):
+                    self.assertEqual(result.stdout, b"")
+                    if result.returncode == 70:  # too little for the program itself
+                        self.assertEqual(result.stderr, b"brevinor-export: out of memory\n")
+                        self.assertEqual(reasons, [])
+                        continue
+                    self.assertIn(result.returncode, (0, 1), result.stderr)
+                    self.assertRegex(result.stderr, rb"^brevinor-export: \d disks \(\d exported, 0 "
+                                     rb"unchanged\), [^\n]*\n$")
+                    titles = [card["title"] for card in
+                              Catalogue(os.path.join(site, "index.html")).cards]
+                    if result.returncode == 0:
+                        self.assertIn(b" 0 failed", result.stderr)
+                        self.assertEqual(titles, ["Big", "Small"])
+                        break
+                    # Too little for a worker: each disk exported or failed
+                    # with a reason.
+                    failed = {item.split(": ")[0]: item
+                              for item in Catalogue(os.path.join(site, "skipped.html")).items}
+                    self.assertIn(b" %d failed" % len(failed), result.stderr)
+                    for item in failed.values():
+                        self.assertRegex(item, r"^[a-z.]+: \S")
+                    self.assertEqual(sorted(titles + list(failed)),
+                                     sorted(["Big" if "big.zip" not in failed else "big.zip",
+                                             "Small" if "small" not in failed else "small"]))
+                    if "Small" in titles:
+                        reasons.append(failed["big.zip"])
+            self.assertEqual(result.returncode, 0, "no limit was enough")
+            self.assertTrue(reasons, "no limit ran the big disk's worker alone out of memory")
+            self.assertIn("out of memory", " ".join(reasons))
 
 
 class CommandLine(unittest.TestCase):
