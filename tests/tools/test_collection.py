@@ -12,6 +12,7 @@ AddressSanitizer and is skipped there.
 
     test_collection.py BREVINOR_EXPORT [plain|asan]
 """
+import ctypes
 import filecmp
 import hashlib
 import html.parser
@@ -535,6 +536,131 @@ class OutOfMemory(unittest.TestCase):
             self.assertEqual(result.returncode, 0, "no limit was enough")
             self.assertTrue(reasons, "no limit ran the big disk's worker alone out of memory")
             self.assertIn("out of memory", " ".join(reasons))
+
+
+def children_of(parent):
+    """The pids of the live processes whose parent is the given pid."""
+    children = []
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open("/proc/%s/stat" % name) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == parent and fields[0] != "Z":
+                children.append(int(name))
+    return children
+
+
+def how_it_stands(pid):
+    """A process as /proc shows it: "gone", "ended" (a zombie), "dying" (a
+    SIGKILL pending, or on its way out), or "running"."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        with open("/proc/%d/status" % pid) as f:
+            status = dict(line.split(":", 1) for line in f.read().splitlines() if ":" in line)
+    except OSError:
+        return "gone"
+    if fields[0] in "ZX":
+        return "ended"
+    pending = int(status["SigPnd"], 16) | int(status["ShdPnd"], 16)
+    exiting = int(fields[6]) & 0x4  # PF_EXITING
+    return "dying" if pending & (1 << (signal.SIGKILL - 1)) or exiting else "running"
+
+
+def lives(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def files_as_they_are(folder):
+    """Every name under the folder with its size and time of change."""
+    seen = {}
+    for root, folders, names in os.walk(folder):
+        for name in folders + names:
+            path = os.path.join(root, name)
+            try:
+                info = os.lstat(path)
+            except OSError:
+                continue
+            seen[os.path.relpath(path, folder)] = (info.st_size, info.st_mtime_ns)
+    return seen
+
+
+def reap_as_subreaper(on):
+    """This process takes the orphans of its descendants as its own children
+    (on), or no longer does."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(36, 1 if on else 0, 0, 0, 0) != 0:  # PR_SET_CHILD_SUBREAPER
+        raise OSError(ctypes.get_errno(), "prctl")
+
+
+class EndedBySignal(unittest.TestCase):
+    def test_sigterm_ends_every_worker_with_the_export(self):
+        """The export ended by SIGTERM while its workers run: each worker still
+        alive dies with it by SIGKILL, none goes on to end its disk, and nothing
+        writes in the site after. This process takes the orphans in, so that it
+        sees how each of them ended."""
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            for number in range(40):
+                write_disk(os.path.join(top, "disk%02d" % number), "Disk %d" % number,
+                           ["words %d of disk %d" % (text, number) for text in range(8)])
+            site = os.path.join(work, "site")
+            reap_as_subreaper(True)
+            try:
+                export = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "-j", "2"],
+                                          env=ENVIRONMENT, stderr=subprocess.DEVNULL)
+                workers = set()
+                deadline = time.monotonic() + 30
+                while len(workers) < 3 and time.monotonic() < deadline:
+                    workers.update(children_of(export.pid))
+                workers.update(children_of(export.pid))
+                export.send_signal(signal.SIGTERM)
+                try:
+                    ended = export.wait(timeout=30)
+                finally:
+                    export.kill()
+                    export.wait(timeout=30)
+                # The export gone, each worker had ended, or is dying.
+                standing = {pid: how_it_stands(pid) for pid in workers}
+                self.assertGreaterEqual(len(workers), 3, "no workers seen")
+                self.assertEqual(ended, -signal.SIGTERM)
+                self.assertNotIn("running", standing.values(), standing)
+                # How each ended, now a child of ours.
+                orphans = {}
+                deadline = time.monotonic() + 30
+                for pid in [pid for pid in workers if standing[pid] != "gone"]:
+                    try:
+                        while time.monotonic() < deadline:
+                            waited, status = os.waitpid(pid, os.WNOHANG)
+                            if waited:
+                                orphans[pid] = status
+                                break
+                            time.sleep(0.01)
+                    except ChildProcessError:
+                        pass
+            finally:
+                reap_as_subreaper(False)
+                try:
+                    while os.waitpid(-1, os.WNOHANG)[0]:
+                        pass
+                except ChildProcessError:
+                    pass
+            killed = [pid for pid, status in orphans.items()
+                      if os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL]
+            self.assertTrue(killed, "no worker was running at the signal: %s" % standing)
+            # One that ended by itself was on its way out before the export
+            # was gone (no worker was "running" then).
+            self.assertEqual([pid for pid in workers if lives(pid)], [])
+            before = files_as_they_are(site)
+            time.sleep(0.5)
+            self.assertEqual(files_as_they_are(site), before)
 
 
 class CommandLine(unittest.TestCase):
