@@ -248,6 +248,7 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     if (!MakeFolder(request.site, problem) || !MakeFolder(run.work, problem))
         return Failed(CollectionError::Site, problem);
     RemoveLeftovers(request.site, run.catalogue);
+    RemoveSearchLeftovers(request.site);
     std::string recordBytes;
     if (ReadWholeFile(request.site + "/" + kCollectionRecord, recordBytes))
         run.record = ParseCollectionRecord(recordBytes);

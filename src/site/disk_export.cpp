@@ -74,6 +74,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     SiteFolder output;
     if (!output.Open(request.folder, request.force, problem))
         return Failed(DiskExportError::Folder, problem);
+    // What a run killed while pagefind ran left, searched this time or not.
+    RemoveSearchLeftovers(request.folder);
     // The search, where there is a pagefind to index the pages with. A disk
     // of a collection is searched by the collection's one index, in the folder
     // above its own: its pages get the box, the collection the index.

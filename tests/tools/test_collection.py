@@ -663,6 +663,50 @@ class EndedBySignal(unittest.TestCase):
             self.assertEqual(files_as_they_are(site), before)
 
 
+class KilledWhilePagefindRuns(unittest.TestCase):
+    def test_the_index_folder_is_the_sites_and_goes_with_the_next_run(self):
+        """The export killed while pagefind indexes the catalogue: pagefind
+        dies with it, nothing is left in TMPDIR, and what is left in SITE goes
+        with the next run, searched or not."""
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            write_disk(os.path.join(top, "one"), "One", ["words"])
+            site = os.path.join(work, "site")
+            temporary = os.path.join(work, "tmp")
+            os.makedirs(temporary)
+            started = os.path.join(work, "started")
+            pagefind = os.path.join(work, "pagefind")
+            with open(pagefind, "w") as f:
+                f.write("#!/bin/sh\necho $$ > %s.tmp\nmv %s.tmp %s\nexec sleep 300\n"
+                        % (started, started, started))
+            os.chmod(pagefind, 0o755)
+            environment = dict(ENVIRONMENT, TMPDIR=temporary)
+            export = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "--pagefind",
+                                       pagefind], env=environment, stderr=subprocess.DEVNULL)
+            try:
+                deadline = time.monotonic() + 60
+                while not os.path.exists(started) and export.poll() is None \
+                        and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                self.assertTrue(os.path.exists(started), "the stand-in pagefind never ran")
+                export.send_signal(signal.SIGTERM)
+                self.assertEqual(export.wait(timeout=30), -signal.SIGTERM)
+            finally:
+                export.kill()
+                export.wait(timeout=30)
+            with open(started) as f:
+                pid = int(f.read())
+            deadline = time.monotonic() + 5
+            while lives(pid) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertFalse(lives(pid))
+            self.assertEqual(os.listdir(temporary), [])
+            self.assertTrue([n for n in os.listdir(site) if n.startswith(".brevinor-search-")])
+            again = run("--collection", top, "-o", site, "--pagefind", "/bin/false")
+            self.assertEqual(again.returncode, 0, again.stderr)
+            self.assertEqual([n for n in os.listdir(site) if n.startswith(".brevinor-search")], [])
+
+
 class CommandLine(unittest.TestCase):
     def test_bad_command_lines_and_folders(self):
         with tempfile.TemporaryDirectory() as work:
