@@ -663,6 +663,21 @@ class EndedBySignal(unittest.TestCase):
             self.assertEqual(files_as_they_are(site), before)
 
 
+class NoWorkerNow(unittest.TestCase):
+    def test_a_worker_that_cannot_start_waits_for_a_slot(self):
+        """-j 300 over 270 disks: more workers at once than the program keeps
+        children (256), so that starting the next fails while the others run.
+        Each disk then waits for a worker to end, and none fails for it."""
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            for number in range(270):
+                write_disk(os.path.join(top, "d%03d" % number), "Disk %d" % number, ["words"])
+            result = run("--collection", top, "-o", os.path.join(work, "site"), "-j", "300")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertRegex(result.stderr, rb"^brevinor-export: 270 disks \(270 exported, 0 "
+                             rb"unchanged\), \d+ pages, 0 skipped, 0 failed")
+
+
 class KilledWhilePagefindRuns(unittest.TestCase):
     def test_the_index_folder_is_the_sites_and_goes_with_the_next_run(self):
         """The export killed while pagefind indexes the catalogue: pagefind
