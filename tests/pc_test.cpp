@@ -212,6 +212,52 @@ TEST(DosFiles, TooManyOpenFilesIsError4) {
     EXPECT_EQ(pc::OpenHandleCount(), 0);
 }
 
+TEST(DosFiles, ALinkOnAFolderDiskLeadsWhereItsRealPathIs) {
+    DiskFolder host;
+    host.Write("outside.txt", "x");
+    host.Write("disk/!readme.txt", "x");
+    host.Write("disk/sub/!deep.txt", "x");
+    const std::string disk = host.PathOf("disk");
+    symlink("!readme.txt", (disk + "/!alias.txt").c_str());
+    symlink(".", (disk + "/self").c_str());
+    symlink("sub", (disk + "/under").c_str());
+    symlink("../outside.txt", (disk + "/!out.txt").c_str());
+    symlink("..", (disk + "/up").c_str());
+    symlink("nothing", (disk + "/!dangling.txt").c_str());
+    symlink("../disk/sub/!deep.txt", (disk + "/!round.txt").c_str());
+    struct PlaceCase {
+        const char* name;
+        std::string path;
+        pc::HostPlace place;
+        const char* below;
+    };
+    const PlaceCase cases[] = {
+        {"a file", disk + "/!readme.txt", pc::HostPlace::Inside, "!readme.txt"},
+        {"a link to a file beside it", disk + "/!alias.txt", pc::HostPlace::Inside, "!readme.txt"},
+        {"a link to the disk's own folder", disk + "/self", pc::HostPlace::Inside, ""},
+        {"through a link to the folder, twice", disk + "/self/self/!readme.txt",
+         pc::HostPlace::Inside, "!readme.txt"},
+        {"a link to a folder below", disk + "/under/!deep.txt", pc::HostPlace::Inside,
+         "sub/!deep.txt"},
+        {"out of the disk and back in", disk + "/!round.txt", pc::HostPlace::Inside,
+         "sub/!deep.txt"},
+        {"a link to a file outside", disk + "/!out.txt", pc::HostPlace::Outside, ""},
+        {"a link to the folder above", disk + "/up", pc::HostPlace::Outside, ""},
+        {"a link to nothing", disk + "/!dangling.txt", pc::HostPlace::Nowhere, ""},
+        {"nothing there", disk + "/missing", pc::HostPlace::Nowhere, ""},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string below = "unset";
+        EXPECT_EQ(pc::PlaceOnFolderDisk(disk, c.path, &below), c.place);
+        if (c.place == pc::HostPlace::Inside) {
+            EXPECT_EQ(below, c.below);
+        }
+    }
+    // A disk at the host's top holds every host file.
+    EXPECT_EQ(pc::PlaceOnFolderDisk("/", host.PathOf("outside.txt")), pc::HostPlace::Inside);
+}
+
 TEST(Heap, MarkAndReleaseForgetEveryBlockTakenSince) {
     HeadlessPc machine({.heapBytes = 10000});
     uint8_t* first = pc::TakeBlock(1000);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "charset/ascii_case.h"
 #include "collection/collection_sites.h"
@@ -19,6 +20,7 @@
 #include "output/content_hash.h"
 #include "output/file_names.h"
 #include "output/site_folder.h"
+#include "pc/dos_files.h"
 
 namespace exporter {
 
@@ -103,9 +105,28 @@ std::string SuffixedName(const std::string& name, const std::string& from, int a
     return name.substr(0, kMostNameBytes - std::strlen(suffix)) + suffix;
 }
 
-bool HashFile(const std::string& path, uint64_t& hash, uint64_t& bytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// What the hash reads of a folder disk: its top (links are read as the export
+// reads them, from there), the folder left out of it, and the folders hashed.
+struct Hashing {
+    const std::string& top;
+    dev_t leftOutDevice = 0;
+    ino_t leftOutInode = 0;
+    bool leaving = false;
+    std::set<std::pair<dev_t, ino_t>> folders{};
+    uint64_t& hash;
+    uint64_t& bytes;
+};
+
+// The bytes of a regular file; follow: through a link at path.
+bool HashFile(const std::string& path, bool follow, uint64_t& hash, uint64_t& bytes) {
+    int fd = open(path.c_str(),
+                  O_RDONLY | (follow ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return true;  // no file's bytes: the program opens nothing there
+    }
     char buffer[65536];
     ssize_t count;
     while ((count = read(fd, buffer, sizeof buffer)) > 0) {
@@ -116,8 +137,12 @@ bool HashFile(const std::string& path, uint64_t& hash, uint64_t& bytes) {
     return count == 0;
 }
 
-bool HashFolder(const std::string& folder, const std::string& from, uint64_t& hash, uint64_t& bytes,
-                int depth) {
+// Each name with what it is: a file and its bytes, a folder and what it holds,
+// a link and where it leads as the export reads it (the bytes of a file inside
+// the disk, the place of a folder inside, or only that it leads out or
+// nowhere), anything else by its name alone. A link is never walked into, and
+// a folder is walked once, so the walk ends however the links and folders run.
+bool HashFolder(const std::string& folder, const std::string& from, Hashing& hashing, int depth) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
     std::vector<std::string> names;
@@ -126,15 +151,41 @@ bool HashFolder(const std::string& folder, const std::string& from, uint64_t& ha
             names.push_back(entry->d_name);
     closedir(dir);
     std::sort(names.begin(), names.end());
+    uint64_t& hash = hashing.hash;
     for (const std::string& name : names) {
         std::string path = folder + "/" + name, inside = from + "/" + name;
         struct stat info;
-        if (stat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            if (depth < 32 && !HashFolder(path, inside, hash, bytes, depth + 1)) return false;
-        } else if (S_ISREG(info.st_mode)) {
-            hash = HashOn(hash, inside.data(), inside.size() + 1);
-            if (!HashFile(path, hash, bytes)) return false;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode) && hashing.leaving && info.st_dev == hashing.leftOutDevice &&
+            info.st_ino == hashing.leftOutInode)
+            continue;
+        char kind = S_ISREG(info.st_mode)   ? 'f'
+                    : S_ISDIR(info.st_mode) ? 'd'
+                    : S_ISLNK(info.st_mode) ? 'l'
+                                            : 'o';
+        hash = HashOn(hash, inside.data(), inside.size() + 1);
+        hash = HashOn(hash, &kind, 1);
+        if (kind == 'f') {
+            if (!HashFile(path, false, hash, hashing.bytes)) return false;
+        } else if (kind == 'd') {
+            if (depth < 32 && hashing.folders.insert({info.st_dev, info.st_ino}).second &&
+                !HashFolder(path, inside, hashing, depth + 1))
+                return false;
+        } else if (kind == 'l') {
+            std::string below;
+            pc::HostPlace place = pc::PlaceOnFolderDisk(hashing.top, path, &below);
+            struct stat target;
+            char where = place == pc::HostPlace::Inside    ? 'i'
+                         : place == pc::HostPlace::Outside ? 'o'
+                                                           : 'n';
+            hash = HashOn(hash, &where, 1);
+            if (place != pc::HostPlace::Inside) continue;
+            hash = HashOn(hash, below.data(), below.size() + 1);
+            // Its file's bytes are the disk's once, under the file's own name.
+            uint64_t again = 0;
+            if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+                !HashFile(path, true, hash, again))
+                return false;
         }
     }
     return true;
@@ -229,18 +280,28 @@ void NameEntries(std::vector<CollectionEntry>& entries) {
     }
 }
 
-bool HashEntry(const CollectionEntry& entry, uint64_t& hash, uint64_t& bytes) {
+bool HashEntry(const CollectionEntry& entry, const std::string& leaveOut, uint64_t& hash,
+               uint64_t& bytes) {
     hash = kHashStart;
     bytes = 0;
     if (!entry.archive.empty()) {
         // The whole archive, then the disk's name in it.
-        if (!HashFile(entry.archive, hash, bytes)) return false;
+        if (!HashFile(entry.archive, false, hash, bytes)) return false;
         std::string inside = entry.path.substr(entry.archive.size());
         hash = HashOn(hash, inside.data(), inside.size());
         return true;
     }
-    return entry.folder ? HashFolder(entry.path, "", hash, bytes, 0)
-                        : HashFile(entry.path, hash, bytes);
+    if (!entry.folder) return HashFile(entry.path, false, hash, bytes);
+    Hashing hashing{.top = entry.path, .hash = hash, .bytes = bytes};
+    struct stat site;
+    if (!leaveOut.empty() && stat(leaveOut.c_str(), &site) == 0) {
+        hashing.leaving = true;
+        hashing.leftOutDevice = site.st_dev;
+        hashing.leftOutInode = site.st_ino;
+    }
+    struct stat top;
+    if (stat(entry.path.c_str(), &top) == 0) hashing.folders.insert({top.st_dev, top.st_ino});
+    return HashFolder(entry.path, "", hashing, 0);
 }
 
 }  // namespace exporter

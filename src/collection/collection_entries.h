@@ -39,9 +39,13 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
 // same whatever order the entries come in.
 void NameEntries(std::vector<CollectionEntry>& entries);
 
-// A hash of every byte the export reads of the entry (a folder's files, by
-// their names, in order), and the bytes counted. False where it cannot be read.
-bool HashEntry(const CollectionEntry& entry, uint64_t& hash, uint64_t& bytes);
+// A hash of what the export reads of the entry, and the bytes counted: an
+// archive's or image's bytes; a folder's names in order, each with its file's
+// bytes, or where its link leads as the export reads a link (pc::PlaceOnFolderDisk),
+// never walking into a link. The folder leaveOut (the site, where it is made
+// inside the disk) is left out, by its device and inode. False where it cannot be read.
+bool HashEntry(const CollectionEntry& entry, const std::string& leaveOut, uint64_t& hash,
+               uint64_t& bytes);
 
 // The folder the catalogue keeps its pictures and style sheet in.
 constexpr const char* kCatalogueFolder = "catalogue";

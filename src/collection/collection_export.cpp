@@ -104,7 +104,7 @@ void PlanJobs(Run& run) {
             continue;
         }
         uint64_t hash = 0, bytes = 0;
-        if (!HashEntry(entry, hash, bytes)) {
+        if (!HashEntry(entry, run.request.site, hash, bytes)) {
             run.others.push_back(
                 {entry.from, "cannot be read: " + std::string(std::strerror(errno)), true});
             continue;
@@ -370,6 +370,7 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     if (!lock.Take(run.site, request.site, problem, busy))
         return Failed(busy ? CollectionError::Busy : CollectionError::Site, problem);
     RemoveLeftovers(run.site);
+    RemoveSearchLeftovers(request.site);
     std::string recordBytes;
     if (ReadWholeFileAt(run.site, kCollectionRecord, recordBytes))
         run.record = ParseCollectionRecord(recordBytes);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "charset/code_page.h"
@@ -106,6 +107,17 @@ int Work(const WorkOrder& order, const std::function<void(int)>& pageWritten) {
     return WorkerEnds(order, kWorkerMadeDisk, facts.title);
 }
 
+// The worker's whole life: where the host's memory runs out on the way, what
+// the disk held is given back as the stack unwinds, and the little it takes to
+// say so is had again.
+int WorkOrRunOut(const WorkOrder& order, const std::function<void(int)>& pageWritten) {
+    try {
+        return Work(order, pageWritten);
+    } catch (const std::bad_alloc&) {
+        return WorkerEnds(order, kWorkerFailed, "out of memory");
+    }
+}
+
 // How the worker of the order ended, with what it said in its result file.
 WorkEnd EndOf(const WorkOrder& order, const pc::ChildEnd& end) {
     const bool said = end.kind == pc::ChildEndKind::Exited &&
@@ -128,6 +140,9 @@ WorkEnd EndOf(const WorkOrder& order, const pc::ChildEnd& end) {
         return {WorkOutcome::Failed, "its worker ended by signal " + std::to_string(end.number)};
     case pc::ChildEndKind::Exited:
         if (said) return {WorkOutcome::Failed, "its worker left no result"};
+        if (end.number == pc::kChildThrewStatus)
+            return {WorkOutcome::Failed,
+                    "its worker stopped at a fault of its own (out of memory?)"};
         return {WorkOutcome::Failed, "its worker ended with status " + std::to_string(end.number)};
     case pc::ChildEndKind::KilledAtDeadline: return {WorkOutcome::Failed, "its worker was stopped"};
     case pc::ChildEndKind::NotStarted:
@@ -159,7 +174,8 @@ void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
             const size_t index = next;
             pc::ChildProcess worker = pc::SpawnFunction(
                 [&order, &counts, index] {
-                    return Work(order, [&counts, index](int pages) { counts.Set(index, pages); });
+                    return WorkOrRunOut(order,
+                                        [&counts, index](int pages) { counts.Set(index, pages); });
                 },
                 options);
             // No worker now: the disk waits for a running one to end, and fails

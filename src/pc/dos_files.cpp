@@ -9,6 +9,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +119,21 @@ NameReach ReachOf(std::string_view name) {
         }
     }
     return NameReach::Inside;
+}
+
+HostPlace PlaceOnFolderDisk(const std::string& top, const std::string& path, std::string* below) {
+    char topPath[PATH_MAX], filePath[PATH_MAX];
+    if (!realpath(top.c_str(), topPath) || !realpath(path.c_str(), filePath))
+        return HostPlace::Nowhere;
+    std::string folder(topPath), file(filePath);
+    if (folder == "/") folder.clear();
+    if (file == folder) {
+        if (below) below->clear();
+        return HostPlace::Inside;
+    }
+    if (file.compare(0, folder.size() + 1, folder + "/") != 0) return HostPlace::Outside;
+    if (below) *below = file.substr(folder.size() + 1);
+    return HostPlace::Inside;
 }
 
 namespace {

@@ -36,6 +36,16 @@ std::string ResolveDosName(std::string_view name);
 enum class NameReach { Inside, Drive, Absolute, AboveCurrentDirectory };
 NameReach ReachOf(std::string_view name);
 
+// Where a host path leads as a file of the folder disk whose top is top, links
+// followed as the DOS file calls follow them: into the disk's folder (below is
+// then its real path under the top's real path, "" for the top itself), out of
+// it, or nowhere (nothing is there, or top itself is not). The one reading of a
+// link on a folder disk: the export's, which publishes what leads inside alone,
+// and the collection's hash of what the export reads.
+enum class HostPlace { Nowhere, Inside, Outside };
+HostPlace PlaceOnFolderDisk(const std::string& top, const std::string& path,
+                            std::string* below = nullptr);
+
 // Whether every part of a DOS name has the 8.3 form that DOS itself opens: a
 // name of 1 to 8 characters, then a dot and an extension of up to 3 if any,
 // none of them a blank, a control or one of "*+,./:;<=>?[\]|. "." and ".."

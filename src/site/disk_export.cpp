@@ -90,6 +90,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     bool busy = false;
     if (!request.ownFolder && !lock.Take(output.Fd(), request.folder, problem, busy))
         return Failed(busy ? DiskExportError::Busy : DiskExportError::Folder, problem);
+    // What a run killed while pagefind ran left, searched this time or not.
+    RemoveSearchLeftovers(request.folder);
     // The search, where there is a pagefind to index the pages with. A disk
     // of a collection is searched by the collection's one index, in the folder
     // above its own: its pages get the box, the collection the index.

@@ -1,5 +1,6 @@
 #include "site/search_index.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -86,11 +87,24 @@ std::string FindPagefind(const std::string& named, std::string& why) {
     return "";
 }
 
+void RemoveSearchLeftovers(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> left;
+    const size_t prefix = std::strlen(kSearchWorkPrefix);
+    while (dirent* entry = readdir(dir))
+        if (!std::strncmp(entry->d_name, kSearchWorkPrefix, prefix)) left.push_back(entry->d_name);
+    closedir(dir);
+    for (const std::string& name : left) {
+        struct stat info;
+        const std::string path = folder + "/" + name;
+        if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) RemoveTree(path);
+    }
+}
+
 SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
                              const std::string& pagefind, std::string& problem) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string work =
-        std::string(temporary && *temporary ? temporary : "/tmp") + "/brevinor-search-XXXXXX";
+    std::string work = folder + "/" + kSearchWorkPrefix + "XXXXXX";
     if (!mkdtemp(work.data())) {
         problem = "cannot make a folder for the index: " + std::string(std::strerror(errno));
         return SearchIndex::Off;

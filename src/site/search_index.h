@@ -17,11 +17,22 @@ std::string FindPagefind(const std::string& named, std::string& why);
 
 enum class SearchIndex { Written, Off, Refused };
 
-// Runs pagefind over the site in folder into a folder of its own outside it,
-// then writes what it made into the site under kSearchFolder through output,
-// as the site's own files. Off where pagefind fails (why says how), Refused
-// where the site holds what the export did not write under one of its names
-// (problem names them).
+// The folder pagefind runs in and writes its bundle into, while it runs: a
+// hidden one of the site's own (kSearchWorkPrefix and six characters), so that
+// no pagefind.yml of the caller's folder is read, and what an export killed
+// meanwhile leaves is known as the export's and taken away by the next.
+constexpr const char* kSearchWorkPrefix = ".brevinor-search-";
+
+// Takes away the folders of pagefind's runs cut short that the folder holds
+// (never through a link): what an export does first in a site's folder.
+void RemoveSearchLeftovers(const std::string& folder);
+
+// Runs pagefind over the site in folder, in a fresh folder of kSearchWorkPrefix
+// there, then writes what it
+// made into the site under kSearchFolder through output, as the site's own
+// files, and takes its folder away. Off where pagefind fails or takes longer
+// than its time limit (why says how), Refused where the site holds what the
+// export did not write under one of its names (problem names them).
 SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
                              const std::string& pagefind, std::string& problem);
 

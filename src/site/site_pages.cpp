@@ -1,8 +1,6 @@
 #include "site/site_pages.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 #include "app/headless_run.h"
 #include "charset/ascii_case.h"
@@ -402,12 +400,10 @@ std::string OutsideTheDisk(const pc::MachineSettings& settings, const std::strin
     case pc::NameReach::AboveCurrentDirectory: return "the name climbs above the disk's folder";
     }
     pc::SetCurrentDirectory(settings.currentDirectory);
-    char top[PATH_MAX], file[PATH_MAX];
-    if (!realpath(settings.currentDirectory.c_str(), top) ||
-        !realpath(pc::ResolveDosName(name).c_str(), file))
-        return "";  // nothing there: the program's own error
-    std::string folder(top), path(file);
-    if (folder == "/" || path.compare(0, folder.size() + 1, folder + "/") == 0) return "";
+    // Nothing there is the program's own error.
+    if (pc::PlaceOnFolderDisk(settings.currentDirectory, pc::ResolveDosName(name)) !=
+        pc::HostPlace::Outside)
+        return "";
     return "it leads out of the disk's folder";
 }
 

@@ -6,13 +6,17 @@ come out the same once made safe): the catalogue's disks and their order, the
 skipped and failed page, the exit status; a second run after one disk changes,
 one goes and one comes; GNU parallel's site equals -j's, file for file; a run
 killed part way leaves every disk's site whole; a terminal sees the progress
-bar, a pipe the summary alone. The collection writes only inside SITE and only
-what it owns: never through a link planted in SITE, never over a user's file
-(refused before anything is written), never into DIR itself, never acting on
-a tampered record; a second run over one SITE is refused while the first runs.
+bar, a pipe the summary alone; links in a folder disk and a site inside one;
+a worker out of memory under a limit (RLIMIT_AS), which cannot run under
+AddressSanitizer and is skipped there. The collection writes only inside SITE
+and only what it owns: never through a link planted in SITE, never over a
+user's file (refused before anything is written), never into DIR itself, never
+acting on a tampered record; a second run over one SITE is refused while the
+first runs.
 
-    test_collection.py BREVINOR_EXPORT
+    test_collection.py BREVINOR_EXPORT [plain|asan]
 """
+import ctypes
 import fcntl
 import filecmp
 import hashlib
@@ -20,6 +24,7 @@ import html.parser
 import os
 import pty
 import re
+import resource
 import shutil
 import signal
 import struct
@@ -31,6 +36,7 @@ import time
 import unittest
 
 EXPORT = sys.argv[1]
+ASAN = len(sys.argv) > 2 and sys.argv[2] == "asan"
 ENVIRONMENT = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
 
 
@@ -719,6 +725,321 @@ class SiteInside(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertRegex(result.stderr, rb"^brevinor-export: 1 disks \(\d exported, \d unchanged\)"
                                  rb", \d+ pages, 0 skipped, 0 failed")
+
+
+class WhatTheHashReads(unittest.TestCase):
+    """A disk is exported again when what its export reads changes, and only
+    then: links in a folder disk read as the export reads them (a link inside
+    by where it leads, never walked into; one out of the disk not at all), and
+    a site made inside a disk no part of it."""
+
+    def test_links_and_a_site_inside_a_disk(self):
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            # Two links to the disk's own folder: 2^32 folders to a walk that
+            # follows them.
+            loops = os.path.join(top, "loops")
+            write_disk(loops, "Loops", ["loop words"])
+            os.symlink(".", os.path.join(loops, "a"))
+            os.symlink(".", os.path.join(loops, "b"))
+            alias = os.path.join(top, "alias")
+            write_disk(alias, "Alias", ["alias words"])
+            write_dos(os.path.join(alias, "!other.txt"), ["the other text"])
+            os.symlink("!text1.txt", os.path.join(alias, "!alias.txt"))
+            os.symlink("../../outside.txt", os.path.join(alias, "!out.txt"))
+            write_dos(os.path.join(work, "outside.txt"), ["not the disk's"])
+            with open(os.path.join(alias, "brevinor.mnu"), "a", newline="") as f:
+                f.write('SELECTION " Alias " !alias.txt\r\nSELECTION " Out " !out.txt\r\n')
+            holder = os.path.join(top, "holder")
+            write_disk(holder, "Holder", ["holder words"])
+            site = os.path.join(holder, "site")
+
+            def export():
+                result = subprocess.run([EXPORT, "--collection", top, "-o", site, "-j", "2"],
+                                        capture_output=True, env=ENVIRONMENT, timeout=60)
+                # The alias disk's link out is a target that does not open: it
+                # is exported with that problem, run after run.
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(b" 0 failed, 1 with problems, ", result.stderr)
+                return re.search(rb"\((\d+) exported, (\d+) unchanged\)", result.stderr).groups()
+
+            def alias_pages():
+                return "".join(open(os.path.join(site, "alias", name), encoding="utf-8").read()
+                               for name in os.listdir(os.path.join(site, "alias"))
+                               if name.endswith(".html"))
+
+            self.assertEqual(export(), (b"3", b"0"))
+            self.assertIn("outside the disk", alias_pages())
+
+            def relink(target):
+                os.remove(os.path.join(alias, "!alias.txt"))
+                os.symlink(target, os.path.join(alias, "!alias.txt"))
+
+            # What changes, how many disks are exported again for it, and words
+            # the alias disk's pages then hold.
+            changes = [
+                ("nothing; the site in holder is no part of it", lambda: None, b"0",
+                 "alias words"),
+                ("a file outside the disk that a link leads to",
+                 lambda: write_dos(os.path.join(work, "outside.txt"), ["changed"], "a"), b"0",
+                 "alias words"),
+                ("the file a link leads to",
+                 lambda: write_dos(os.path.join(alias, "!text1.txt"), ["more"], "a"), b"1",
+                 "more"),
+                ("where a link leads", lambda: relink("!other.txt"), b"1", "the other text"),
+                ("a link led out of the disk", lambda: relink("../../outside.txt"), b"1",
+                 "!alias.txt"),
+                ("a link to the disk's folder given another name",
+                 lambda: os.rename(os.path.join(loops, "b"), os.path.join(loops, "c")), b"1",
+                 "!alias.txt"),
+            ]
+            for name, change, exported, words in changes:
+                with self.subTest(name):
+                    change()
+                    self.assertEqual(export(), (exported, str(3 - int(exported)).encode()))
+                    self.assertIn(words, alias_pages())
+            self.assertNotIn("the other text", alias_pages())
+            self.assertNotIn("not the disk's", alias_pages())
+
+
+class OutOfMemory(unittest.TestCase):
+    @unittest.skipIf(ASAN, "the sanitizers' shadow memory needs more address space than a limit leaves")
+    def test_a_worker_out_of_memory_fails_its_disk_alone(self):
+        """Under limits that climb from too little for the program to more than
+        enough, the zip of a 60 MiB file runs its worker out of memory as it
+        reads the disk or as it makes the pages: the disk fails with a reason,
+        the other is exported, and standard error holds the summary alone."""
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            write_disk(os.path.join(top, "small"), "Small", ["small words"])
+            big = os.path.join(work, "big")
+            write_disk(big, "Big", ["big words"])
+            with open(os.path.join(big, "!huge.txt"), "wb") as f:
+                f.write(bytes(60 << 20))
+            zip_folder(big, os.path.join(top, "big.zip"))
+            reasons = []
+            for mebibytes in range(48, 1024, 2):
+                limit = mebibytes << 20
+                site = os.path.join(work, "site")
+                shutil.rmtree(site, ignore_errors=True)
+                result = subprocess.run(
+                    [EXPORT, "--collection", top, "-o", site, "-j", "1"], capture_output=True,
+                    env=ENVIRONMENT, timeout=60,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                with self.subTest(mebibytes=mebibytes):
+                    self.assertEqual(result.stdout, b"")
+                    if result.returncode == 70:  # too little for the program itself
+                        self.assertEqual(result.stderr, b"brevinor-export: out of memory\n")
+                        self.assertEqual(reasons, [])
+                        continue
+                    self.assertIn(result.returncode, (0, 1), result.stderr)
+                    self.assertRegex(result.stderr, rb"^brevinor-export: \d disks \(\d exported, 0 "
+                                     rb"unchanged\), [^\n]*\n$")
+                    titles = [card["title"] for card in
+                              Catalogue(os.path.join(site, "index.html")).cards]
+                    if result.returncode == 0:
+                        self.assertIn(b" 0 failed", result.stderr)
+                        self.assertEqual(titles, ["Big", "Small"])
+                        break
+                    # Too little for a worker: each disk exported or failed
+                    # with a reason.
+                    failed = {item.split(": ")[0]: item
+                              for item in Catalogue(os.path.join(site, "skipped.html")).items}
+                    self.assertIn(b" %d failed" % len(failed), result.stderr)
+                    for item in failed.values():
+                        self.assertRegex(item, r"^[a-z.]+: \S")
+                    self.assertEqual(sorted(titles + list(failed)),
+                                     sorted(["Big" if "big.zip" not in failed else "big.zip",
+                                             "Small" if "small" not in failed else "small"]))
+                    if "Small" in titles:
+                        reasons.append(failed["big.zip"])
+            self.assertEqual(result.returncode, 0, "no limit was enough")
+            self.assertTrue(reasons, "no limit ran the big disk's worker alone out of memory")
+            self.assertIn("out of memory", " ".join(reasons))
+
+
+def children_of(parent):
+    """The pids of the live processes whose parent is the given pid."""
+    children = []
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open("/proc/%s/stat" % name) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == parent and fields[0] != "Z":
+                children.append(int(name))
+    return children
+
+
+def how_it_stands(pid):
+    """A process as /proc shows it: "gone", "ended" (a zombie), "dying" (a
+    SIGKILL pending, or on its way out), or "running"."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        with open("/proc/%d/status" % pid) as f:
+            status = dict(line.split(":", 1) for line in f.read().splitlines() if ":" in line)
+    except OSError:
+        return "gone"
+    if fields[0] in "ZX":
+        return "ended"
+    pending = int(status["SigPnd"], 16) | int(status["ShdPnd"], 16)
+    exiting = int(fields[6]) & 0x4  # PF_EXITING
+    return "dying" if pending & (1 << (signal.SIGKILL - 1)) or exiting else "running"
+
+
+def lives(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def files_as_they_are(folder):
+    """Every name under the folder with its size and time of change."""
+    seen = {}
+    for root, folders, names in os.walk(folder):
+        for name in folders + names:
+            path = os.path.join(root, name)
+            try:
+                info = os.lstat(path)
+            except OSError:
+                continue
+            seen[os.path.relpath(path, folder)] = (info.st_size, info.st_mtime_ns)
+    return seen
+
+
+def reap_as_subreaper(on):
+    """This process takes the orphans of its descendants as its own children
+    (on), or no longer does."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(36, 1 if on else 0, 0, 0, 0) != 0:  # PR_SET_CHILD_SUBREAPER
+        raise OSError(ctypes.get_errno(), "prctl")
+
+
+class EndedBySignal(unittest.TestCase):
+    def test_sigterm_ends_every_worker_with_the_export(self):
+        """The export ended by SIGTERM while its workers run: each worker still
+        alive dies with it by SIGKILL, none goes on to end its disk, and nothing
+        writes in the site after. This process takes the orphans in, so that it
+        sees how each of them ended."""
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            for number in range(40):
+                write_disk(os.path.join(top, "disk%02d" % number), "Disk %d" % number,
+                           ["words %d of disk %d" % (text, number) for text in range(8)])
+            site = os.path.join(work, "site")
+            reap_as_subreaper(True)
+            try:
+                export = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "-j", "2"],
+                                          env=ENVIRONMENT, stderr=subprocess.DEVNULL)
+                workers = set()
+                deadline = time.monotonic() + 30
+                while len(workers) < 3 and time.monotonic() < deadline:
+                    workers.update(children_of(export.pid))
+                workers.update(children_of(export.pid))
+                export.send_signal(signal.SIGTERM)
+                try:
+                    ended = export.wait(timeout=30)
+                finally:
+                    export.kill()
+                    export.wait(timeout=30)
+                # The export gone, each worker had ended, or is dying.
+                standing = {pid: how_it_stands(pid) for pid in workers}
+                self.assertGreaterEqual(len(workers), 3, "no workers seen")
+                self.assertEqual(ended, -signal.SIGTERM)
+                self.assertNotIn("running", standing.values(), standing)
+                # How each ended, now a child of ours.
+                orphans = {}
+                deadline = time.monotonic() + 30
+                for pid in [pid for pid in workers if standing[pid] != "gone"]:
+                    try:
+                        while time.monotonic() < deadline:
+                            waited, status = os.waitpid(pid, os.WNOHANG)
+                            if waited:
+                                orphans[pid] = status
+                                break
+                            time.sleep(0.01)
+                    except ChildProcessError:
+                        pass
+            finally:
+                reap_as_subreaper(False)
+                try:
+                    while os.waitpid(-1, os.WNOHANG)[0]:
+                        pass
+                except ChildProcessError:
+                    pass
+            killed = [pid for pid, status in orphans.items()
+                      if os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL]
+            self.assertTrue(killed, "no worker was running at the signal: %s" % standing)
+            # One that ended by itself was on its way out before the export
+            # was gone (no worker was "running" then).
+            self.assertEqual([pid for pid in workers if lives(pid)], [])
+            before = files_as_they_are(site)
+            time.sleep(0.5)
+            self.assertEqual(files_as_they_are(site), before)
+
+
+class NoWorkerNow(unittest.TestCase):
+    def test_a_worker_that_cannot_start_waits_for_a_slot(self):
+        """-j 300 over 270 disks: more workers at once than the program keeps
+        children (256), so that starting the next fails while the others run.
+        Each disk then waits for a worker to end, and none fails for it."""
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            for number in range(270):
+                write_disk(os.path.join(top, "d%03d" % number), "Disk %d" % number, ["words"])
+            result = run("--collection", top, "-o", os.path.join(work, "site"), "-j", "300")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertRegex(result.stderr, rb"^brevinor-export: 270 disks \(270 exported, 0 "
+                             rb"unchanged\), \d+ pages, 0 skipped, 0 failed")
+
+
+class KilledWhilePagefindRuns(unittest.TestCase):
+    def test_the_index_folder_is_the_sites_and_goes_with_the_next_run(self):
+        """The export killed while pagefind indexes the catalogue: pagefind
+        dies with it, nothing is left in TMPDIR, and what is left in SITE goes
+        with the next run, searched or not."""
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            write_disk(os.path.join(top, "one"), "One", ["words"])
+            site = os.path.join(work, "site")
+            temporary = os.path.join(work, "tmp")
+            os.makedirs(temporary)
+            started = os.path.join(work, "started")
+            pagefind = os.path.join(work, "pagefind")
+            with open(pagefind, "w") as f:
+                f.write("#!/bin/sh\necho $$ > %s.tmp\nmv %s.tmp %s\nexec sleep 300\n"
+                        % (started, started, started))
+            os.chmod(pagefind, 0o755)
+            environment = dict(ENVIRONMENT, TMPDIR=temporary)
+            export = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "--pagefind",
+                                       pagefind], env=environment, stderr=subprocess.DEVNULL)
+            try:
+                deadline = time.monotonic() + 60
+                while not os.path.exists(started) and export.poll() is None \
+                        and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                self.assertTrue(os.path.exists(started), "the stand-in pagefind never ran")
+                export.send_signal(signal.SIGTERM)
+                self.assertEqual(export.wait(timeout=30), -signal.SIGTERM)
+            finally:
+                export.kill()
+                export.wait(timeout=30)
+            with open(started) as f:
+                pid = int(f.read())
+            deadline = time.monotonic() + 5
+            while lives(pid) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertFalse(lives(pid))
+            self.assertEqual(os.listdir(temporary), [])
+            self.assertTrue([n for n in os.listdir(site) if n.startswith(".brevinor-search-")])
+            again = run("--collection", top, "-o", site, "--pagefind", "/bin/false")
+            self.assertEqual(again.returncode, 0, again.stderr)
+            self.assertEqual([n for n in os.listdir(site) if n.startswith(".brevinor-search")], [])
 
 
 class CommandLine(unittest.TestCase):

@@ -510,6 +510,57 @@ class Search(unittest.TestCase):
         self.assertEqual(self.export("--pagefind").returncode, 2)
 
 
+class PagefindsOwnFolder(unittest.TestCase):
+    """pagefind runs in a folder of the export's own, never the caller's (whose
+    pagefind.yml would change what it does), and is given FOLDER as a path
+    that no option reading takes for an option: a stand-in pagefind that notes
+    where it runs and what it is given, and writes an index."""
+
+    def test_where_pagefind_runs_and_the_site_it_is_given(self):
+        with tempfile.TemporaryDirectory() as work:
+            disk = os.path.join(work, "disk")
+            make_disk(disk, {"!brevnor.1st": b"Opening text\r\n",
+                             "brevinor.mnu": menu(("One", "!one.txt")), "!one.txt": b"One\r\n"})
+            caller = os.path.join(work, "caller")
+            os.makedirs(caller)
+            with open(os.path.join(caller, "pagefind.yml"), "w") as file:
+                file.write('glob: "nothing/*.html"\n')
+            noted = os.path.join(work, "noted")
+            pagefind = os.path.join(work, "pagefind")
+            with open(pagefind, "w") as file:
+                file.write(f"""#!/bin/sh
+{{ pwd; ls -A; echo --; for word in "$@"; do echo "$word"; done; }} > {noted}
+while [ $# -gt 0 ]; do [ "$1" = --output-path ] && out=$2; shift; done
+mkdir -p "$out" && echo 'export const search = 1;' > "$out/pagefind.js"
+""")
+            os.chmod(pagefind, 0o755)
+            temporary = os.path.join(work, "tmp")
+            os.makedirs(temporary)
+            for name, arguments, site in [
+                    ("a FOLDER that starts with '-'", ["-o", "-site", disk], "-site"),
+                    ("a FOLDER given whole", ["-o", os.path.join(work, "whole"), disk],
+                     os.path.join(work, "whole"))]:
+                with self.subTest(name):
+                    run = subprocess.run([EXPORT, "--pagefind", pagefind, *arguments], cwd=caller,
+                                         capture_output=True, timeout=60,
+                                         env=plain_environment(TMPDIR=temporary))
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(run.stderr, b"")  # search is on
+                    folder = os.path.join(caller, site)
+                    self.assertTrue(os.path.isfile(os.path.join(folder, "pagefind", "pagefind.js")))
+                    with open(noted) as file:
+                        cwd, *listed = file.read().split("\n--\n")[0].splitlines()
+                        file.seek(0)
+                        words = file.read().split("\n--\n")[1].splitlines()
+                    self.assertNotEqual(os.path.realpath(cwd), os.path.realpath(caller))
+                    self.assertNotIn("pagefind.yml", listed)  # a fresh folder of its own
+                    self.assertFalse(os.path.exists(cwd))  # and taken away
+                    self.assertEqual(words[words.index("--site") + 1], os.path.abspath(folder))
+                    self.assertEqual([name for name in os.listdir(folder)
+                                      if name.startswith(".brevinor-search")], [])
+                    self.assertEqual(os.listdir(temporary), [])
+
+
 def alive(pid):
     """Whether the process is there and no zombie."""
     try:
@@ -546,10 +597,11 @@ class ChildrenEndWithUs(unittest.TestCase):
                 if os.path.exists(self.pids):
                     os.unlink(self.pids)
                 site = os.path.join(self.work, "site-" + signal)
-                # The index's folder of a run cut short stays in TMPDIR: this one's.
+                temporary = os.path.join(self.work, "tmp-" + signal)
+                os.makedirs(temporary)
                 run = subprocess.Popen([EXPORT, "--pagefind", self.pagefind, self.disk, "-o", site],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       env=plain_environment(TMPDIR=self.work))
+                                       env=plain_environment(TMPDIR=temporary))
                 pids = []
                 try:
                     for _ in range(600):
@@ -566,6 +618,17 @@ class ChildrenEndWithUs(unittest.TestCase):
                             break
                         time.sleep(0.05)
                     self.assertEqual([pid for pid in pids if alive(pid)], [])
+                    # Nothing left in TMPDIR; what is left in the site goes with
+                    # the next run, searched or not.
+                    self.assertEqual(os.listdir(temporary), [])
+                    self.assertTrue([name for name in os.listdir(site)
+                                     if name.startswith(".brevinor-search-")])
+                    again = export(self.disk, site, "--pagefind", "/bin/false",
+                                   environment=plain_environment(TMPDIR=temporary))
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    self.assertEqual([name for name in os.listdir(site)
+                                      if name.startswith(".brevinor-search")], [])
+                    self.assertEqual(os.listdir(temporary), [])
                 finally:
                     run.kill()
                     run.wait()
