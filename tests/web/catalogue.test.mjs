@@ -86,7 +86,8 @@ test('the pictures are fetched as they near the view, not all at once', async ()
     for (let number = 0; number < count; ++number)
         web.makeDisk(shelf, `disk${String(number).padStart(2, '0')}`, {
             '!brevnor.1st': `Opening ${number}\r\n`, '!t.txt': 'text\r\n',
-            'brevinor.mnu': web.menuFile([['Text', '!t.txt']], `Disk ${String(number).padStart(2, '0')}`) });
+            'brevinor.mnu': web.menuFile([['Text', '!t.txt']], `Disk ${String(number).padStart(2, '0')}`),
+            'brevinor.lpt': web.menuFile([['LPT1', '']], 'Print on') });
     const run = spawnSync(web.EXPORT, ['--collection', shelf, '-o', many],
                           { env: web.cleanEnvironment(), timeout: 300000 });
     assert.equal(run.status, 0, run.stderr.toString());
