@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -79,6 +80,7 @@ DosError OpenCommandPrinter(const std::string& command, int& handle) {
     DosHandle opened;
     opened.fd = pipeFds[1];
     opened.device = true;
+    opened.pipe = true;
     opened.command = std::move(child);
     // Our own read end shows at the close what the command left unread. It
     // also keeps a write from failing when the command has quit, so every
@@ -199,6 +201,8 @@ DosError OpenPrinterDestination(int port, int& handle) {
     DosHandle opened;
     opened.fd = fd;
     opened.device = true;
+    struct stat info;
+    opened.pipe = fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
     handle = RegisterHandle(std::move(opened));
     return DosError::None;
 }
@@ -221,7 +225,9 @@ std::string CommandEnding(DosHandle& h) {
     TakeCommandErrors(h);
     std::string ending = "; the command ";
     const ChildEnd& end = h.command.End();
-    if (!h.command.Ended())
+    if (h.givenUp)
+        ending += "was still running, and was killed";
+    else if (!h.command.Ended())
         ending += "had not ended";
     else if (end.kind == ChildEndKind::Signalled)
         ending += "ended by signal " + std::to_string(end.number);
@@ -301,25 +307,66 @@ DosError AwaitRoom(DosHandle& h) {
     }
 }
 
+size_t KnownRoom(const DosHandle& h) {
+    if (!h.pipe) return kPrinterBlockBytes;
+    const int size = fcntl(h.fd, F_GETPIPE_SZ);
+    int unread = 0;
+    if (size <= 0 || ioctl(h.fd, FIONREAD, &unread) != 0) return 0;
+    // The pages a reader has begun are not yet free, so this may be more than
+    // fits; a write that finds less room waits for it as any write does.
+    return size > unread ? static_cast<size_t>(size - unread) : 0;
+}
+
+namespace {
+
+// While the command has text left unread, how often the close looks whether
+// it has taken more, so that its patience counts from the last time it did.
+constexpr int kTakeLookMilliseconds = 100;
+
+}  // namespace
+
+void GiveUpCommand(DosHandle& h) {
+    if (!CommandEnded(h)) {
+        h.command.Kill();
+        h.givenUp = true;
+    }
+    h.leftUnread = h.leftUnread || UnreadBytes(h) > 0;
+    if (h.readBackFd >= 0) close(h.readBackFd);
+    h.readBackFd = -1;
+    TakeCommandErrors(h);
+    if (h.errorFd >= 0) close(h.errorFd);
+    h.errorFd = -1;
+}
+
 DosError FinishCommand(DosHandle& h) {
+    // As in AwaitRoom, Ctrl-C comes only inside the sleep.
+    BreakHeld breakHeld;
     int unread = UnreadBytes(h);
     long deadline = MonotonicMilliseconds() + printerPatience;
+    DosError outcome = DosError::None;
     while (!CommandEnded(h)) {
-        long left = deadline - MonotonicMilliseconds();
-        if (left <= 0) break;
-        AwaitDevice(h, -1, static_cast<int>(left));
-        int nowUnread = UnreadBytes(h);
+        const long left = deadline - MonotonicMilliseconds();
+        if (left <= 0) {
+            outcome = DosError::DeviceWriteFault;
+            break;
+        }
+        const long sleep = unread > 0 ? std::min<long>(left, kTakeLookMilliseconds) : left;
+        const bool interrupted =
+            AwaitDevice(h, -1, static_cast<int>(sleep), WaitKind::Printer) < 0 && errno == EINTR;
+        const int nowUnread = UnreadBytes(h);
         if (nowUnread < unread) deadline = MonotonicMilliseconds() + printerPatience;
         unread = nowUnread;
+        // The text has gone out and only the command's end is waited for: a
+        // Ctrl-C gives that up. While the command still takes the text, the
+        // print goes on.
+        if (interrupted && breakPending && unread == 0 && !CommandEnded(h)) {
+            outcome = DosError::CtrlBreak;
+            break;
+        }
     }
-    unread = UnreadBytes(h);
-    h.leftUnread = h.leftUnread || unread > 0;
-    bool failed =
-        !h.command.Ended() || h.command.End() != ChildEnd{ChildEndKind::Exited, 0} || unread > 0;
-    close(h.readBackFd);
-    TakeCommandErrors(h);
-    if (h.errorFd >= 0) close(h.errorFd);  // what it writes from now on is not waited for
-    h.errorFd = -1;
+    GiveUpCommand(h);
+    if (outcome != DosError::None) return outcome;
+    const bool failed = h.command.End() != ChildEnd{ChildEndKind::Exited, 0} || h.leftUnread;
     return failed ? DosError::DeviceWriteFault : DosError::None;
 }
 
