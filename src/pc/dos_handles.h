@@ -78,9 +78,10 @@ DosError FinishCommand(DosHandle& h);
 void GiveUpCommand(DosHandle& h);
 // The closing remark of a printer's fault: the port, where it prints, the
 // error, and for a command how it ended and the last lines it wrote on its
-// standard error. Nothing for a handle that is no printer (port 0) or for no
+// standard error; for a port, the cause where one is known (a file's folder
+// that is missing). Nothing for a handle that is no printer (port 0) or for no
 // error. A port that has nowhere to print gets a second remark: how to set one.
 void RemarkPrinterFault(DosHandle& h, DosError error);
-void RemarkPrinterFault(int port, DosError error);
+void RemarkPrinterFault(int port, DosError error, const std::string& cause = "");
 
 }  // namespace pc

@@ -186,7 +186,21 @@ int UnreadBytes(const DosHandle& h) {
     return unread;
 }
 
-DosError OpenPrinterDestination(int port, int& handle) {
+// Why a file destination could not be opened, where the error alone does not
+// say: "" for any other.
+std::string OpenFailureCause(const std::string& path, int error) {
+    if (error != ENOENT) return "";
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return "";
+    const std::string folder = path.substr(0, slash);
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0) return "";
+    return "the folder " + folder + " does not exist";
+}
+
+// A destination that cannot be opened gives its error, and in cause why, where
+// the error alone does not say.
+DosError OpenPrinterDestination(int port, int& handle, std::string& cause) {
     const std::string& destination = printerDestinations[port - 1];
     if (!destination.empty() && destination[0] == '|')
         return OpenCommandPrinter(destination.substr(1), handle);
@@ -197,7 +211,11 @@ DosError OpenPrinterDestination(int port, int& handle) {
     if (isDefault && !HostPathExists(path) && PrintSystemHasDefaultPrinter())
         return OpenCommandPrinter(kPrintSystemCommand, handle);
     int fd = OpenForAppending(path, !isDefault);
-    if (fd < 0) return PrinterOpenErrorFromErrno(errno);
+    if (fd < 0) {
+        const int error = errno;
+        if (!isDefault) cause = OpenFailureCause(path, error);
+        return PrinterOpenErrorFromErrno(error);
+    }
     DosHandle opened;
     opened.fd = fd;
     opened.device = true;
@@ -278,9 +296,10 @@ void RemarkPrinterFault(DosHandle& h, DosError error) {
                      CommandEnding(h));
 }
 
-void RemarkPrinterFault(int port, DosError error) {
+void RemarkPrinterFault(int port, DosError error, const std::string& cause) {
     if (port < 1 || port > 3 || error == DosError::None || error == DosError::CtrlBreak) return;
-    AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)));
+    AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)) +
+                     (cause.empty() ? "" : "; " + cause));
     if (error == DosError::DeviceNotReady) {
         const std::string hint = SettingHint(port);
         if (!hint.empty()) AddClosingRemark(hint);
@@ -386,9 +405,10 @@ DosError OpenPrinter(int port, int& handle) {
     if (FreeHandleSlot() < 0) return DosError::TooManyOpenFiles;
     // While the text goes out the user sees the screen as it stands now.
     CurrentBackend().Present();
-    DosError error = OpenPrinterDestination(port, handle);
+    std::string cause;
+    DosError error = OpenPrinterDestination(port, handle, cause);
     if (error == DosError::None) HandleAt(handle)->port = port;
-    RemarkPrinterFault(port, error);
+    RemarkPrinterFault(port, error, cause);
     return error;
 }
 
