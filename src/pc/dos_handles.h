@@ -73,8 +73,9 @@ size_t KnownRoom(const DosHandle& h);
 // while it still takes the text lets the print go on). A command given up is
 // killed with its processes.
 DosError FinishCommand(DosHandle& h);
-// Done with a command printer whose print has failed: killed with its
-// processes if it still runs, and its pipes closed.
+// Done with a command printer, at its end or when its print has failed:
+// killed with its processes if it still runs (givenUp), what it left unread
+// noted, and our ends of its pipes closed.
 void GiveUpCommand(DosHandle& h);
 // The closing remark of a printer's fault: the port, where it prints, the
 // error, and for a command how it ended and the last lines it wrote on its
