@@ -283,7 +283,8 @@ TEST(PrinterWaits, CtrlCGivesUpTheWaitForACommandThatHasTheText) {
 }
 
 // The printer is handed the text in blocks, not a write a byte, whether it
-// is a file or a command; it gets every byte, in order.
+// is a file or a command; it gets every byte, in order. The writes are this
+// process's, as the kernel counts them.
 TEST(PrinterWaits, APrinterGetsTheTextInBlocks) {
     DiskFolder folder;
     std::string text;
@@ -312,7 +313,9 @@ TEST(PrinterWaits, APrinterGetsTheTextInBlocks) {
             if (pc::CloseHandle(handle) != DosError::None) return 253;
             return static_cast<int>(std::min(WriteCalls() - before, 250L));
         });
-        EXPECT_LE(writes, static_cast<int>(text.size() / 512 + 2));
+        // A write a block is some ten; a sanitizer's runtime makes a few writes
+        // of its own. A write a byte would be thousands.
+        EXPECT_LT(writes, 100);
     }
     EXPECT_EQ(folder.Read("file"), text);
     EXPECT_EQ(folder.Read("command"), text);
