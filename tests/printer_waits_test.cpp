@@ -235,7 +235,7 @@ TEST(PrinterWaits, ACommandThatHasTheTextButDoesNotEndIsKilledAfterOnePatience) 
     EXPECT_FALSE(Running(child)) << "the command's own child was left running";
     EXPECT_EQ(folder.Read("remarks"),
               "LPT1 (BREVINOR_LPT1=" + command +
-                  "): device write fault; the command was still running, and was killed, and "
+                  "): device write fault; the command was still running and was killed, and "
                   "wrote nothing on its standard error");
     kill(-shell, SIGKILL);  // whatever is left, by its group's pid
     kill(child, SIGKILL);

@@ -244,7 +244,7 @@ std::string CommandEnding(DosHandle& h) {
     std::string ending = "; the command ";
     const ChildEnd& end = h.command.End();
     if (h.givenUp)
-        ending += "was still running, and was killed";
+        ending += "was still running and was killed";
     else if (!h.command.Ended())
         ending += "had not ended";
     else if (end.kind == ChildEndKind::Signalled)

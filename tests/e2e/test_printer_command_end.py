@@ -108,7 +108,7 @@ class PrinterCommandEnd(harness.TerminalAssertions, unittest.TestCase):
             self.assertLess(waited, PATIENCE * 5 / 3, "more than one patience")
             self.assertGone(shell, child)
             self.assertIn("brevinor: LPT1 (BREVINOR_LPT1=" + COMMAND + "): device write fault; "
-                          "the command was still running, and was killed, and wrote nothing on "
+                          "the command was still running and was killed, and wrote nothing on "
                           "its standard error", "".join(term.text_rows()), term.dump())
 
     def test_ctrl_c_while_the_command_does_not_end_gives_up_the_print(self):
