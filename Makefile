@@ -56,15 +56,19 @@ build-asan: setup $(ASAN_BUILD)/build.ninja
 # installed. The manifest is kept for `make uninstall` with DESTDIR put before
 # each path, so that it names where the files really went; kept, as every
 # install of this build (the tests' too) writes install_manifest.txt anew.
+# Beside it, where the install put everything (DESTDIR and PREFIX): the
+# uninstall removes nothing outside it.
 install: setup-run $(BUILD)/build.ninja
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --strip
 	awk -v destdir="$(DESTDIR)" '{ print destdir $$0 }' $(BUILD)/install_manifest.txt \
 	  >$(BUILD)/installed-manifest.txt
+	printf '%s\n' "$(DESTDIR)$(PREFIX)" >$(BUILD)/installed-root.txt
 
 uninstall:
-	cmake -DMANIFEST=$(BUILD)/installed-manifest.txt -P cmake/uninstall.cmake
+	cmake -DMANIFEST=$(BUILD)/installed-manifest.txt -DROOT_FILE=$(BUILD)/installed-root.txt \
+	  -P cmake/uninstall.cmake
 
 # A package installs under /usr: the programs are built for it.
 package: build

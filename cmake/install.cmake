@@ -25,19 +25,25 @@ if(PKG_CONFIG_PROGRAM)
   endif()
 endif()
 
-# The first step of every install: the folders it is about to make are noted in
-# the install manifest beside the files, so that `make uninstall` takes away
-# those folders and no folder that was there before.
+# The first step of every install: the folders it is about to make under its
+# prefix (the prefix included) are noted in the install manifest beside the
+# files, so that `make uninstall` takes away those folders and no folder that
+# was there before. Folders above the prefix that it makes are not noted: the
+# uninstall touches nothing outside the prefix.
 set(BREVINOR_INSTALL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
     ${CMAKE_INSTALL_MANDIR}/man5 ${CMAKE_INSTALL_DATADIR}/brevinor/sample-disk
     ${CMAKE_INSTALL_DOCDIR}/pictures ${BREVINOR_COMPLETIONS_DIR})
 # Like the files, they are noted without DESTDIR.
 install(CODE "
   set(made)
+  string(REGEX REPLACE \"(.)/+$\" \"\\\\1\" top \"\${CMAKE_INSTALL_PREFIX}\")
   foreach(folder ${BREVINOR_INSTALL_FOLDERS})
-    set(path \"\${CMAKE_INSTALL_PREFIX}/\${folder}\")
+    set(path \"\${top}/\${folder}\")
     while(NOT EXISTS \"\$ENV{DESTDIR}\${path}\" AND NOT path STREQUAL \"/\")
       list(APPEND made \"\${path}\")
+      if(path STREQUAL top)
+        break()
+      endif()
       get_filename_component(path \"\${path}\" DIRECTORY)
     endwhile()
   endforeach()

@@ -311,19 +311,31 @@ TEST_F(PrintTest, AnUnsetPortPrintsOnThePrintSystemsDefaultPrinter) {
     }
 }
 
+// Each gives its code, and the closing line says why where the code alone
+// does not: a file's folder that is missing.
 TEST_F(PrintTest, ADestinationThatCannotBeOpenedGivesItsCode) {
     printers.MakeFolder("a-folder");
     struct OpenCase {
         const char* name;
         std::string destination;
         int exitCode;
+        std::string remark;
     };
+    const std::string missing = printers.PathOf("missing");
     std::vector<OpenCase> cases = {
-        {"a file in a missing folder", printers.PathOf("missing/lpt1"), 152},
-        {"a folder", printers.PathOf("a-folder"), 162},
+        {"a file in a missing folder", missing + "/lpt1", 152,
+         "LPT1 (BREVINOR_LPT1=" + missing + "/lpt1): device not ready; the folder " + missing +
+             " does not exist"},
+        {"a file two missing folders down", missing + "/deeper/lpt1", 152,
+         "LPT1 (BREVINOR_LPT1=" + missing + "/deeper/lpt1): device not ready; the folder " +
+             missing + "/deeper does not exist"},
+        {"a folder", printers.PathOf("a-folder"), 162,
+         "LPT1 (BREVINOR_LPT1=" + printers.PathOf("a-folder") + "): hardware failure"},
     };
     if (!std::filesystem::exists("/dev/lp0"))
-        cases.push_back({"the default /dev/lp0, which this machine lacks", "", 152});
+        cases.push_back({"the default /dev/lp0, which this machine lacks", "", 152,
+                         "LPT1 (not set: no /dev/lp0, and no default printer of a print system "
+                         "to print on through lp): device not ready"});
     // No print system either, whatever this machine has: PATH holds nothing.
     DiskFolder nothing;
     const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -333,6 +345,9 @@ TEST_F(PrintTest, ADestinationThatCannotBeOpenedGivesItsCode) {
         HeadlessPc pc(Settings({c.destination, "", ""}));
         RunResult result = View(pc, PrintKeys(1));
         EXPECT_EQ(result.exitCode, c.exitCode);
+        const std::vector<std::string> remarks = pc::TakeClosingRemarks();
+        ASSERT_FALSE(remarks.empty());
+        EXPECT_EQ(remarks.front(), c.remark);
         EXPECT_FALSE(printers.Exists("missing"));
     }
     setenv("PATH", savedPath.c_str(), 1);

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,9 +24,12 @@
 #include <string>
 
 #include "pc/dos_files.h"
+#include "pc/halt.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/printer_ports.h"
 #include "pc/settings.h"
+#include "pc/signals.h"
 #include "support/disk_folder.h"
 
 namespace {
@@ -75,6 +80,16 @@ int OpenSmallPrinter(const std::string& destination, int patience = kShortPatien
     for (const std::string& fd : PipeDescriptors())
         if (!before.count(fd)) fcntl(std::stoi(fd), F_SETPIPE_SZ, kSmallPipeBytes);
     return handle;
+}
+
+// How many write calls this process has made so far.
+long WriteCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value)
+        if (name == "syscw:") return value;
+    return -1;
 }
 
 // Writes one byte at a time, as the printing does, until a write fails or all
@@ -170,6 +185,140 @@ TEST(PrinterWaits, ACommandThatGoesOnTakingTheTextIsWaitedFor) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(printers.Read("out"), text);
+}
+
+// The pid a printer command wrote into the file, once it is there; 0 if it
+// never came.
+pid_t PidIn(const DiskFolder& folder, const std::string& name) {
+    for (int tries = 0; tries < 200 && !folder.Exists(name); ++tries) usleep(10000);
+    const std::string text = folder.Exists(name) ? folder.Read(name) : "";
+    return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+}
+
+// Whether a process of that pid is there, a zombie left unreaped counted gone.
+bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && line.substr(close + 2, 1) != "Z";
+}
+
+// A command that takes the whole text at once and never ends (its pid written
+// first): the close waits one patience from that take, not one more after it
+// sees the take, and kills it with its processes when it gives it up.
+TEST(PrinterWaits, ACommandThatHasTheTextButDoesNotEndIsKilledAfterOnePatience) {
+    constexpr int kPatience = 2000;  // milliseconds; two of them would be 4 s
+    DiskFolder folder;
+    // The shell's pid, and that of a child of it in its group.
+    const std::string command = "|echo $$ > '" + folder.PathOf("pid") + "'; sh -c 'echo $$ > " +
+                                folder.PathOf("child") + "; exec sleep 25' & cat >/dev/null; " +
+                                "exec sleep 25";
+    auto started = std::chrono::steady_clock::now();
+    int result = InChild([&] {
+        int handle = OpenSmallPrinter(command, kPatience);
+        int written = 0;
+        if (WriteBytes(handle, 100, written) != DosError::None) return 1;
+        DosError error = pc::CloseHandle(handle);
+        std::ofstream(folder.PathOf("remarks")) << pc::TakeClosingRemarks().at(0);
+        return static_cast<int>(error);
+    });
+    const auto waited = std::chrono::steady_clock::now() - started;
+    const pid_t shell = PidIn(folder, "pid");
+    ASSERT_GT(shell, 0);
+    EXPECT_EQ(result, 160);
+    EXPECT_GE(waited, std::chrono::milliseconds(kPatience));
+    EXPECT_LT(waited, std::chrono::milliseconds(kPatience * 7 / 4)) << "more than one patience";
+    const pid_t child = PidIn(folder, "child");
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(Running(shell)) << "the command was left running";
+    EXPECT_FALSE(Running(child)) << "the command's own child was left running";
+    EXPECT_EQ(folder.Read("remarks"),
+              "LPT1 (BREVINOR_LPT1=" + command +
+                  "): device write fault; the command was still running and was killed, and "
+                  "wrote nothing on its standard error");
+    kill(-shell, SIGKILL);  // whatever is left, by its group's pid
+    kill(child, SIGKILL);
+}
+
+// Ctrl-C while the close waits for a command that has the whole text gives the
+// print up at once (the Ctrl-Break flag set), and the command is killed; one
+// that comes while the command still has text to take lets the print go on.
+TEST(PrinterWaits, CtrlCGivesUpTheWaitForACommandThatHasTheText) {
+    struct BreakCase {
+        const char* name;
+        std::string command;
+        int result;
+    };
+    DiskFolder folder;
+    const std::string pid = " echo $$ > '" + folder.PathOf("pid") + "';";
+    const BreakCase cases[] = {
+        {"the text taken, the command not ended", "|" + pid + " cat >/dev/null; exec sleep 25",
+         static_cast<int>(DosError::CtrlBreak)},
+        {"the text not yet taken", "|" + pid + " sleep 1; cat >/dev/null", 0},
+    };
+    for (const BreakCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Remove("pid");
+        int result = InChild([&] {
+            pc::InstallSignalHandlers();
+            int handle = OpenSmallPrinter(c.command, kLongPatience);
+            int written = 0;
+            if (WriteBytes(handle, 100, written) != DosError::None) return 1;
+            const pid_t us = getpid();
+            if (fork() == 0) {
+                usleep(500000);
+                kill(us, SIGINT);
+                _exit(0);
+            }
+            DosError error = pc::CloseHandle(handle);
+            return pc::breakPending ? static_cast<int>(error) : 2;
+        });
+        const pid_t shell = PidIn(folder, "pid");
+        ASSERT_GT(shell, 0);
+        EXPECT_EQ(result, c.result);
+        EXPECT_FALSE(Running(shell)) << "the command was left running";
+        kill(-shell, SIGKILL);
+    }
+}
+
+// The printer is handed the text in blocks, not a write a byte, whether it
+// is a file or a command; it gets every byte, in order. The writes are this
+// process's, as the kernel counts them.
+TEST(PrinterWaits, APrinterGetsTheTextInBlocks) {
+    DiskFolder folder;
+    std::string text;
+    for (int n = 1; n <= 200; ++n) text += "line " + std::to_string(n) + " of the text\r\n";
+    struct BlockCase {
+        const char* name;
+        std::string destination;
+    };
+    const BlockCase cases[] = {
+        {"a file", folder.PathOf("file")},
+        {"a command", "|cat > '" + folder.PathOf("command") + "'"},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int writes = InChild([&] {
+            pc::MachineSettings settings;
+            settings.printerDestinations = {c.destination, "", ""};
+            pc::ResetMachine(settings);
+            int handle = -1;
+            if (pc::OpenPrinter(1, handle) != DosError::None) return 255;
+            const long before = WriteCalls();
+            for (char character : text) {
+                const uint8_t byte = static_cast<uint8_t>(character);
+                if (pc::WriteHandle(handle, &byte, 1) != DosError::None) return 254;
+            }
+            if (pc::CloseHandle(handle) != DosError::None) return 253;
+            return static_cast<int>(std::min(WriteCalls() - before, 250L));
+        });
+        // A write a block is some ten; a sanitizer's runtime makes a few writes
+        // of its own. A write a byte would be thousands.
+        EXPECT_LT(writes, 100);
+    }
+    EXPECT_EQ(folder.Read("file"), text);
+    EXPECT_EQ(folder.Read("command"), text);
 }
 
 // Every "takes nothing for N seconds" and "the printer's N seconds" of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <source_location>
 
 #include "pc/backend.h"
 #include "pc/dos_files.h"
@@ -112,11 +113,15 @@ void ConsoleWrite(uint8_t c) {
     ConsoleWriteRaw(c);
 }
 
-void DeviceWrite(OutputChannel& channel, const uint8_t* bytes, size_t count) {
-    DosError error = pc::WriteHandle(channel.handle, bytes, count);
-    // A Ctrl-C that came while a printer took nothing gives the print up.
+// A Ctrl-C that came while a printer took nothing, or while a printer command
+// that had the whole text did not end, gives the print up as Ctrl-C does.
+void CheckDeviceIo(DosError error, std::source_location where = std::source_location::current()) {
     if (error == DosError::CtrlBreak) ActOnBreak();
-    pc::CheckIo(error);
+    pc::CheckIo(error, where);
+}
+
+void DeviceWrite(OutputChannel& channel, const uint8_t* bytes, size_t count) {
+    CheckDeviceIo(pc::WriteHandle(channel.handle, bytes, count));
 }
 
 }  // namespace
@@ -245,6 +250,6 @@ void CloseChannel(OutputChannel& channel) {
     if (channel.binding == ChannelBinding::Device) {
         int handle = channel.handle;
         channel.handle = -1;
-        pc::CheckIo(pc::CloseHandle(handle));
+        CheckDeviceIo(pc::CloseHandle(handle));
     }
 }

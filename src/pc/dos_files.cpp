@@ -312,22 +312,6 @@ DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count) {
 
 namespace {
 
-DosError WriteBytes(DosHandle* h, const uint8_t* bytes, size_t count);
-
-}  // namespace
-
-DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
-    DosHandle* h = HandleAt(handle);
-    if (!h) return DosError::FileNotOpenForOutput;
-    DosError error = WriteBytes(h, bytes, count);
-    // The command quit with part of the text still to come.
-    if (error == DosError::DeviceWriteFault && h->command.Started()) h->leftUnread = true;
-    RemarkPrinterFault(*h, error);
-    return error;
-}
-
-namespace {
-
 DosError WriteBytes(DosHandle* h, const uint8_t* bytes, size_t count) {
     while (count > 0) {
         // A command that has quit takes nothing more, whatever room its pipe has.
@@ -350,7 +334,52 @@ DosError WriteBytes(DosHandle* h, const uint8_t* bytes, size_t count) {
     return DosError::None;
 }
 
+// Hands the printer what is held, in one write where it takes it all. What
+// follows a fault is dropped: it never reaches the printer.
+DosError HandOver(DosHandle* h) {
+    DosError error =
+        WriteBytes(h, reinterpret_cast<const uint8_t*>(h->held.data()), h->held.size());
+    h->held.clear();
+    h->knownRoom = 0;  // looked at again before more is held
+    return error;
+}
+
+// A printer's bytes are held until a block is full, or until the printer is
+// not known to take the next one at once: then what is held goes, and that
+// byte is written alone, waited for as long as it needs. So a fault comes at
+// the byte the printer cannot take, and a printer that takes the text gets
+// it in blocks.
+DosError WriteToPrinter(DosHandle* h, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        if (h->held.size() >= h->knownRoom) {
+            if (DosError error = HandOver(h); error != DosError::None) return error;
+            h->knownRoom = std::min(KnownRoom(*h), kPrinterBlockBytes);
+            if (h->knownRoom == 0) {
+                if (DosError error = WriteBytes(h, bytes, 1); error != DosError::None) return error;
+                ++bytes;
+                --count;
+                continue;
+            }
+        }
+        const size_t taken = std::min(count, h->knownRoom - h->held.size());
+        h->held.append(reinterpret_cast<const char*>(bytes), taken);
+        bytes += taken;
+        count -= taken;
+    }
+    return DosError::None;
+}
+
 }  // namespace
+
+DosError WriteHandle(int handle, const uint8_t* bytes, size_t count) {
+    DosHandle* h = HandleAt(handle);
+    if (!h) return DosError::FileNotOpenForOutput;
+    DosError error = h->device ? WriteToPrinter(h, bytes, count) : WriteBytes(h, bytes, count);
+    // The command quit with part of the text still to come.
+    if (error == DosError::DeviceWriteFault && h->command.Started()) h->leftUnread = true;
+    RemarkPrinterFault(*h, error);
+    return error;
+}
 
 DosError CloseHandle(int handle) {
     DosHandle* h = HandleAt(handle);
@@ -359,12 +388,21 @@ DosError CloseHandle(int handle) {
     *h = DosHandle{};
     DosError result = DosError::None;
     if (closing.memory) return result;
-    if (close(closing.fd) != 0 && errno != EINTR) result = DeviceErrorFromErrno(errno);
+    // What the printer has not been handed yet goes before the close.
+    if (!closing.held.empty()) {
+        result = HandOver(&closing);
+        if (result == DosError::DeviceWriteFault && closing.command.Started())
+            closing.leftUnread = true;
+    }
+    if (close(closing.fd) != 0 && errno != EINTR && result == DosError::None)
+        result = DeviceErrorFromErrno(errno);
     // A command that failed, or ended before it took all that was written, did
     // not print the text: a write fault, as a printer would report it.
     if (closing.command.Started()) {
-        DosError finished = FinishCommand(closing);
-        if (result == DosError::None) result = finished;
+        if (result == DosError::None)
+            result = FinishCommand(closing);
+        else
+            GiveUpCommand(closing);
     }
     RemarkPrinterFault(closing, result);
     return result;

@@ -23,14 +23,25 @@ struct DosHandle {
     ChildProcess command;
     int readBackFd = -1;
     bool leftUnread = false;  // it ended, or was given up, before it took the whole text
+    bool givenUp = false;     // it was still running when the close gave up, and was killed
     // The read end of the command's standard error, and the last of what it
     // wrote there (at most kCommandErrorsKept bytes), for the closing remark.
     int errorFd = -1;
     std::string errors;
     bool faultRemarked = false;  // a printer fault of this handle has its closing remark
+    // A printer's bytes written and not yet handed to the host: at most a
+    // block, and never more than the printer is known to take at once
+    // (knownRoom, counted from the last hand-over), so that a printer that
+    // takes nothing still fails at the byte it cannot take. A pipe or FIFO
+    // says how much it holds; any other printer is known to take a block.
+    std::string held;
+    size_t knownRoom = 0;
+    bool pipe = false;
 };
 
 constexpr size_t kCommandErrorsKept = 4096;
+// How many bytes a printer is handed at once, at most.
+constexpr size_t kPrinterBlockBytes = 512;
 
 // The first slot of the table that is free, or -1 when every handle is open.
 int FreeHandleSlot();
@@ -51,16 +62,27 @@ bool CommandEnded(DosHandle& h);
 // long, or when the command behind it has quit; CtrlBreak when a Ctrl-C comes
 // while it waits (the Ctrl-Break flag is then set).
 DosError AwaitRoom(DosHandle& h);
+// How many more bytes the printer takes now without a wait, as far as the
+// host says: for a pipe or FIFO the room its buffer has left.
+size_t KnownRoom(const DosHandle& h);
 // The close of a command printer: its input has ended, and it is given the
-// time it needs to take the rest and end, as long as it goes on taking. Write
-// fault when it failed, left part of the text unread, or stopped taking it for
-// the printer's patience (it is then left to run on its own).
+// time it needs to take the rest and end: one patience from the last time it
+// took any of the text. Write fault when it failed, left part of the text
+// unread, or was still running when that patience ran out; CtrlBreak when a
+// Ctrl-C comes while it has the whole text and has not ended (one that comes
+// while it still takes the text lets the print go on). A command given up is
+// killed with its processes.
 DosError FinishCommand(DosHandle& h);
+// Done with a command printer, at its end or when its print has failed:
+// killed with its processes if it still runs (givenUp), what it left unread
+// noted, and our ends of its pipes closed.
+void GiveUpCommand(DosHandle& h);
 // The closing remark of a printer's fault: the port, where it prints, the
 // error, and for a command how it ended and the last lines it wrote on its
-// standard error. Nothing for a handle that is no printer (port 0) or for no
+// standard error; for a port, the cause where one is known (a file's folder
+// that is missing). Nothing for a handle that is no printer (port 0) or for no
 // error. A port that has nowhere to print gets a second remark: how to set one.
 void RemarkPrinterFault(DosHandle& h, DosError error);
-void RemarkPrinterFault(int port, DosError error);
+void RemarkPrinterFault(int port, DosError error, const std::string& cause = "");
 
 }  // namespace pc

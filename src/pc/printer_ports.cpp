@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -79,6 +80,7 @@ DosError OpenCommandPrinter(const std::string& command, int& handle) {
     DosHandle opened;
     opened.fd = pipeFds[1];
     opened.device = true;
+    opened.pipe = true;
     opened.command = std::move(child);
     // Our own read end shows at the close what the command left unread. It
     // also keeps a write from failing when the command has quit, so every
@@ -184,7 +186,21 @@ int UnreadBytes(const DosHandle& h) {
     return unread;
 }
 
-DosError OpenPrinterDestination(int port, int& handle) {
+// Why a file destination could not be opened, where the error alone does not
+// say: "" for any other.
+std::string OpenFailureCause(const std::string& path, int error) {
+    if (error != ENOENT) return "";
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return "";
+    const std::string folder = path.substr(0, slash);
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0) return "";
+    return "the folder " + folder + " does not exist";
+}
+
+// A destination that cannot be opened gives its error, and in cause why, where
+// the error alone does not say.
+DosError OpenPrinterDestination(int port, int& handle, std::string& cause) {
     const std::string& destination = printerDestinations[port - 1];
     if (!destination.empty() && destination[0] == '|')
         return OpenCommandPrinter(destination.substr(1), handle);
@@ -195,10 +211,16 @@ DosError OpenPrinterDestination(int port, int& handle) {
     if (isDefault && !HostPathExists(path) && PrintSystemHasDefaultPrinter())
         return OpenCommandPrinter(kPrintSystemCommand, handle);
     int fd = OpenForAppending(path, !isDefault);
-    if (fd < 0) return PrinterOpenErrorFromErrno(errno);
+    if (fd < 0) {
+        const int error = errno;
+        if (!isDefault) cause = OpenFailureCause(path, error);
+        return PrinterOpenErrorFromErrno(error);
+    }
     DosHandle opened;
     opened.fd = fd;
     opened.device = true;
+    struct stat info;
+    opened.pipe = fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
     handle = RegisterHandle(std::move(opened));
     return DosError::None;
 }
@@ -221,7 +243,9 @@ std::string CommandEnding(DosHandle& h) {
     TakeCommandErrors(h);
     std::string ending = "; the command ";
     const ChildEnd& end = h.command.End();
-    if (!h.command.Ended())
+    if (h.givenUp)
+        ending += "was still running and was killed";
+    else if (!h.command.Ended())
         ending += "had not ended";
     else if (end.kind == ChildEndKind::Signalled)
         ending += "ended by signal " + std::to_string(end.number);
@@ -272,9 +296,10 @@ void RemarkPrinterFault(DosHandle& h, DosError error) {
                      CommandEnding(h));
 }
 
-void RemarkPrinterFault(int port, DosError error) {
+void RemarkPrinterFault(int port, DosError error, const std::string& cause) {
     if (port < 1 || port > 3 || error == DosError::None || error == DosError::CtrlBreak) return;
-    AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)));
+    AddClosingRemark(PortDescription(port) + ": " + RunTimeErrorName(static_cast<int>(error)) +
+                     (cause.empty() ? "" : "; " + cause));
     if (error == DosError::DeviceNotReady) {
         const std::string hint = SettingHint(port);
         if (!hint.empty()) AddClosingRemark(hint);
@@ -301,25 +326,66 @@ DosError AwaitRoom(DosHandle& h) {
     }
 }
 
+size_t KnownRoom(const DosHandle& h) {
+    if (!h.pipe) return kPrinterBlockBytes;
+    const int size = fcntl(h.fd, F_GETPIPE_SZ);
+    int unread = 0;
+    if (size <= 0 || ioctl(h.fd, FIONREAD, &unread) != 0) return 0;
+    // The pages a reader has begun are not yet free, so this may be more than
+    // fits; a write that finds less room waits for it as any write does.
+    return size > unread ? static_cast<size_t>(size - unread) : 0;
+}
+
+namespace {
+
+// While the command has text left unread, how often the close looks whether
+// it has taken more, so that its patience counts from the last time it did.
+constexpr int kTakeLookMilliseconds = 100;
+
+}  // namespace
+
+void GiveUpCommand(DosHandle& h) {
+    if (!CommandEnded(h)) {
+        h.command.Kill();
+        h.givenUp = true;
+    }
+    h.leftUnread = h.leftUnread || UnreadBytes(h) > 0;
+    if (h.readBackFd >= 0) close(h.readBackFd);
+    h.readBackFd = -1;
+    TakeCommandErrors(h);
+    if (h.errorFd >= 0) close(h.errorFd);
+    h.errorFd = -1;
+}
+
 DosError FinishCommand(DosHandle& h) {
+    // As in AwaitRoom, Ctrl-C comes only inside the sleep.
+    BreakHeld breakHeld;
     int unread = UnreadBytes(h);
     long deadline = MonotonicMilliseconds() + printerPatience;
+    DosError outcome = DosError::None;
     while (!CommandEnded(h)) {
-        long left = deadline - MonotonicMilliseconds();
-        if (left <= 0) break;
-        AwaitDevice(h, -1, static_cast<int>(left));
-        int nowUnread = UnreadBytes(h);
+        const long left = deadline - MonotonicMilliseconds();
+        if (left <= 0) {
+            outcome = DosError::DeviceWriteFault;
+            break;
+        }
+        const long sleep = unread > 0 ? std::min<long>(left, kTakeLookMilliseconds) : left;
+        const bool interrupted =
+            AwaitDevice(h, -1, static_cast<int>(sleep), WaitKind::Printer) < 0 && errno == EINTR;
+        const int nowUnread = UnreadBytes(h);
         if (nowUnread < unread) deadline = MonotonicMilliseconds() + printerPatience;
         unread = nowUnread;
+        // The text has gone out and only the command's end is waited for: a
+        // Ctrl-C gives that up. While the command still takes the text, the
+        // print goes on.
+        if (interrupted && breakPending && unread == 0 && !CommandEnded(h)) {
+            outcome = DosError::CtrlBreak;
+            break;
+        }
     }
-    unread = UnreadBytes(h);
-    h.leftUnread = h.leftUnread || unread > 0;
-    bool failed =
-        !h.command.Ended() || h.command.End() != ChildEnd{ChildEndKind::Exited, 0} || unread > 0;
-    close(h.readBackFd);
-    TakeCommandErrors(h);
-    if (h.errorFd >= 0) close(h.errorFd);  // what it writes from now on is not waited for
-    h.errorFd = -1;
+    GiveUpCommand(h);
+    if (outcome != DosError::None) return outcome;
+    const bool failed = h.command.End() != ChildEnd{ChildEndKind::Exited, 0} || h.leftUnread;
     return failed ? DosError::DeviceWriteFault : DosError::None;
 }
 
@@ -339,9 +405,10 @@ DosError OpenPrinter(int port, int& handle) {
     if (FreeHandleSlot() < 0) return DosError::TooManyOpenFiles;
     // While the text goes out the user sees the screen as it stands now.
     CurrentBackend().Present();
-    DosError error = OpenPrinterDestination(port, handle);
+    std::string cause;
+    DosError error = OpenPrinterDestination(port, handle, cause);
     if (error == DosError::None) HandleAt(handle)->port = port;
-    RemarkPrinterFault(port, error);
+    RemarkPrinterFault(port, error, cause);
     return error;
 }
 

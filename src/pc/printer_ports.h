@@ -19,10 +19,14 @@ void SetPrinterDestination(int port, std::string destination);
 // 1 to 3 for "LPT1" to "LPT3" in any case, also "PRN" as LPT1; 0 otherwise.
 int PrinterPortOf(std::string_view name);
 // The screen is presented first, so that the user sees it while the printer
-// works. A write that the printer cannot take at once is waited for; a
-// printer that takes nothing for the printer's patience, or a command that
-// has quit, is a write fault (160). An ending signal ends the program in any
-// of these waits; a Ctrl-C that comes while a write waits gives the write up.
+// works. What is written goes to the printer in blocks (see DosHandle). A
+// write that the printer cannot take at once is waited for; a printer that
+// takes nothing for the printer's patience, or a command that has quit, is a
+// write fault (160). The close waits for a command to end for one patience
+// from the last time it took any of the text, then kills it (160). An ending
+// signal ends the program in any of these waits; a Ctrl-C that comes while a
+// write waits, or while a command that has the whole text has not ended,
+// gives the print up.
 DosError OpenPrinter(int port, int& handle);
 
 // How long a printer may take nothing before the write gives up, as DOS gives

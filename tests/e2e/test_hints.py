@@ -73,6 +73,14 @@ class Hints(harness.TerminalAssertions, unittest.TestCase):
                       "|command, as brevinor(1) says: BREVINOR_LPT1=printed.txt, "
                       "BREVINOR_LPT1=/dev/usb/lp0 or BREVINOR_LPT1='|lp -d PRINTER'", after)
 
+    def test_a_printer_file_in_a_missing_folder_says_the_folder_is_missing(self):
+        with Session(PROGRAM, files=DISK, env={"BREVINOR_LPT1": "missing/printed.txt"}) as term:
+            self.print_from_opening_text(term)
+            after = self.ended(term, 152)
+            self.assertFalse(os.path.exists(os.path.join(term.disk, "missing")))
+        self.assertIn("brevinor: LPT1 (BREVINOR_LPT1=missing/printed.txt): device not ready; the "
+                      "folder missing does not exist", after)
+
     def test_a_failing_printer_command_names_its_status_and_its_last_words(self):
         command = ("|cat >/dev/null; seq 1 50 >&2; "
                    "printf 'lpr: \\033]2;OWNED\\007The printer or class does not exist.\\n' >&2; "

@@ -399,6 +399,47 @@ class InstalledUnderItsOwnPrefix(unittest.TestCase):
                 self.assertGreater(len(installed), len(before) + 40)
         self.assertEqual(tree(self.home), before)
 
+    def test_make_uninstall_refuses_lines_outside_the_prefix(self):
+        # A kept manifest with lines added that lead out of DESTDIR + PREFIX:
+        # each is refused and named, and stays; the rest is removed.
+        prefix = configured_prefix()
+        root = self.home + prefix
+        os.makedirs(root)
+        elsewhere = tempfile.mkdtemp(prefix="brevinor-elsewhere-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        outside = {
+            "beside the prefix in DESTDIR": os.path.join(self.home, "mine.txt"),
+            "out of DESTDIR": os.path.join(elsewhere, "theirs.txt"),
+            "a sibling whose name begins with the prefix's": root + "-old/kept.txt",
+        }
+        climbing = root + "/bin/../../../mine.txt"
+        for path in outside.values():
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write("not the install's\n")
+        before = tree(self.home)
+        make = ["make", "--no-print-directory", "-C", SOURCE, "BUILD=" + os.path.abspath(BUILD),
+                "PREFIX=" + prefix, "DESTDIR=" + self.home, "JOBS=2"]
+        environment = {key: value for key, value in os.environ.items()
+                       if key not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DESTDIR")}
+        result = subprocess.run(make + ["install"], capture_output=True, text=True, timeout=280,
+                                env=environment)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(os.path.join(BUILD, "installed-manifest.txt"), "a") as f:
+            for path in list(outside.values()) + [climbing]:
+                f.write(path + "\n")
+        result = subprocess.run(make + ["uninstall"], capture_output=True, text=True, timeout=280,
+                                env=environment)
+        said = result.stdout + result.stderr
+        self.assertNotEqual(result.returncode, 0, said)
+        for what, path in list(outside.items()) + [("climbing out with ..", climbing)]:
+            with self.subTest(what):
+                self.assertIn("Refusing " + path + ":", said)
+        # Everything the install put there is gone; what was there stays.
+        self.assertEqual(tree(self.home), before)
+        self.assertTrue(os.path.exists(outside["out of DESTDIR"]))
+        self.assertTrue(os.path.exists(os.path.join(BUILD, "installed-manifest.txt")))
+
 
 if __name__ == "__main__":
     BUILD, VERSION = sys.argv[1], sys.argv[2]
