@@ -8,6 +8,7 @@
 // the minute that the README and brevinor(1) tell the user.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,7 +295,6 @@ TEST(PrinterWaits, APrinterGetsTheTextInBlocks) {
         std::string destination;
     };
     const BlockCase cases[] = {
-        {"a file", folder.PathOf("file")},
         {"a command", "|cat > '" + folder.PathOf("command") + "'"},
     };
     for (const BlockCase& c : cases) {
@@ -317,8 +317,31 @@ TEST(PrinterWaits, APrinterGetsTheTextInBlocks) {
         // of its own. A write a byte would be thousands.
         EXPECT_LT(writes, 100);
     }
-    EXPECT_EQ(folder.Read("file"), text);
     EXPECT_EQ(folder.Read("command"), text);
+}
+
+// A printer that is no pipe cannot say what it will take: each byte is handed
+// to it as it is written, so that a fault ends the print at the very byte (a
+// file that may grow to 30 bytes fails at the 31st write, not at the close).
+TEST(PrinterWaits, AFileIsHandedEachByteAsItIsWritten) {
+    DiskFolder folder;
+    int failedAt = InChild([&] {
+        pc::MachineSettings settings;
+        settings.printerDestinations = {folder.PathOf("file"), "", ""};
+        pc::ResetMachine(settings);
+        int handle = -1;
+        if (pc::OpenPrinter(1, handle) != DosError::None) return 255;
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{30, 30};
+        setrlimit(RLIMIT_FSIZE, &small);
+        for (int n = 1; n <= 100; ++n) {
+            const uint8_t byte = 'x';
+            if (pc::WriteHandle(handle, &byte, 1) != DosError::None) return n;
+        }
+        return 0;
+    });
+    EXPECT_EQ(failedAt, 31);
+    EXPECT_EQ(folder.Read("file"), std::string(30, 'x'));
 }
 
 // Every "takes nothing for N seconds" and "the printer's N seconds" of the

@@ -70,8 +70,9 @@ DosError OpenForReading(std::string_view name, int& handle);
 // remark of an open that fails. Forgotten once a file opens.
 void NoteOpener(std::string_view name);
 DosError ReadHandle(int handle, uint8_t* buffer, size_t size, size_t& count);
-// A printer's bytes are handed over in blocks, at the latest at the close, and
-// at once where the printer is not known to take them: a fault still comes at
+// A printer's bytes are handed over in blocks where it is a pipe, at the
+// latest at the close, and at once where the printer is not known to take
+// them (a file, a device, a full pipe): a fault still comes at
 // the byte the printer cannot take (see DosHandle::held). A write to a printer
 // that takes nothing is given up, with CtrlBreak, when a Ctrl-C comes while it
 // waits (see AwaitRoom); what it wrote before stays written. The close of a

@@ -33,7 +33,7 @@ struct DosHandle {
     // block, and never more than the printer is known to take at once
     // (knownRoom, counted from the last hand-over), so that a printer that
     // takes nothing still fails at the byte it cannot take. A pipe or FIFO
-    // says how much it holds; any other printer is known to take a block.
+    // says how much it holds; any other printer is handed each byte at once.
     std::string held;
     size_t knownRoom = 0;
     bool pipe = false;
@@ -63,7 +63,8 @@ bool CommandEnded(DosHandle& h);
 // while it waits (the Ctrl-Break flag is then set).
 DosError AwaitRoom(DosHandle& h);
 // How many more bytes the printer takes now without a wait, as far as the
-// host says: for a pipe or FIFO the room its buffer has left.
+// host says: for a pipe or FIFO the room its buffer has left; none known for a
+// file or a device.
 size_t KnownRoom(const DosHandle& h);
 // The close of a command printer: its input has ended, and it is given the
 // time it needs to take the rest and end: one patience from the last time it

@@ -327,7 +327,9 @@ DosError AwaitRoom(DosHandle& h) {
 }
 
 size_t KnownRoom(const DosHandle& h) {
-    if (!h.pipe) return kPrinterBlockBytes;
+    // A file or a device says nothing of what it will take: each byte goes to
+    // it as it is written, so that a fault there ends the print at that byte.
+    if (!h.pipe) return 0;
     const int size = fcntl(h.fd, F_GETPIPE_SZ);
     int unread = 0;
     if (size <= 0 || ioctl(h.fd, FIONREAD, &unread) != 0) return 0;

@@ -19,7 +19,7 @@ void SetPrinterDestination(int port, std::string destination);
 // 1 to 3 for "LPT1" to "LPT3" in any case, also "PRN" as LPT1; 0 otherwise.
 int PrinterPortOf(std::string_view name);
 // The screen is presented first, so that the user sees it while the printer
-// works. What is written goes to the printer in blocks (see DosHandle). A
+// works. What is written goes to a pipe in blocks (see DosHandle). A
 // write that the printer cannot take at once is waited for; a printer that
 // takes nothing for the printer's patience, or a command that has quit, is a
 // write fault (160). The close waits for a command to end for one patience
