@@ -932,15 +932,25 @@ class EndedBySignal(unittest.TestCase):
                 write_disk(os.path.join(top, "disk%02d" % number), "Disk %d" % number,
                            ["words %d of disk %d" % (text, number) for text in range(8)])
             site = os.path.join(work, "site")
+            workers, stopped = set(), set()
             reap_as_subreaper(True)
             try:
                 export = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "-j", "2"],
                                           env=ENVIRONMENT, stderr=subprocess.DEVNULL)
-                workers = set()
+                # Each worker seen is stopped where it is, so that both of -j 2
+                # are surely at work when the signal comes, however fast a
+                # disk is: the export waits for them, and starts no other.
                 deadline = time.monotonic() + 30
-                while len(workers) < 3 and time.monotonic() < deadline:
-                    workers.update(children_of(export.pid))
-                workers.update(children_of(export.pid))
+                while len(stopped) < 2 and time.monotonic() < deadline:
+                    for pid in set(children_of(export.pid)) - workers:
+                        workers.add(pid)
+                        try:
+                            os.kill(pid, signal.SIGSTOP)
+                            stopped.add(pid)
+                        except ProcessLookupError:
+                            pass
+                    stopped = {pid for pid in stopped if lives(pid)}
+                self.assertEqual(len(stopped), 2, "no two workers held at once")
                 export.send_signal(signal.SIGTERM)
                 try:
                     ended = export.wait(timeout=30)
@@ -949,7 +959,6 @@ class EndedBySignal(unittest.TestCase):
                     export.wait(timeout=30)
                 # The export gone, each worker had ended, or is dying.
                 standing = {pid: how_it_stands(pid) for pid in workers}
-                self.assertGreaterEqual(len(workers), 3, "no workers seen")
                 self.assertEqual(ended, -signal.SIGTERM)
                 self.assertNotIn("running", standing.values(), standing)
                 # How each ended, now a child of ours.
@@ -966,17 +975,20 @@ class EndedBySignal(unittest.TestCase):
                     except ChildProcessError:
                         pass
             finally:
+                # Where the export failed to end them, nothing held is left.
+                for pid in stopped:
+                    if lives(pid):
+                        os.kill(pid, signal.SIGKILL)
                 reap_as_subreaper(False)
                 try:
                     while os.waitpid(-1, os.WNOHANG)[0]:
                         pass
                 except ChildProcessError:
                     pass
-            killed = [pid for pid, status in orphans.items()
-                      if os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL]
-            self.assertTrue(killed, "no worker was running at the signal: %s" % standing)
-            # One that ended by itself was on its way out before the export
-            # was gone (no worker was "running" then).
+            # The two held at the signal died of SIGKILL with the export.
+            killed = {pid for pid, status in orphans.items()
+                      if os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL}
+            self.assertEqual(killed, stopped, (orphans, standing))
             self.assertEqual([pid for pid in workers if lives(pid)], [])
             before = files_as_they_are(site)
             time.sleep(0.5)
