@@ -10,6 +10,7 @@ extern const std::string_view kBrevinorJs;        // the keys and clicks of ever
 extern const std::string_view kBrevinorSearchJs;  // the search box
 extern const std::string_view kScaleCss;          // the screen's size in the window
 extern const std::string_view kBrevinorCss;       // the page around the screen
+extern const std::string_view kReadingCss;        // the reading form of a narrow window
 extern const std::string_view kSearchCss;         // the search box
 extern const std::string_view kPrinterCss;        // a printer page, printed
 extern const std::string_view kCatalogueCss;      // a collection's catalogue

@@ -7,7 +7,8 @@ namespace exporter {
 
 std::string StyleSheet() {
     return picture::HtmlScreenStyle() + picture::HtmlColourStyle() +
-           std::string(assets::kScaleCss) + std::string(assets::kBrevinorCss);
+           std::string(assets::kScaleCss) + std::string(assets::kBrevinorCss) +
+           std::string(assets::kReadingCss);
 }
 
 // The keys and clicks of the program on the pages; the links work without it.

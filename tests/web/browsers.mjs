@@ -79,7 +79,9 @@ export function fileUrl(file) {
 
 // The browser of BREVINOR_BROWSER, headless, with a profile of its own that
 // close() removes. launch().then(b => ...) gives { browser, close }.
-// extra.firefoxPrefs: more of firefox's settings (launchPreferringMoreContrast).
+// extra.firefoxPrefs: more of firefox's settings (launchPreferringMoreContrast);
+// extra.chromiumPrefs: chromium's, as its profile's Preferences file holds them
+// ({ webkit: { webprefs: { minimum_font_size: 24 } } }).
 export async function launch(name = BROWSER, extra = {}) {
     const executablePath = EXECUTABLES[name];
     if (!executablePath) throw new Error(`no browser called ${name}`);
@@ -90,6 +92,10 @@ export async function launch(name = BROWSER, extra = {}) {
     const options = { executablePath, headless: true, userDataDir: profile, timeout: 60000 };
     if (name === 'chromium') {
         options.browser = 'chrome';
+        if (extra.chromiumPrefs) {
+            fs.mkdirSync(path.join(profile, 'Default'));
+            fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(extra.chromiumPrefs));
+        }
         options.args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
                         '--disable-component-update', '--disable-sync',
                         '--font-render-hinting=none'];

@@ -186,3 +186,52 @@
     }
   });
 }());
+
+// The reading form of a narrow window (reading.css): a button over the screen
+// shows the whole 80-column screen instead, and back. The reader's choice is
+// kept in the browser (localStorage) and each page of the site opens in it.
+(function () {
+  'use strict';
+
+  if (typeof document === 'undefined') return;
+  var main = document.querySelector('main');
+  var screen = main && main.querySelector('.brevinor-screen');
+  if (!screen) return;
+  var KEPT = 'brevinor-form';
+  var WHOLE = 'brevinor-whole-screen';
+  var root = document.documentElement;
+
+  function keptForm() {
+    try {
+      return window.localStorage.getItem(KEPT);
+    } catch (error) {
+      return null;  // a browser that keeps nothing: the reading form
+    }
+  }
+  function keepForm(form) {
+    try {
+      window.localStorage.setItem(KEPT, form);
+    } catch (error) {
+      // Kept for this page alone.
+    }
+  }
+
+  var button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'brevinor-form-switch';
+  function show(whole) {
+    root.classList.toggle(WHOLE, whole);
+    button.textContent = whole ? 'Fit to the window' : 'Show the 80-column screen';
+  }
+  show(keptForm() === 'screen');
+  button.addEventListener('click', function () {
+    var whole = !root.classList.contains(WHOLE);
+    keepForm(whole ? 'screen' : 'reading');
+    show(whole);
+  });
+  // Enter and Space press the button, not the menu's selection.
+  button.addEventListener('keydown', function (event) {
+    if (event.key === 'Enter' || event.key === ' ') event.stopPropagation();
+  });
+  main.insertBefore(button, screen);
+}());
