@@ -21,6 +21,7 @@
 #include "site/printer_pages.h"
 #include "site/search_index.h"
 #include "viewer/document_store.h"
+#include "viewer/line_renderer.h"
 #include "viewer/viewer_screen.h"
 #include "web/search_box.h"
 #include "web/site_assets.h"
@@ -129,6 +130,19 @@ bool HasLetters(const uint8_t* cells, int count) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 128 && c <= 165)) return true;
     }
     return false;
+}
+
+// The row where the viewer's end line stands, the last that is not blank, or
+// -1: it is no word of the text, and the index leaves it out.
+int EndLineRow(const uint8_t* cells, int rows) {
+    std::string shown;
+    for (char c : kEndLine)
+        if (!IsMarkup(static_cast<uint8_t>(c))) shown += c;
+    for (int row = rows - 1; row >= 0; --row) {
+        std::string text = pc::TrimmedShownText(cells + row * kRowBytes, kTextColumns, 2);
+        if (!text.empty()) return text == shown ? row : -1;
+    }
+    return -1;
 }
 
 // A page; with the search, its box under the screen, and a text page's disk
@@ -355,8 +369,11 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
         shapes[row].attributes = "id=\"row-" + std::to_string(row + 1) + "\"";
     shapes[titleRow < 0 ? 0 : titleRow].tag = "h1";
     if (titleRow < 0) shapes[0].attributes += " aria-label=\"brevinor\"";
-    if (site.search)
+    if (site.search) {
         shapes[titleRow < 0 ? 0 : titleRow].attributes += " data-pagefind-meta=\"title\"";
+        int endRow = EndLineRow(cells.data(), rows);
+        if (endRow >= 0) shapes[endRow].attributes += " data-pagefind-ignore";
+    }
     const Page& page = site.pages[index];
     KeyLine keyLine;
     if (index == 0)

@@ -15,6 +15,7 @@ std::string SearchBoxHtml(const std::string& bundle, const std::string& script) 
            "aria-describedby=\"brevinor-search-status\" aria-keyshortcuts=\"/\">\n"
            "<p id=\"brevinor-search-status\" role=\"status\"></p>\n"
            "<ol id=\"brevinor-search-results\"></ol>\n"
+           "<button id=\"brevinor-search-more\" type=\"button\" hidden></button>\n"
            "</form>\n<script src=\"" +
            picture::HtmlEscaped(script) + "\" defer></script>";
 }

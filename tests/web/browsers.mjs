@@ -132,9 +132,10 @@ export async function launch(name = BROWSER, extra = {}) {
 // A static web server on loopback over the folder root, for pages that fetch
 // (Pagefind's script loads its index so, which a file:// page cannot): a
 // folder's address gives its index.html, /favicon.ico nothing (204), a missing
-// file 404. { server, base (its http:// address), served: [{ url, bytes }] of
-// each file it gave }; close it with server.close().
-export async function serveFolder(root) {
+// file 404; headers: more headers for every file (a Content-Security-Policy).
+// { server, base (its http:// address), served: [{ url, bytes }] of each file
+// it gave }; close it with server.close().
+export async function serveFolder(root, headers = {}) {
     const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
                     '.css': 'text/css', '.json': 'application/json', '.png': 'image/png' };
     const served = [];
@@ -154,7 +155,7 @@ export async function serveFolder(root) {
         }
         served.push({ url: request.url, bytes: body.length });
         response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                                  'Cache-Control': 'no-store' });
+                                  'Cache-Control': 'no-store', ...headers });
         response.end(body);
     });
     await new Promise(done => server.listen(0, '127.0.0.1', done));

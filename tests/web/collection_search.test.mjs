@@ -3,15 +3,19 @@
 // disk only is found from the catalogue's box, and its result (naming its disk)
 // opens that disk's text at the row where the word stands; a disk's own page
 // finds it too. axe-core finds nothing wrong with the catalogue's results shown.
+// A word of 24 texts on two disks is counted whole, the last four reached by
+// "Show 4 more", and Esc on one of them comes back to the catalogue, its
+// search as it was, not to the menu of the text's disk.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import * as web from './browsers.mjs';
-import { arrive, makeDisk, menuFile, press } from './page_moves.mjs';
+import { arrive, makeDisk, menuFile, pageName, press } from './page_moves.mjs';
 
 const WORD = 'wombatquill';
+const SHARED = 'marmotfen';
 
 function text(title, lines, at) {
     const rows = [title, ''];
@@ -40,6 +44,12 @@ before(async () => {
     makeDisk(path.join(shelf, 'second'), disk('Second disk', [
         ['other', text('Other notes', 10, 0)], ['deep', text('Deep notes', 80, 60)]]));
     makeDisk(path.join(shelf, 'third'), disk('Third disk', [['more', text('More notes', 15, 0)]]));
+    // Twelve texts each on two more disks, all with the shared word.
+    for (const [name, headline] of [['fourth', 'Fourth disk'], ['fifth', 'Fifth disk']]) {
+        const texts = Array.from({ length: 12 }, (_, i) => [
+            `${name[0]}${i + 1}`, [`${headline} note ${i + 1}`, '', `It holds a ${SHARED}.`, ''].join('\r\n')]);
+        makeDisk(path.join(shelf, name), disk(headline, texts));
+    }
     fs.mkdirSync(path.join(folder, 'www'));
     const site = path.join(folder, 'www', 'shelf');
     const run = spawnSync(web.EXPORT, ['--collection', shelf, '-o', site, '-j', '2'],
@@ -58,7 +68,7 @@ after(async () => {
     fs.rmSync(folder, { recursive: true, force: true });
 });
 
-async function searchFrom(address) {
+async function searchFrom(address, words = WORD) {
     const page = await web.newPage(opened.browser);
     await page.goto(`${base}${address}`);
     await page.waitForFunction(() => {
@@ -67,7 +77,7 @@ async function searchFrom(address) {
     }, { timeout: 15000 });
     await press(page, '/');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'brevinor-search-words');
-    await page.keyboard.type(WORD);
+    await page.keyboard.type(words);
     await page.waitForFunction(() => document.querySelectorAll('#brevinor-search-results a').length > 0,
                                { timeout: 15000 });
     const links = await page.evaluate(() => Array.from(
@@ -103,5 +113,42 @@ test("another disk's page finds it in the same index", async () => {
 test('axe-core finds no fault on the catalogue with its results shown', async () => {
     const { page } = await searchFrom('/shelf/index.html');
     assert.deepEqual(await web.axeViolations(page), []);
+    await page.close();
+});
+
+test('a word of 24 texts on two disks: all counted, all reached, and Esc back to the catalogue', async () => {
+    const { page } = await searchFrom('/shelf/index.html', SHARED);
+    const shown = () => page.evaluate(() => ({
+        status: document.getElementById('brevinor-search-status').textContent,
+        links: Array.from(document.querySelectorAll('#brevinor-search-results a'), a => a.href),
+        field: document.getElementById('brevinor-search-words').value,
+        focused: document.activeElement.href || document.activeElement.id,
+    }));
+    const said = status => page.waitForFunction(
+        text => document.getElementById('brevinor-search-status').textContent === text, { timeout: 15000 }, status);
+    await said('24 texts found, 20 shown');
+    assert.equal((await shown()).links.length, 20);
+    assert.equal(await page.$eval('#brevinor-search-more', button => button.textContent), 'Show 4 more');
+    await page.focus('#brevinor-search-more');
+    await press(page, 'Enter');
+    await said('24 texts found');
+    const before = await shown();
+    assert.equal(before.links.length, 24);
+    assert.equal(before.focused, before.links[20]);
+    const disks = new Set(before.links.map(link => new URL(link).pathname.split('/')[2]));
+    assert.deepEqual([...disks].sort(), ['fifth', 'fourth']);
+    // The text's own Back is its disk's main menu; Esc is the way the reader came.
+    await arrive(page, () => press(page, 'Enter'), pageName(before.links[20]));
+    assert.match(await page.$eval('#brevinor-back', a => a.getAttribute('href')), /^menu-brevinor\.mnu\.html/);
+    await arrive(page, () => press(page, 'Escape'), 'index.html');
+    assert.equal(new URL(page.url()).pathname, '/shelf/index.html');
+    await said('24 texts found');
+    await page.waitForFunction(() => document.activeElement.tagName === 'A' &&
+                                     document.activeElement.closest('#brevinor-search-results'), { timeout: 15000 });
+    const after = await shown();
+    assert.equal(after.field, SHARED);
+    assert.deepEqual(after.links, before.links);
+    assert.equal(after.focused, before.links[20]);
+    assert.deepEqual(page.brevinorErrors, []);
     await page.close();
 });

@@ -3,10 +3,24 @@
 // The box stays hidden until the index's script loads (a site without one, or
 // a page opened from a file, shows none). "/" anywhere but in a field focuses
 // the field; Esc there leaves it (the page's keys are the page's again), Down
-// moves into the results and Up and Down through them, Esc back to the field.
-// A result opens its text page at the row where the first of the words stands.
+// moves into the results and Up and Down through them, Esc back to the field;
+// every other key in the field is the field's own. The status says how many
+// texts were found; they are listed twenty at a time, and "Show N more" after
+// the list brings the next ones, the focus on the first of them.
+//
+// A result opens its text page at the row where the first of the words
+// stands, with the words found in its address ("?found=..."), which the text
+// page marks in its rows. A result followed from the page keeps the search in
+// the page's history entry, so that Esc on the text (brevinor.js) comes back
+// to the page with its words and results as they were.
 (function () {
   'use strict';
+
+  var MOST = 20;
+  // Pagefind's words: its content split as its excerpts split it.
+  var SEPARATORS = /[^\S\uFEFF]+/;
+  var EXCERPT_WORDS = 30;
+  var FOUND_WORDS = 20;
 
   // The row of the page where the first of the words stands: the last row
   // anchor at or before it.
@@ -19,29 +33,254 @@
     });
     return row ? row.id : '';
   }
-  // What the box says of the texts found for the words.
-  function statusOf(count, words) {
-    return count === 0 ? 'Nothing found for ' + words
+  // What the box says of the texts found for the words, and how many of them
+  // are listed where not all are.
+  function statusOf(count, words, shown) {
+    var said = count === 0 ? 'Nothing found for ' + words
       : count === 1 ? '1 text found' : count + ' texts found';
+    return shown !== undefined && shown < count ? said + ', ' + shown + ' shown' : said;
+  }
+  // A word found as the text has it, without the stops and brackets round it.
+  function bareWord(word) {
+    return word.replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
+  }
+  // The words of the text that Pagefind found (its content, the word numbers
+  // of its locations), each once whatever its letter case, at most FOUND_WORDS.
+  function wordsOf(content, locations) {
+    var words = (content || '').split(SEPARATORS);
+    var found = [];
+    var seen = {};
+    (locations || []).forEach(function (at) {
+      var word = bareWord(words[at] || '');
+      var key = word.toLowerCase();
+      if (word && !seen[key] && found.length < FOUND_WORDS) {
+        seen[key] = true;
+        found.push(word);
+      }
+    });
+    return found;
+  }
+  // The excerpt of a result as pieces of plain text, { text, found }: some
+  // EXCERPT_WORDS words of the text round the first word found, as the text
+  // has them (never read as markup), the words found apart.
+  function excerptOf(content, locations) {
+    var words = (content || '').split(SEPARATORS);
+    var marked = {};
+    (locations || []).forEach(function (at) { marked[at] = true; });
+    var first = locations && locations.length ? Math.min.apply(null, locations) : 0;
+    var start = Math.max(0, Math.min(first - 4, words.length - EXCERPT_WORDS));
+    var end = Math.min(words.length, start + EXCERPT_WORDS);
+    var pieces = [];
+    var plain = start > 0 ? '… ' : '';
+    for (var at = start; at < end; ++at) {
+      if (marked[at]) {
+        if (plain) pieces.push({ text: plain, found: false });
+        pieces.push({ text: words[at], found: true });
+        plain = '';
+      } else {
+        plain += words[at];
+      }
+      if (at + 1 < end) plain += ' ';
+    }
+    if (end < words.length) plain += ' …';
+    if (plain) pieces.push({ text: plain, found: false });
+    return pieces;
+  }
+  // A result's address: its page, the words found, the row.
+  function resultAddress(url, words, row) {
+    var found = words.length ? '?found=' + encodeURIComponent(words.join(' ')) : '';
+    return url + found + (row ? '#' + row : '');
+  }
+  // The words an address's query names as found.
+  function foundOf(search) {
+    var words = [];
+    search.replace(/^\?/, '').split('&').forEach(function (part) {
+      if (part.indexOf('found=') !== 0) return;
+      var value = part.slice(6).replace(/\+/g, ' ');
+      try {
+        value = decodeURIComponent(value);
+      } catch (error) {
+        return;
+      }
+      value.split(/\s+/).forEach(function (word) {
+        word = bareWord(word);
+        if (word && words.length < FOUND_WORDS) words.push(word);
+      });
+    });
+    return words;
+  }
+  // Where the words stand in a row's text, as whole words whatever their
+  // letter case: [start, end] pairs in order.
+  function matchesOf(text, words) {
+    if (!words.length) return [];
+    var alternatives = words.slice().sort(function (a, b) { return b.length - a.length; })
+      .map(function (word) { return word.replace(/[.*+?^${}()|[\]\\/-]/g, '\\$&'); });
+    var pattern = new RegExp('(?<![\\p{L}\\p{N}])(?:' + alternatives.join('|') + ')(?![\\p{L}\\p{N}])', 'giu');
+    var found = [];
+    var match;
+    while ((match = pattern.exec(text)) !== null) found.push([match.index, match.index + match[0].length]);
+    return found;
   }
 
   // Outside a browser (node's test runner) the helpers above, and no box.
   if (typeof document === 'undefined') {
-    if (typeof module === 'object' && module.exports)
-      module.exports = { rowOf: rowOf, statusOf: statusOf };
+    if (typeof module === 'object' && module.exports) {
+      module.exports = { rowOf: rowOf, statusOf: statusOf, wordsOf: wordsOf, excerptOf: excerptOf,
+                         resultAddress: resultAddress, foundOf: foundOf, matchesOf: matchesOf };
+    }
     return;
   }
+
+  // The words found, marked in the rows of the text page that a result
+  // opened: the cells' characters stay as they are, each in a mark.
+  function markRow(row, words) {
+    var walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+    var nodes = [];
+    var text = '';
+    for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+      nodes.push({ node: node, start: text.length });
+      text += node.data;
+    }
+    var matches = matchesOf(text, words);
+    for (var i = nodes.length - 1; i >= 0; --i) {
+      var one = nodes[i];
+      var length = one.node.data.length;
+      for (var m = matches.length - 1; m >= 0; --m) {
+        var start = Math.max(matches[m][0] - one.start, 0);
+        var end = Math.min(matches[m][1] - one.start, length);
+        if (start >= end) continue;
+        one.node.splitText(end);
+        var piece = one.node.splitText(start);
+        var mark = document.createElement('mark');
+        mark.className = 'brevinor-found';
+        piece.parentNode.replaceChild(mark, piece);
+        mark.appendChild(piece);
+      }
+    }
+    return matches.length > 0;
+  }
+  function markFound() {
+    var words = foundOf(location.search);
+    if (!words.length) return;
+    var first = null;
+    Array.prototype.forEach.call(document.querySelectorAll('.brevinor-screen [id^="row-"]'), function (row) {
+      if (markRow(row, words) && !first) first = row;
+    });
+    // The row the address names is where the page opened; else the first found.
+    var named = location.hash && document.getElementById(location.hash.slice(1));
+    if (first && !named) first.scrollIntoView({ block: 'center' });
+  }
+  markFound();
 
   var form = document.getElementById('brevinor-search');
   if (!form) return;
   var field = document.getElementById('brevinor-search-words');
   var status = document.getElementById('brevinor-search-status');
   var list = document.getElementById('brevinor-search-results');
+  var moreButton = document.getElementById('brevinor-search-more');
   var bundle = new URL(form.getAttribute('data-bundle') || 'pagefind/', location.href);
   var pagefind = null;
   var asked = 0;
   var timer = 0;
-  var MOST = 20;
+  // The search listed: { words, results (Pagefind's), shown }.
+  var listed = null;
+
+  function excerptNodes(data) {
+    var excerpt = document.createElement('div');
+    excerptOf(data.content, data.locations).forEach(function (piece) {
+      if (piece.found) {
+        var mark = document.createElement('mark');
+        mark.textContent = piece.text;
+        excerpt.appendChild(mark);
+      } else {
+        excerpt.appendChild(document.createTextNode(piece.text));
+      }
+    });
+    return excerpt;
+  }
+
+  function item(data) {
+    var entry = document.createElement('li');
+    var link = document.createElement('a');
+    link.href = resultAddress(data.url, wordsOf(data.content, data.locations), rowOf(data));
+    var title = (data.meta && data.meta.title) || data.url;
+    var disk = data.meta && data.meta.disk_title;
+    link.textContent = disk && disk !== title ? title + ' (' + disk + ')' : title;
+    entry.appendChild(link);
+    entry.appendChild(excerptNodes(data));
+    return entry;
+  }
+
+  function sayListed() {
+    var count = listed.results.length;
+    status.textContent = statusOf(count, listed.words, listed.shown);
+    var left = count - listed.shown;
+    if (moreButton) {
+      moreButton.hidden = left <= 0;
+      moreButton.textContent = 'Show ' + Math.min(left, MOST) + ' more';
+    }
+  }
+
+  // Lists up to count more of the results; the first link listed, or null.
+  function listMore(search, count) {
+    var from = search.shown;
+    var next = search.results.slice(from, from + count);
+    return Promise.all(next.map(function (result) { return result.data(); })).then(function (all) {
+      if (search !== listed) return null;
+      var first = null;
+      all.forEach(function (data) {
+        var entry = item(data);
+        if (!first) first = entry.querySelector('a');
+        list.appendChild(entry);
+      });
+      search.shown = from + all.length;
+      sayListed();
+      return first;
+    });
+  }
+
+  function clear() {
+    listed = null;
+    list.textContent = '';
+    status.textContent = '';
+    if (moreButton) moreButton.hidden = true;
+  }
+
+  // The search of the field's words; kept, a search shown before (its words,
+  // how many results were listed, the one followed), listed so again.
+  function find(kept) {
+    var words = field.value.trim();
+    var mine = ++asked;
+    if (!pagefind || !words) {
+      clear();
+      return;
+    }
+    pagefind.search(words).then(function (search) {
+      if (mine !== asked) return null;
+      clear();
+      listed = { words: words, results: search.results, shown: 0 };
+      var count = kept ? Math.max(kept.shown || 0, MOST) : MOST;
+      return listMore(listed, count);
+    }).then(function () {
+      if (mine !== asked || !kept) return;
+      var again = links()[kept.at];
+      if (again) again.focus();
+    }, function () {
+      if (mine === asked) status.textContent = 'The search failed';
+    });
+  }
+
+  // The search kept in the page's history entry, shown again on coming back.
+  function keptSearch() {
+    var kept = history.state && history.state.brevinorSearch;
+    return kept && typeof kept.words === 'string' ? kept : null;
+  }
+  function showKept() {
+    var kept = keptSearch();
+    if (!kept || !pagefind || (listed && listed.words === kept.words)) return;
+    field.value = kept.words;
+    find(kept);
+  }
 
   import(new URL('pagefind.js', bundle).href).then(function (module) {
     pagefind = module;
@@ -49,51 +288,11 @@
     return pagefind.options({ baseUrl: new URL('../', bundle).pathname });
   }).then(function () {
     form.hidden = false;
+    showKept();
   }, function () {
     pagefind = null;
   });
-
-  function excerptOf(html) {
-    var template = document.createElement('template');
-    template.innerHTML = html || '';
-    return template.content;
-  }
-
-  function show(results, words) {
-    list.textContent = '';
-    results.forEach(function (data) {
-      var item = document.createElement('li');
-      var link = document.createElement('a');
-      var row = rowOf(data);
-      link.href = data.url + (row ? '#' + row : '');
-      var title = (data.meta && data.meta.title) || data.url;
-      var disk = data.meta && data.meta.disk_title;
-      link.textContent = disk && disk !== title ? title + ' (' + disk + ')' : title;
-      item.appendChild(link);
-      var excerpt = document.createElement('div');
-      excerpt.appendChild(excerptOf(data.excerpt));
-      item.appendChild(excerpt);
-      list.appendChild(item);
-    });
-    status.textContent = statusOf(results.length, words);
-  }
-
-  function find() {
-    var words = field.value.trim();
-    var mine = ++asked;
-    if (!pagefind || !words) {
-      list.textContent = '';
-      status.textContent = '';
-      return;
-    }
-    pagefind.search(words).then(function (search) {
-      return Promise.all(search.results.slice(0, MOST).map(function (r) { return r.data(); }));
-    }).then(function (results) {
-      if (mine === asked) show(results, words);
-    }, function () {
-      if (mine === asked) status.textContent = 'The search failed';
-    });
-  }
+  window.addEventListener('pageshow', showKept);
 
   field.addEventListener('input', function () {
     clearTimeout(timer);
@@ -104,22 +303,57 @@
     clearTimeout(timer);
     find();
   });
+  if (moreButton) {
+    moreButton.addEventListener('click', function () {
+      if (!listed) return;
+      listMore(listed, MOST).then(function (first) {
+        if (first) first.focus();
+      });
+    });
+  }
 
   function links() {
     return Array.prototype.slice.call(list.querySelectorAll('a'));
   }
+  // What Down and Up move through: the results, then "Show N more".
+  function stops() {
+    var all = links();
+    if (moreButton && !moreButton.hidden) all.push(moreButton);
+    return all;
+  }
+
+  // A result followed: the search kept in this page's history entry, and the
+  // text told that this page opened it, as brevinor.js opens a menu's text.
+  list.addEventListener('click', function (event) {
+    var link = event.target && event.target.closest ? event.target.closest('a') : null;
+    if (!link || event.defaultPrevented || event.button !== 0 || event.ctrlKey || event.shiftKey ||
+        event.altKey || event.metaKey) return;
+    event.preventDefault();
+    if (listed) {
+      var kept = { words: listed.words, shown: listed.shown, at: links().indexOf(link) };
+      try {
+        history.replaceState(Object.assign({}, history.state, { brevinorSearch: kept }), '');
+      } catch (error) {
+        // A browser that takes no more changes now comes back without them.
+      }
+    }
+    var href = link.href;
+    var hashAt = href.indexOf('#');
+    var page = hashAt < 0 ? href : href.slice(0, hashAt);
+    window.location.href = page + (page.indexOf('?') < 0 ? '?' : '&') + 'back' +
+      (hashAt < 0 ? '' : href.slice(hashAt));
+  });
+
   // The keys of the box, kept from the page's own keys (brevinor.js leaves a
-  // key whose default is prevented).
+  // key whose default is prevented, and any key in the box).
   form.addEventListener('keydown', function (event) {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
-    var all = links();
+    var all = stops();
     var at = all.indexOf(document.activeElement);
     if (event.target === field) {
       if (event.key === 'Escape') field.blur();
       else if (event.key === 'ArrowDown' && all.length) all[0].focus();
-      else if (event.key !== 'ArrowUp' && event.key !== 'Enter' && event.key !== 'Home' &&
-               event.key !== 'End' && event.key !== 'PageUp' && event.key !== 'PageDown') return;
-      else if (event.key === 'Enter') return;  // the form's submit
+      else return;
     } else if (at >= 0) {
       if (event.key === 'Escape') field.focus();
       else if (event.key === 'ArrowDown') all[Math.min(at + 1, all.length - 1)].focus();

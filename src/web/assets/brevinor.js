@@ -12,6 +12,8 @@
 // in its address, which the page moves into its entry of the history, so the
 // entry before it is known to be the page that opened it and Esc is the
 // browser's own back; anywhere else Esc opens the page the Back link names.
+// A search result, whose fragment is the row it opens at, says so in its
+// query instead ("?found=words&back#row-12"), and the page takes it out.
 // The selection of a menu is kept in its address ("#entry=3") as it changes,
 // and shown again when the reader comes back, by Esc or by the browser.
 (function () {
@@ -28,15 +30,31 @@
     });
     return found;
   }
-  // The page's address with the selection kept in it, or with none (entry 0).
+  // Whether the query of the page's address says a page of the site opened it.
+  function queriedBack(search) {
+    return search.replace(/^\?/, '').split('&').indexOf('back') >= 0;
+  }
+  // The page's address with the selection kept in it, or with none (entry 0),
+  // and the way back taken out; another fragment (a row) is kept.
   function addressOf(href, entry) {
-    return href.split('#')[0] + (entry ? '#entry=' + entry : '');
+    var hashAt = href.indexOf('#');
+    var page = hashAt < 0 ? href : href.slice(0, hashAt);
+    var queryAt = page.indexOf('?');
+    var query = queryAt < 0 ? [] : page.slice(queryAt + 1).split('&').filter(function (part) {
+      return part !== 'back';
+    });
+    var hash = hashAt < 0 ? [] : href.slice(hashAt + 1).split('&').filter(function (part) {
+      return part && part !== 'back' && !/^entry=/.test(part);
+    });
+    if (entry) hash = ['entry=' + entry];
+    return (queryAt < 0 ? page : page.slice(0, queryAt)) + (query.length ? '?' + query.join('&') : '') +
+      (hash.length ? '#' + hash.join('&') : '');
   }
 
   // Outside a browser (node's test runner) the helpers above, and no page.
   if (typeof document === 'undefined') {
     if (typeof module === 'object' && module.exports)
-      module.exports = { fragmentOf: fragmentOf, addressOf: addressOf };
+      module.exports = { fragmentOf: fragmentOf, queriedBack: queriedBack, addressOf: addressOf };
     return;
   }
 
@@ -67,10 +85,12 @@
     return !!(history.state && history.state.brevinorOpenedBy);
   }
   // This page's address and history entry: the selection, and whether the
-  // entry before it is the page that opened it.
+  // entry before it is the page that opened it. What else the entry keeps (the
+  // search box's words) stays.
   function keep(openedBy, entry) {
+    var state = Object.assign({}, history.state, { brevinorOpenedBy: openedBy });
     try {
-      history.replaceState({ brevinorOpenedBy: openedBy }, '', addressOf(location.href, entry));
+      history.replaceState(state, '', addressOf(location.href, entry));
     } catch (error) {
       // A browser that takes no more changes now keeps the last one.
     }
@@ -122,6 +142,7 @@
   // A page opened anew shows entry 1, as a menu does when it opens.
   function restore() {
     var found = fragmentOf(location.hash);
+    if (queriedBack(location.search)) found.back = true;
     if (found.entry >= 1 && found.entry <= entries.length) select(found.entry - 1, true);
     else if (found.back) select(0, false);
     if (found.back || found.entry) keep(found.back || openedBySite(), found.entry ? selected + 1 : 0);
@@ -138,9 +159,12 @@
 
   document.addEventListener('keydown', function (event) {
     if (event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
-    // The search box's keys are its own (brevinor-search.js).
+    // The search box's keys are its own (brevinor-search.js), and a field's
+    // editing keys (Home, End, the arrows) the field's.
     var search = document.getElementById('brevinor-search');
-    if (search && event.target && search.contains(event.target)) return;
+    var target = event.target;
+    if (search && target && search.contains(target)) return;
+    if (target && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName))) return;
     var last = entries.length - 1;
     var active = document.activeElement;
     var handled = true;
