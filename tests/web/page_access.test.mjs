@@ -84,9 +84,10 @@ test('in the faithful palette only the disk colours\' contrast', async () => {
     assert.ok(found.some(line => line.startsWith('sample: menu-brevinor.mnu.html: color-contrast')), found.join('\n'));
 });
 
+// Both windows make the key line's font smaller than 24 px, where 4.5:1 is asked.
 test('the key line at AA contrast at a phone\'s width and a desktop\'s', async () => {
     const found = [];
-    for (const [width, height] of [[375, 667], [1280, 800]]) {
+    for (const [width, height] of [[375, 667], [1280, 640]]) {
         const page = await web.newPage(opened.browser, { width, height });
         for (const name of ['index.html', 'menu-brevinor.mnu.html', 'text-guide.txt.html',
                             'print-text-guide.txt.html']) {
