@@ -129,8 +129,12 @@ std::string HtmlScreenStyle() {
            kFontStack +
            "; font-size: 16px; line-height: 16px; white-space: pre; }\n"
            ".brevinor-screen span { display: inline; }\n"
-           ".brevinor-blink { animation: brevinor-blink 1.07s step-end infinite; }\n"
+           // Four blinks, a little over 4 s, and the text stays shown; none where
+           // the reader asks for less motion, nor on paper.
+           ".brevinor-blink { animation: brevinor-blink 1.07s step-end 4; }\n"
            "@keyframes brevinor-blink { 50% { color: transparent; } }\n"
+           "@media (prefers-reduced-motion: reduce), print { .brevinor-blink { animation: none; } "
+           "}\n"
            ".brevinor-cursor { box-shadow: inset 0 -3px 0 -1px currentColor; }\n";
 }
 

@@ -102,6 +102,7 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     site.searchScript = kSearchScript;
     site.searchBundle = std::string(request.inCollection ? "../" : "") + kSearchFolder + "/";
     site.disk = site.diskTitle = DiskNameOf(request.disk);
+    site.inCollection = request.inCollection;
 
     // One page is made at a time, and each takes again the megabytes the one
     // before gave back: the C library keeps them for it rather than hand them to

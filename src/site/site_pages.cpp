@@ -31,6 +31,8 @@ namespace exporter {
 namespace {
 
 constexpr const char* kIndexPage = "index.html";
+// The catalogue of a collection, from a page of one of its disks.
+constexpr const char* kCatalogueHref = "../index.html";
 
 constexpr int kRowBytes = pc::kScreenColumns * 2;
 // The key-help line's colours: black on light grey, key names red; a report in
@@ -104,6 +106,17 @@ struct KeyLine {
         links.push_back({0, first, column - first, href, attributes});
         Put("; ", kKeyLineAttribute);
     }
+    // A link of the export's own at the row's right end, a blank after it, set
+    // apart from the program's keys; the "; " before it is left out.
+    void LinkAtEnd(const std::string& text, const std::string& href,
+                   const std::string& attributes) {
+        int first = pc::kScreenColumns - 1 - static_cast<int>(text.size());
+        if (first < column) return;
+        if (column >= 2 && cells[(column - 2) * 2] == ';') cells[(column - 2) * 2] = ' ';
+        column = first;
+        Put(text, kKeyNameAttribute);
+        links.push_back({0, first, column - first, href, attributes});
+    }
     // The export's own row under the screen, a paragraph of the keys; the "; "
     // after the last link is left out.
     std::string Html() const {
@@ -115,6 +128,12 @@ struct KeyLine {
                picture::HtmlPageRows(row.data(), {{"p"}}, false, links) + "\n</nav>";
     }
 };
+
+// The key line of a page; a disk of a collection's has the way to its catalogue.
+std::string KeysHtml(const Export& site, KeyLine keys) {
+    if (site.inCollection) keys.LinkAtEnd("Catalogue", kCatalogueHref, "id=\"brevinor-catalogue\"");
+    return keys.Html();
+}
 
 // The rows of a screen in their block.
 std::string ScreenHtml(const std::string& rows, const std::string& attributes) {
@@ -143,6 +162,19 @@ int EndLineRow(const uint8_t* cells, int rows) {
         if (!text.empty()) return text == shown ? row : -1;
     }
     return -1;
+}
+
+// Whether a row of text only draws a line: a rule of box-drawing, block or
+// shade characters, or of "-", "=" and "_", among blanks.
+bool IsRuleRow(const uint8_t* cells, int count) {
+    bool drawn = false;
+    for (int i = 0; i < count; ++i) {
+        uint8_t c = cells[i * 2];
+        bool rule = (c >= 0xB0 && c <= 0xDF) || c == '-' || c == '=' || c == '_';
+        if (!rule && c != ' ' && c != 0 && c != 0xFF) return false;
+        drawn = drawn || rule;
+    }
+    return drawn;
 }
 
 // A page; with the search, its box under the screen, and a text page's disk
@@ -187,7 +219,7 @@ std::string ErrorPage(const Export& site, const Page& page, const std::string& m
     return PageHtml(
         site, pc::ShownText(page.dosName + ": " + report), "brevinor-error",
         ScreenHtml(picture::HtmlPageRows(cells.data(), {{"h1"}, {"div"}, {"p"}}, false, {}), "") +
-            "\n" + keys.Html());
+            "\n" + KeysHtml(site, keys));
 }
 
 std::string Trimmed(std::string text) {
@@ -201,8 +233,8 @@ std::string Trimmed(std::string text) {
 // pages are made known to the walk here. An entry without a target ends the
 // menu: a sub-menu's goes back to the menu that opened it, as Esc does
 // (data-leaves="back"), the main menu's leaves the disk for its opening page
-// (data-leaves="disk"); on a printer page a printer's prints the text and goes
-// back to it (data-print), any other goes back to the text.
+// (data-leaves="disk"), in a collection its catalogue; on a printer page a printer's prints the
+// text and goes back to it (data-print), any other goes back to the text.
 std::vector<picture::HtmlCellLink> MenuLinks(Export& site, int index,
                                              const pc::ScreenPicture& screen) {
     int cursorRow = 0, cursorColumn = 0;
@@ -218,9 +250,10 @@ std::vector<picture::HtmlCellLink> MenuLinks(Export& site, int index,
         if (target.empty()) {
             if (printer && IsPrinterChoice(entry))
                 attributes += " data-print=\"" + std::to_string(entry) + "\"";
-            else if (index == kMainMenuPage)
+            else if (index == kMainMenuPage) {
                 attributes += " data-leaves=\"disk\"";
-            else
+                if (site.inCollection) href = kCatalogueHref;
+            } else
                 attributes += " data-leaves=\"back\"";
         } else {
             PageKind kind = target[0] == '!' ? PageKind::Text : PageKind::Menu;
@@ -277,7 +310,7 @@ std::string MenuPage(Export& site, int index, const pc::ScreenPicture& screen) {
     keyLine.Put(":Open", kKeyLineAttribute);
     std::string title;
     std::string html = MenuScreenHtml(screen, links, title);
-    return PageHtml(site, title, "brevinor-menu", html + "\n" + keyLine.Html());
+    return PageHtml(site, title, "brevinor-menu", html + "\n" + KeysHtml(site, keyLine));
 }
 
 // The printer menu over a text, as F1 shows it there; the text as the printer
@@ -301,7 +334,7 @@ std::string PrinterPage(Export& site, int index, const pc::ScreenPicture& screen
         text.dosName.size() > 1 && text.dosName[0] == '!' ? text.dosName.substr(1) : text.dosName);
     return PageHtml(site, (headline.empty() ? "Print" : headline) + ": " + name,
                     "brevinor-menu brevinor-printer",
-                    html + "\n" + keyLine.Html() + "\n" + PrintoutHtml(lines));
+                    html + "\n" + KeysHtml(site, keyLine) + "\n" + PrintoutHtml(lines));
 }
 
 // What the viewer's store leaves out of a text, as its page and the list of the
@@ -363,10 +396,15 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     std::string title =
         titleRow < 0 ? ""
                      : pc::TrimmedShownText(cells.data() + titleRow * kRowBytes, kTextColumns, 2);
-    std::vector<picture::HtmlRow> shapes(rows);
-    // Each row an anchor, where a search result opens the page.
-    for (int row = 0; row < rows; ++row)
+    // Each row an anchor, where a search result opens the page. A reader hears
+    // the text's columns, not the scroll bar's, and no row that only draws a
+    // line under or between the text's.
+    std::vector<picture::HtmlRow> shapes(rows, picture::HtmlRow("div", 0, kTextColumns));
+    for (int row = 0; row < rows; ++row) {
         shapes[row].attributes = "id=\"row-" + std::to_string(row + 1) + "\"";
+        if (row != titleRow && IsRuleRow(cells.data() + row * kRowBytes, kTextColumns))
+            shapes[row].readLength = 0;
+    }
     shapes[titleRow < 0 ? 0 : titleRow].tag = "h1";
     if (titleRow < 0) shapes[0].attributes += " aria-label=\"brevinor\"";
     if (site.search) {
@@ -398,7 +436,7 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
         ScreenHtml(
             picture::HtmlPageRows(cells.data(), shapes, picture::IsMonochrome(first), {}),
             std::string("id=\"brevinor-top\"") + (site.search ? " data-pagefind-body" : "")) +
-            "\n" + keyLine.Html() + note,
+            "\n" + KeysHtml(site, keyLine) + note,
         SearchMetaHtml(site.disk, site.diskTitle));
 }
 

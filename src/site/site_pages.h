@@ -48,6 +48,9 @@ struct Export {
     std::string searchScript = "brevinor-search.js";
     std::string disk;       // the disk's name among others, a filter of the index
     std::string diskTitle;  // the main menu's headline, else the disk's name
+    // A disk of a collection: its pages link to the catalogue in the folder above,
+    // and leaving the disk's main menu opens it.
+    bool inCollection = false;
 };
 
 // The page file name of a DOS name: lower case, letters, digits, "-", "_" and

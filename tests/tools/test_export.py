@@ -284,13 +284,19 @@ class SampleDisk(unittest.TestCase):
         heard = [row["read"].strip() for row in using.screens[0]["rows"] if row["read"].strip()]
         self.assertEqual(heard[0], "Using brevinor")
         self.assertNotIn("Welcome: what brevinor is", " ".join(heard))
-        # A text: its title line (the first with letters) the heading, every row read.
+        # A text: its title line (the first with letters) the heading, every row
+        # read but for the scroll bar's column, and none that only draws a rule.
         text = Page(os.path.join(self.site, "text-welcome.txt.html"))
         tags = [row["tag"] for row in text.screens[0]["rows"]]
         first = next(n for n, row in enumerate(text.screens[0]["rows"]) if re.search("[A-Za-z]", row["text"]))
         self.assertEqual(tags.index("h1"), first)
         self.assertEqual(text.title, text.screens[0]["rows"][first]["text"].strip())
-        self.assertTrue(all(row["read"] == row["text"] for row in text.screens[0]["rows"]))
+        rules = 0
+        for row in text.screens[0]["rows"]:
+            rule = re.fullmatch(r"[ ═─]*[═─][ ═─]*", row["text"][:79])
+            rules += bool(rule)
+            self.assertEqual(row["read"], "" if rule else row["text"][:79], row["text"])
+        self.assertGreater(rules, 0)
         # Colours are classes, never inline styles.
         with open(os.path.join(self.site, "menu-brevinor.mnu.html"), encoding="utf-8") as file:
             self.assertNotIn("style=", file.read())

@@ -295,17 +295,18 @@ export function differentCells(shot, shown, box, rows = 25, options = {}) {
 }
 
 // Runs axe-core in the page: its violations, each { id, impact, nodes: count,
-// targets }. options as axe.run takes them.
-export async function axeViolations(page, options = {}) {
+// targets }. options as axe.run takes them; include, a selector of the part of
+// the page it looks at (the whole page without it).
+export async function axeViolations(page, options = {}, include = null) {
     const loaded = await page.evaluate(() => typeof window.axe !== 'undefined');
     if (!loaded) await page.evaluate(axeSource());
-    return page.evaluate(async runOptions => {
-        const results = await window.axe.run(document, runOptions);
+    return page.evaluate(async (runOptions, part) => {
+        const results = await window.axe.run(part ? { include: [part] } : document, runOptions);
         return results.violations.map(v => ({
             id: v.id, impact: v.impact, nodes: v.nodes.length,
             targets: v.nodes.slice(0, 5).map(n => n.target.join(' ')),
         }));
-    }, options);
+    }, options, include);
 }
 
 // Waits until what the page shows is drawn: its fonts loaded, then two frames
@@ -386,6 +387,21 @@ export async function preferMoreContrast(page) {
                                          { features: [{ name: 'prefers-contrast', value: 'more' }] });
     }
     return page.evaluate(() => window.matchMedia('(prefers-contrast: more)').matches);
+}
+
+// The browser of launch() whose pages can prefer reduced motion
+// (prefers-reduced-motion: reduce): firefox through its setting, read at start;
+// chromium page by page, where preferReducedMotion asks.
+export async function launchPreferringReducedMotion(name = BROWSER) {
+    return launch(name, { firefoxPrefs: { 'ui.prefersReducedMotion': 1 } });
+}
+
+// A page of launchPreferringReducedMotion() that prefers reduced motion: true
+// once it matches the media query.
+export async function preferReducedMotion(page) {
+    if (BROWSER === 'chromium')
+        await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    return page.evaluate(() => window.matchMedia('(prefers-reduced-motion: reduce)').matches);
 }
 
 // Writes a disk of files (name -> string of bytes, one char a byte, or Buffer)

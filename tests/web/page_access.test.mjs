@@ -1,8 +1,10 @@
 // The exported pages to assistive technology: axe-core finds nothing on any page
 // of the sample disk's site or of odd disks' in the palette of more contrast,
-// and nothing but the disk's own colours' contrast in the faithful one; the main
-// menu reads as its headline, a heading, then its entries, links in order, and
-// no frame or shadow (the accessibility tree, in chromium).
+// and nothing but the disk's own colours' contrast in the faithful one, never
+// the key line's, at a phone's width or a desktop's; the main menu reads as its
+// headline, a heading, then its entries, links in order, and no frame or shadow;
+// a text reads as its lines, without the rows that only draw a rule and without
+// the scroll bar's column (the accessibility tree, in chromium).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -78,8 +80,29 @@ test('no axe violations in the palette of more contrast', async () => {
 test('in the faithful palette only the disk colours\' contrast', async () => {
     const found = await findings(false);
     assert.deepEqual(found.filter(line => !/: color-contrast \(/.test(line)), []);
-    // The key line's red key names on grey among them: the palette is the disk's.
-    assert.ok(found.some(line => line.startsWith('sample: index.html: color-contrast')), found.join('\n'));
+    // The menu's grey on red entries among them: the palette is the disk's.
+    assert.ok(found.some(line => line.startsWith('sample: menu-brevinor.mnu.html: color-contrast')), found.join('\n'));
+});
+
+// Both windows make the key line's font smaller than 24 px, where 4.5:1 is asked.
+test('the key line at AA contrast at a phone\'s width and a desktop\'s', async () => {
+    const found = [];
+    for (const [width, height] of [[375, 667], [1280, 640]]) {
+        const page = await web.newPage(opened.browser, { width, height });
+        for (const name of ['index.html', 'menu-brevinor.mnu.html', 'text-guide.txt.html',
+                            'print-text-guide.txt.html']) {
+            await page.goto(web.fileUrl(path.join(sites.sample, name)));
+            const options = { runOnly: ['color-contrast'] };
+            for (const v of await web.axeViolations(page, options, 'nav.brevinor-keys'))
+                found.push(`${width}: ${name}: ${v.id} (${v.nodes}) ${v.targets.join(', ')}`);
+            // A text's key line over the rows, half way down.
+            await page.evaluate(() => window.scrollTo(0, document.scrollingElement.scrollHeight / 2));
+            for (const v of await web.axeViolations(page, options, 'nav.brevinor-keys'))
+                found.push(`${width}: ${name} scrolled: ${v.id} (${v.nodes}) ${v.targets.join(', ')}`);
+        }
+        await page.close();
+    }
+    assert.deepEqual(found, []);
 });
 
 // The nodes of the accessibility tree that a reader meets, in document order:
@@ -142,5 +165,49 @@ test('every link shows its focus from the keyboard', async () => {
         assert.deepEqual(rings.filter(([, visible, ring]) => !visible || !ring), [], name);
         assert.equal(rings.length, count);
     }
+    await page.close();
+});
+
+// The accessibility tree's text nodes as a reader meets them, each with the
+// row of the page it is in (its id) and the column it starts at.
+async function readTexts(page) {
+    const session = await page.createCDPSession();
+    const { root } = await session.send('DOM.getDocument', { depth: -1 });
+    // Each text node of a row: the row and the column it starts at.
+    const places = new Map();
+    const walk = (node, place) => {
+        const attributes = node.attributes || [];
+        for (let i = 0; i < attributes.length; i += 2)
+            if (attributes[i] === 'id' && /^row-/.test(attributes[i + 1])) place = { row: attributes[i + 1], at: 0 };
+        if (node.nodeType === 3 && place) {
+            places.set(node.backendNodeId, { row: place.row, column: place.at });
+            place.at += node.nodeValue.length;
+        }
+        for (const child of node.children || []) walk(child, place);
+    };
+    walk(root, null);
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    await session.detach();
+    return nodes.filter(node => !node.ignored && node.role && node.role.value === 'StaticText')
+        .map(node => ({ name: (node.name && node.name.value) || '', ...places.get(node.backendDOMNodeId) }));
+}
+
+test('the guide reads as its lines, without its rules or the scroll bar\'s column', { skip: web.BROWSER !== 'chromium' }, async () => {
+    const page = await web.newPage(opened.browser);
+    await page.goto(web.fileUrl(path.join(sites.sample, 'text-guide.txt.html')));
+    const texts = (await readTexts(page)).filter(text => text.row);
+    const rules = texts.filter(text => /^[\s\u2500-\u259F_=-]*[\u2500-\u259F][\s\u2500-\u259F_=-]*$/.test(text.name));
+    assert.deepEqual(rules.map(text => text.row), [], 'rule rows read out');
+    const scrollColumn = texts.filter(text => text.column >= 79);
+    assert.deepEqual(scrollColumn.map(text => `${text.row}: "${text.name}"`), [], 'the scroll bar\'s column read out');
+    // The text itself is all there: its headings, a line of it, its end.
+    const heard = texts.map(text => text.name).join('\n');
+    for (const line of ['9  What an entry opens', 'That is the whole guide.', 'End of Text'])
+        assert.ok(heard.includes(line), line);
+    // Each row read that holds a letter.
+    const rows = await page.evaluate(() => Array.from(document.querySelectorAll('[id^="row-"]'))
+        .filter(row => /[A-Za-z]/.test(row.textContent)).map(row => row.id));
+    const read = new Set(texts.map(text => text.row));
+    assert.deepEqual(rows.filter(row => !read.has(row)), []);
     await page.close();
 });

@@ -1,8 +1,11 @@
 // The exported pages at any window size: no sideways scroll, the 80 x 25 screen
 // at the window's width (a text's rows at a menu's scale), and the export's one
-// key line under the screen's rows, never over one of them. Under 720 px the
-// pages come in the reading form, their rows flowed (page_reading.test.mjs);
-// there the whole screen the reader can choose is measured too.
+// key line: a menu's under the screen's rows, never over one of them; a text's
+// in the window wherever it is scrolled (over the rows passing beneath it) and
+// under the last row at the end, so every row can be brought above it; Tab from
+// the middle of a long text finds it where it stands. Under 720 px the pages
+// come in the reading form, their rows flowed (page_reading.test.mjs); there
+// the whole screen the reader can choose is measured too.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -29,6 +32,8 @@ function measure() {
     const rows = Array.from(screen.querySelectorAll(':scope > :is(div, h1, p), :scope > ul > li'));
     const keys = Array.from(document.querySelectorAll('.brevinor-keys'));
     return {
+        scrollY: window.scrollY,
+        innerHeight: window.innerHeight,
         scrollWidth: document.scrollingElement.scrollWidth,
         clientWidth: document.scrollingElement.clientWidth,
         rows: rows.map(box),
@@ -37,7 +42,7 @@ function measure() {
     };
 }
 
-test('no sideways scroll, and the key line under the rows at every size', async () => {
+test('no sideways scroll, and the key line in reach and over no row at its end, at every size', async () => {
     for (const [width, height] of WINDOWS)
         for (const form of width < 720 ? ['reading', 'screen'] : ['screen'])
             await measureWindow(width, height, form);
@@ -54,11 +59,13 @@ async function measureWindow(width, height, form) {
     for (const name of PAGES) {
         const at = `${name} at ${width}x${height}${whole ? '' : ', the reading form'}`;
         await page.goto(web.fileUrl(path.join(site, name)));
-        // Where the page is taller than the window, at its top and at its end.
-        for (const end of [false, true]) {
-            if (end) await page.evaluate(() => window.scrollTo(0, document.scrollingElement.scrollHeight));
+        // Where the page is taller than the window, at its top, its middle and its end.
+        for (const place of ['top', 'middle', 'end']) {
+            const end = place === 'end';
+            await page.evaluate(to => window.scrollTo(0, to * document.scrollingElement.scrollHeight),
+                                { top: 0, middle: 0.5, end: 1 }[place]);
             const m = await page.evaluate(measure);
-            const where = `${at}${end ? ", scrolled to its end" : ""}`;
+            const where = `${at}, scrolled to its ${place}`;
             assert.ok(m.scrollWidth <= m.clientWidth, `${where}: ${m.scrollWidth} > ${m.clientWidth}`);
             if (name.startsWith('menu-')) assert.equal(m.rows.length, 25, where);
             else assert.ok(m.rows.length >= (name === 'index.html' ? 24 : 100), `${where}: ${m.rows.length} rows`);
@@ -67,10 +74,16 @@ async function measureWindow(width, height, form) {
             const [keys] = m.keys;
             const last = m.rows[m.rows.length - 1];
             const rowHeight = last.bottom - last.top;
-            // Under the last row, and over none.
-            assert.ok(keys.top >= last.bottom - 0.5, `${where}: key line at ${keys.top}, last row ends at ${last.bottom}`);
-            const over = m.rows.filter(r => r.bottom - 0.5 > keys.top && r.top + 0.5 < keys.bottom);
-            assert.deepEqual(over, [], `${where}: rows under the key line`);
+            // A text's key line in the window as it scrolls, over the rows passing
+            // beneath it; at the end (a menu's always) under the last row, and over none.
+            if (!name.startsWith('menu-'))
+                assert.ok(keys.top >= m.scrollY - 0.5 && keys.bottom <= m.scrollY + m.innerHeight + 0.5,
+                          `${where}: key line at ${keys.top}-${keys.bottom}, the window ${m.scrollY}-${m.scrollY + m.innerHeight}`);
+            if (end || name.startsWith('menu-')) {
+                assert.ok(keys.top >= last.bottom - 0.5, `${where}: key line at ${keys.top}, last row ends at ${last.bottom}`);
+                const over = m.rows.filter(r => r.bottom - 0.5 > keys.top && r.top + 0.5 < keys.bottom);
+                assert.deepEqual(over, [], `${where}: rows under the key line`);
+            }
             if (!whole) continue;
             // The screen fills the window's width, as far as the height or 32 px allows.
             const screenWidth = last.right - last.left;
@@ -91,3 +104,22 @@ async function measureWindow(width, height, form) {
     await page.evaluate(() => localStorage.removeItem('brevinor-form'));
     await page.close();
 }
+
+test('Tab from the middle of a long text goes to the key line in view, the text staying put', async () => {
+    const page = await web.newPage(opened.browser, { width: 900, height: 600 });
+    await page.goto(web.fileUrl(path.join(site, 'text-guide.txt.html')));
+    await page.evaluate(() => window.scrollTo(0, document.scrollingElement.scrollHeight / 2));
+    // A click on the text in the window's middle: where the next Tab starts from.
+    await page.mouse.click(450, 300);
+    const before = await page.evaluate(() => window.scrollY);
+    await page.keyboard.press('Tab');
+    const after = await page.evaluate(() => {
+        const r = document.activeElement.getBoundingClientRect();
+        return { id: document.activeElement.id, scrollY: window.scrollY, top: r.top, bottom: r.bottom,
+                 height: window.innerHeight };
+    });
+    assert.equal(after.id, 'brevinor-back');
+    assert.ok(Math.abs(after.scrollY - before) < 1, `scrolled from ${before} to ${after.scrollY}`);
+    assert.ok(after.top >= 0 && after.bottom <= after.height + 0.5, JSON.stringify(after));
+    await page.close();
+});
