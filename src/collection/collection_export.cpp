@@ -284,7 +284,7 @@ std::string Refusal(const Run& run) {
         if (!pictures.OpenAt(run.site, kCatalogueFolder, FolderOpening::Existing, false,
                              run.catalogue, problem))
             return problem;
-        std::vector<std::string> names = {kCatalogueStyle, kSearchScript, kRecordName};
+        std::vector<std::string> names = {kCatalogueStyle, kSearchScript, kIcon, kRecordName};
         for (const CollectionEntry& entry : run.entries)
             if (entry.skipped.empty()) names.push_back(entry.name + ".png");
         foreign = ForeignOf(pictures, run.catalogue, names);
@@ -302,15 +302,16 @@ std::string Refusal(const Run& run) {
     return "";
 }
 
-// The catalogue's folder: its style, the search box's script and a picture of
-// each disk (this run's, else the one it had).
+// The catalogue's folder: its style, the search box's script, the icon and a
+// picture of each disk (this run's, else the one it had).
 bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& disks,
                             std::string& problem) {
     SiteFolder pictures;
     if (!pictures.OpenAt(run.site, kCatalogueFolder, Opening(run.request), run.request.force,
                          run.catalogue, problem) ||
         !pictures.Write(kCatalogueStyle, CatalogueStyle() + SearchStyle(), problem) ||
-        !pictures.Write(kSearchScript, SearchScript(), problem))
+        !pictures.Write(kSearchScript, SearchScript(), problem) ||
+        !pictures.Write(kIcon, Icon(), problem))
         return false;
     for (const CatalogueDisk& disk : disks) {
         std::string png;

@@ -274,6 +274,32 @@ class Collection(unittest.TestCase):
         self.assertEqual(lines[1:], [])
         self.assertNotIn(b"\r", self.first.stderr)
 
+    def test_every_page_names_the_icon_and_says_what_it_is(self):
+        # The catalogue's pages the icon in its folder, a disk's pages their own.
+        with open(os.path.join(self.site, "catalogue", "favicon.svg"), "rb") as f:
+            icon = f.read()
+        self.assertTrue(icon.startswith(b"<svg "), icon[:20])
+        with open(os.path.join(self.site, "catalogue", ".brevinor-export"), encoding="utf-8") as f:
+            self.assertIn("favicon.svg", [line.split(" ", 2)[-1] for line in f.read().splitlines()])
+        name = self.name_of("shelf1/Disk B")
+        with open(os.path.join(self.site, name, "favicon.svg"), "rb") as f:
+            self.assertEqual(f.read(), icon)
+        link = '<link rel="icon" href="%s" type="image/svg+xml">'
+        cases = [
+            ("index.html", "catalogue/favicon.svg",
+             "The collection: %d disks, each as the program shows it" % len(self.disks)),
+            ("skipped.html", "catalogue/favicon.svg",
+             "The entries of the collection skipped, failed or exported with problems, and why"),
+            (name + "/menu-brevinor.mnu.html", "favicon.svg", "Folder disk B"),
+        ]
+        for page, href, description in cases:
+            with self.subTest(page):
+                with open(os.path.join(self.site, page), encoding="utf-8") as f:
+                    markup = f.read()
+                self.assertEqual(markup.count(link % href), 1)
+                self.assertEqual(re.findall(r'<meta name="description" content="([^"]*)">', markup),
+                                 [description])
+
     def test_every_page_is_valid_html(self):
         for page in ("index.html", "skipped.html"):
             checked = subprocess.run(["tidy", "-q", "-e", os.path.join(self.site, page)],
@@ -1325,6 +1351,7 @@ class OnlyInsideSite(unittest.TestCase):
             ("skipped.html", b"my own list", held % ("", "skipped.html")),
             ("catalogue/catalogue.css", b"body { }", held % ("/catalogue", "catalogue.css")),
             ("catalogue/one.png", b"my own picture", held % ("/catalogue", "one.png")),
+            ("catalogue/favicon.svg", b"<svg/>", held % ("/catalogue", "favicon.svg")),
             ("one", b"a file where the disk's site goes", no_folder % "/one"),
             ("catalogue", b"a file where the catalogue's folder goes", no_folder % "/catalogue"),
         ]
