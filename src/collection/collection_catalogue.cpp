@@ -5,6 +5,7 @@
 
 #include "charset/ascii_case.h"
 #include "charset/printable_text.h"
+#include "collection/collection_disk.h"
 #include "collection/collection_entries.h"
 #include "picture/screen_markup.h"
 #include "site/search_index.h"
@@ -90,11 +91,13 @@ std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skippe
     page += "</header>\n<main>\n<ul class=\"catalogue\">\n";
     for (const CatalogueDisk& disk : disks) {
         std::string title = PageText(disk.title.empty() ? disk.from : disk.title);
+        const std::string picture = std::string(kCatalogueFolder) + "/" + PageText(disk.name);
         page += "<li>\n<h2><a href=\"" + PageText(disk.name) + "/index.html\">" + title +
                 "</a></h2>\n"
                 "<img src=\"" +
-                std::string(kCatalogueFolder) + "/" + PageText(disk.name) +
-                ".png\" width=\"320\" height=\"200\" loading=\"lazy\" decoding=\"async\" "
+                picture + kPictureEnds[0] + "\" srcset=\"" + picture + kPictureEnds[0] + " 1x, " +
+                picture + kPictureEnds[1] +
+                " 2x\" width=\"320\" height=\"200\" loading=\"lazy\" decoding=\"async\" "
                 "alt=\"The main menu of " +
                 title +
                 "\">\n<dl>\n"

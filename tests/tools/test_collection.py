@@ -235,6 +235,10 @@ class Collection(unittest.TestCase):
             self.assertEqual((card["img"]["width"], card["img"]["height"]), ("320", "200"))
             self.assertEqual(card["img"]["alt"], "The main menu of " + title)
             self.assertEqual(png_size(os.path.join(self.site, card["img"]["src"])), (320, 200))
+            # And at twice the size, for a screen of twice the pixels: the VGA's own.
+            dense = "catalogue/%s@2x.png" % name
+            self.assertEqual(card["img"]["srcset"], "catalogue/%s.png 1x, %s 2x" % (name, dense))
+            self.assertEqual(png_size(os.path.join(self.site, dense)), (640, 400))
             self.assertEqual(card["facts"][1], source)
             # The main menu's page is there even where it says why it does not open.
             self.assertRegex(card["facts"][0], r"^1 menu, \d+ texts?, [\d.]+ (bytes|kB|MB)$")
@@ -343,6 +347,25 @@ class Again(unittest.TestCase):
             third = run("--collection", top, "-o", site)
             self.assertIn(b"(0 exported, %d unchanged)" % (len(disks)), third.stderr)
             self.assertEqual(tree(site), same)
+
+    def test_a_disk_whose_picture_is_gone_is_read_again(self):
+        # Unchanged, but for a picture of its card taken away: that disk alone
+        # is done again, and its pictures are back as they were.
+        with tempfile.TemporaryDirectory() as work:
+            top, site = os.path.join(work, "shelf"), os.path.join(work, "site")
+            for name in ("one", "two"):
+                write_disk(os.path.join(top, name), "Disk " + name, ["words of " + name])
+            self.assertEqual(run("--collection", top, "-o", site).returncode, 0)
+            pictures = {name: tree(os.path.join(site, "catalogue"))[name]
+                        for name in ("one.png", "one@2x.png")}
+            for gone in pictures:
+                with self.subTest(gone):
+                    os.remove(os.path.join(site, "catalogue", gone))
+                    again = run("--collection", top, "-o", site)
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    self.assertIn(b"(1 exported, 1 unchanged)", again.stderr)
+                    now = tree(os.path.join(site, "catalogue"))
+                    self.assertEqual({name: now[name] for name in pictures}, pictures)
 
     def test_a_run_killed_part_way_leaves_every_site_whole(self):
         with tempfile.TemporaryDirectory() as work:
@@ -1352,6 +1375,7 @@ class OnlyInsideSite(unittest.TestCase):
             ("catalogue/catalogue.css", b"body { }", held % ("/catalogue", "catalogue.css")),
             ("catalogue/one.png", b"my own picture", held % ("/catalogue", "one.png")),
             ("catalogue/favicon.svg", b"<svg/>", held % ("/catalogue", "favicon.svg")),
+            ("catalogue/two@2x.png", b"my own picture", held % ("/catalogue", "two@2x.png")),
             ("one", b"a file where the disk's site goes", no_folder % "/one"),
             ("catalogue", b"a file where the catalogue's folder goes", no_folder % "/catalogue"),
         ]
