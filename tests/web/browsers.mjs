@@ -381,6 +381,22 @@ export async function preferMoreContrast(page) {
     return page.evaluate(() => window.matchMedia('(prefers-contrast: more)').matches);
 }
 
+// The browser of launch() whose pages can prefer a dark scheme
+// (prefers-color-scheme: dark): firefox by its setting for the pages' scheme,
+// read at start (BiDi cannot emulate the media feature); chromium page by page,
+// where preferDark asks.
+export async function launchPreferringDark(name = BROWSER) {
+    return launch(name, { firefoxPrefs: { 'layout.css.prefers-color-scheme.content-override': 0 } });
+}
+
+// A page of launchPreferringDark() that prefers a dark scheme: true once it
+// matches the media query.
+export async function preferDark(page) {
+    if (BROWSER === 'chromium')
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    return page.evaluate(() => window.matchMedia('(prefers-color-scheme: dark)').matches);
+}
+
 // Writes a disk of files (name -> string of bytes, one char a byte, or Buffer)
 // into a new folder of parent: its path.
 export function makeDisk(parent, name, files) {

@@ -2,7 +2,8 @@
 // it or on the page of skipped entries; it has one h1, a card a disk whose link
 // opens that disk's site and whose picture has its alt text; the pictures far
 // below the view are not fetched until it nears them; every link shows its
-// focus from the keyboard; nothing scrolls sideways from 320 px up.
+// focus from the keyboard; nothing scrolls sideways from 320 px up; in a dark
+// scheme the pages are dark, axe-core clean and their focus rings seen.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -146,5 +147,62 @@ test('nothing scrolls sideways from 320 px', async () => {
             assert.ok(m.scrollWidth <= m.clientWidth, `${name} at ${width}: ${m.scrollWidth} > ${m.clientWidth}`);
         }
         await page.close();
+    }
+});
+
+// The contrast ratio of two colours as CSS gives them ("rgb(r, g, b)").
+function contrastRatio(one, other) {
+    const luminance = colour => {
+        const [r, g, b] = colour.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map(c => {
+            c /= 255;
+            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const [light, dark] = [luminance(one), luminance(other)].sort((a, b) => b - a);
+    return (light + 0.05) / (dark + 0.05);
+}
+
+test('in a dark scheme the pages are dark, axe clean, and the focus is seen', async () => {
+    const dark = await web.launchPreferringDark();
+    try {
+        const page = await web.newPage(dark.browser);
+        const found = [];
+        for (const name of ['index.html', 'skipped.html']) {
+            await page.goto(web.fileUrl(path.join(site, name)));
+            assert.ok(await web.preferDark(page), 'the page prefers a dark scheme');
+            const seen = await page.evaluate(() => {
+                const html = getComputedStyle(document.documentElement);
+                return { background: html.backgroundColor, color: html.color,
+                         scheme: html.colorScheme };
+            });
+            assert.equal(seen.scheme, 'light dark', name);
+            assert.ok(contrastRatio(seen.background, 'rgb(0, 0, 0)') < 1.5, `${name}: ${seen.background}`);
+            assert.ok(contrastRatio(seen.color, seen.background) >= 7, `${name}: ${seen.color}`);
+            for (const v of await web.axeViolations(page))
+                found.push(`${name}: ${v.id} (${v.impact}, ${v.nodes}) ${v.targets.join(', ')}`);
+            // Each link's ring stands out from the page (3:1), as does a card's border.
+            const rings = [];
+            const count = await page.evaluate(() => document.querySelectorAll('a[href]').length);
+            for (let i = 0; i < count; ++i) {
+                await page.keyboard.press('Tab');
+                rings.push(await page.evaluate(() => {
+                    const style = getComputedStyle(document.activeElement);
+                    return document.activeElement.tagName !== 'A' || style.outlineStyle === 'none'
+                        ? 'none' : style.outlineColor;
+                }));
+            }
+            for (const ring of rings)
+                assert.ok(ring !== 'none' && contrastRatio(ring, seen.background) >= 3, `${name}: ring ${ring}`);
+            const border = await page.evaluate(() => {
+                const card = document.querySelector('.catalogue li');
+                return card && getComputedStyle(card).borderTopColor;
+            });
+            if (border) assert.ok(contrastRatio(border, seen.background) >= 3, `border ${border}`);
+        }
+        assert.deepEqual(found, []);
+        await page.close();
+    } finally {
+        await dark.close();
     }
 });
