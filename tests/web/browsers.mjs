@@ -125,24 +125,23 @@ export async function launch(name = BROWSER, extra = {}) {
 
 // A static web server on loopback over the folder root, for pages that fetch
 // (Pagefind's script loads its index so, which a file:// page cannot): a
-// folder's address gives its index.html, /favicon.ico nothing (204), a missing
-// file 404. { server, base (its http:// address), served: [{ url, bytes }] of
-// each file it gave }; close it with server.close().
+// folder's address gives its index.html, a missing file 404 (a browser asks
+// /favicon.ico of a page that names no icon). { server, base (its http://
+// address), served: [{ url, bytes }] of each file it gave, missed: the url of
+// each 404 }; close it with server.close().
 export async function serveFolder(root) {
     const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                    '.css': 'text/css', '.json': 'application/json', '.png': 'image/png' };
-    const served = [];
+                    '.css': 'text/css', '.json': 'application/json', '.png': 'image/png',
+                    '.svg': 'image/svg+xml' };
+    const served = [], missed = [];
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-        if (name === '/favicon.ico') {
-            response.writeHead(204).end();
-            return;
-        }
         const file = path.join(root, path.normalize(name));
         let body;
         try {
             body = fs.readFileSync(file.endsWith('/') ? path.join(file, 'index.html') : file);
         } catch {
+            missed.push(request.url);
             response.writeHead(404).end();
             return;
         }
@@ -152,7 +151,28 @@ export async function serveFolder(root) {
         response.end(body);
     });
     await new Promise(done => server.listen(0, '127.0.0.1', done));
-    return { server, base: `http://127.0.0.1:${server.address().port}`, served };
+    return { server, base: `http://127.0.0.1:${server.address().port}`, served, missed };
+}
+
+// Opens the address in the page and waits for the network to be still (a
+// browser asks for the icon once the page has loaded): what the page asked
+// for and did not get, each "STATUS URL" (a status of 400 and up) or
+// "failed URL".
+export async function missesOfLoad(page, address) {
+    const misses = [];
+    const response = answer => {
+        if (answer.status() >= 400) misses.push(`${answer.status()} ${answer.url()}`);
+    };
+    const failed = request => misses.push(`failed ${request.url()}`);
+    page.on('response', response);
+    page.on('requestfailed', failed);
+    try {
+        await page.goto(address, { waitUntil: 'networkidle0' });
+    } finally {
+        page.off('response', response);
+        page.off('requestfailed', failed);
+    }
+    return misses;
 }
 
 // The sample disk's site exported into a new temporary folder (its site/),
