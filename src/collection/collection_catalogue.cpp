@@ -5,10 +5,12 @@
 
 #include "charset/ascii_case.h"
 #include "charset/printable_text.h"
+#include "collection/collection_disk.h"
 #include "collection/collection_entries.h"
 #include "picture/screen_markup.h"
 #include "site/search_index.h"
 #include "web/search_box.h"
+#include "web/site_assets.h"
 
 namespace exporter {
 
@@ -26,18 +28,18 @@ std::string Plural(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The page's head and header: its title, the catalogue's style, the place of
-// the search box.
-std::string Top(const std::string& title, const std::string& heading) {
+// The page's head and header: its title and description, the catalogue's icon
+// and style, the place of the search box.
+std::string Top(const std::string& title, const std::string& description,
+                const std::string& heading) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta "
            "charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, "
            "initial-scale=1\">\n"
            "<title>" +
-           picture::HtmlEscaped(title) +
-           "</title>\n"
-           "<link rel=\"stylesheet\" href=\"" +
-           kCatalogueFolder + "/" + kCatalogueStyle +
+           picture::HtmlEscaped(title) + "</title>\n" + DescriptionHtml(description) +
+           IconLinkHtml(std::string(kCatalogueFolder) + "/" + kIcon) +
+           "<link rel=\"stylesheet\" href=\"" + kCatalogueFolder + "/" + kCatalogueStyle +
            "\">\n"
            "</head>\n<body>\n<header>\n<h1>" +
            picture::HtmlEscaped(heading) + "</h1>\n" +
@@ -71,7 +73,9 @@ std::string SizeText(uint64_t bytes) {
 
 std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skipped, size_t failed) {
     std::string heading = Plural(static_cast<int>(disks.size()), "disk", "disks");
-    std::string page = Top("The collection: " + heading, "The collection: " + heading);
+    std::string page = Top("The collection: " + heading,
+                           "The collection: " + heading + ", each as the program shows it",
+                           "The collection: " + heading);
     page += "<p>Each disk opens as the program shows it; ";
     size_t troubled = 0;
     for (const CatalogueDisk& disk : disks) troubled += disk.problems.empty() ? 0 : 1;
@@ -87,11 +91,13 @@ std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skippe
     page += "</header>\n<main>\n<ul class=\"catalogue\">\n";
     for (const CatalogueDisk& disk : disks) {
         std::string title = PageText(disk.title.empty() ? disk.from : disk.title);
+        const std::string picture = std::string(kCatalogueFolder) + "/" + PageText(disk.name);
         page += "<li>\n<h2><a href=\"" + PageText(disk.name) + "/index.html\">" + title +
                 "</a></h2>\n"
                 "<img src=\"" +
-                std::string(kCatalogueFolder) + "/" + PageText(disk.name) +
-                ".png\" width=\"320\" height=\"200\" loading=\"lazy\" decoding=\"async\" "
+                picture + kPictureEnds[0] + "\" srcset=\"" + picture + kPictureEnds[0] + " 1x, " +
+                picture + kPictureEnds[1] +
+                " 2x\" width=\"320\" height=\"200\" loading=\"lazy\" decoding=\"async\" "
                 "alt=\"The main menu of " +
                 title +
                 "\">\n<dl>\n"
@@ -129,6 +135,8 @@ std::string ProblemsHtml(const std::vector<CatalogueDisk>& disks) {
 std::string SkippedPage(const std::vector<CatalogueOther>& others,
                         const std::vector<CatalogueDisk>& disks) {
     std::string page = Top("The collection: skipped, failed and with problems",
+                           "The entries of the collection skipped, failed or exported with "
+                           "problems, and why",
                            "Entries skipped, failed or exported with problems");
     page +=
         "<p><a href=\"index.html\">Back to the "

@@ -62,8 +62,10 @@ bool ReadDiskFacts(const pc::MachineSettings& settings, DiskFacts& facts, std::s
     if (facts.title.empty()) facts.title = FirstLine(pictures.front());
     picture::PictureOptions options;
     options.cursor = false;
-    return picture::EncodeHalfSizePng(
-        picture::DrawScreen(menu ? pictures[1] : pictures[0], options), facts.png, problem);
+    const picture::ScreenRaster raster =
+        picture::DrawScreen(menu ? pictures[1] : pictures[0], options);
+    return picture::EncodeHalfSizePng(raster, facts.pictures[0], problem) &&
+           picture::EncodePng(raster, facts.pictures[1], problem);
 }
 
 }  // namespace exporter

@@ -1,6 +1,7 @@
 #pragma once
 // What the catalogue shows of one disk, read from the disk itself on the
 // headless PC: its title and a picture of its main menu.
+#include <array>
 #include <string>
 
 #include "pc/machine.h"
@@ -9,11 +10,17 @@ namespace exporter {
 
 enum class DiskLook { Disk, NoDisk, Broken };
 
+// The ends of the names of a disk's pictures after its NAME, in the catalogue's
+// folder: its screen at 320 x 200, and at 640 x 400 (the VGA's own size) for a
+// screen of twice as many pixels.
+constexpr std::array<const char*, 2> kPictureEnds = {".png", "@2x.png"};
+
 struct DiskFacts {
     std::string title;  // UTF-8: the main menu's headline, else the opening text's
                         // first line
-    std::string png;    // the main menu's screen at 320 x 200 (the opening text's
-                        // where there is none)
+    // The main menu's screen (the opening text's where there is none) as PNG
+    // files, one for each of kPictureEnds.
+    std::array<std::string, kPictureEnds.size()> pictures;
 };
 
 // Opens the entry as the export would and tells whether it is a disk: NoDisk,

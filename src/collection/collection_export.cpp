@@ -88,6 +88,16 @@ bool ReadShelf(const std::string& collection, const std::string& leaveOut,
     return true;
 }
 
+// Whether the catalogue's folder holds every picture of the disk of the name.
+bool HasPictures(int siteFd, const std::string& name) {
+    struct stat info;
+    for (const char* end : kPictureEnds)
+        if (fstatat(siteFd, (std::string(kCatalogueFolder) + "/" + name + end).c_str(), &info,
+                    AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+    return true;
+}
+
 // The disks that must be exported (or, for a catalogue alone, read) again:
 // those the record does not know as they are now. The others keep what the
 // record says of them; entries that hold no disk, or cannot be read, go on
@@ -113,10 +123,7 @@ void PlanJobs(Run& run) {
         SiteSummary site;
         bool haveSite = ReadSiteSummaryAt(run.site, entry.name, site);
         auto last = run.record.find(entry.name);
-        struct stat info;
-        bool picture =
-            fstatat(run.site, (std::string(kCatalogueFolder) + "/" + entry.name + ".png").c_str(),
-                    &info, AT_SYMLINK_NOFOLLOW) == 0;
+        bool picture = HasPictures(run.site, entry.name);
         if (last != run.record.end() && haveSite && picture && last->second.problemsKnown &&
             last->second.readHash == hash && last->second.writtenHash == site.recordHash) {
             run.now[entry.name] = last->second;
@@ -284,9 +291,10 @@ std::string Refusal(const Run& run) {
         if (!pictures.OpenAt(run.site, kCatalogueFolder, FolderOpening::Existing, false,
                              run.catalogue, problem))
             return problem;
-        std::vector<std::string> names = {kCatalogueStyle, kSearchScript, kRecordName};
+        std::vector<std::string> names = {kCatalogueStyle, kSearchScript, kIcon, kRecordName};
         for (const CollectionEntry& entry : run.entries)
-            if (entry.skipped.empty()) names.push_back(entry.name + ".png");
+            if (entry.skipped.empty())
+                for (const char* end : kPictureEnds) names.push_back(entry.name + end);
         foreign = ForeignOf(pictures, run.catalogue, names);
         if (!foreign.empty()) return foreign;
     }
@@ -302,23 +310,25 @@ std::string Refusal(const Run& run) {
     return "";
 }
 
-// The catalogue's folder: its style, the search box's script and a picture of
-// each disk (this run's, else the one it had).
+// The catalogue's folder: its style, the search box's script, the icon and the
+// pictures of each disk (this run's, else those it had).
 bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& disks,
                             std::string& problem) {
     SiteFolder pictures;
     if (!pictures.OpenAt(run.site, kCatalogueFolder, Opening(run.request), run.request.force,
                          run.catalogue, problem) ||
         !pictures.Write(kCatalogueStyle, CatalogueStyle() + SearchStyle(), problem) ||
-        !pictures.Write(kSearchScript, SearchScript(), problem))
+        !pictures.Write(kSearchScript, SearchScript(), problem) ||
+        !pictures.Write(kIcon, Icon(), problem))
         return false;
-    for (const CatalogueDisk& disk : disks) {
-        std::string png;
-        if ((ReadWholeFileAt(run.workFd, disk.name + ".png", png) ||
-             ReadWholeFileAt(pictures.Fd(), disk.name + ".png", png)) &&
-            !pictures.Write(disk.name + ".png", png, problem))
-            return false;
-    }
+    for (const CatalogueDisk& disk : disks)
+        for (const char* end : kPictureEnds) {
+            std::string png;
+            if ((ReadWholeFileAt(run.workFd, disk.name + end, png) ||
+                 ReadWholeFileAt(pictures.Fd(), disk.name + end, png)) &&
+                !pictures.Write(disk.name + end, png, problem))
+                return false;
+        }
     return pictures.Finish(problem);
 }
 

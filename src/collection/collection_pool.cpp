@@ -103,7 +103,8 @@ int Work(const WorkOrder& order, const std::function<void(int)>& pageWritten) {
     }
     DiskFacts facts;
     if (!ReadDiskFacts(settings, facts, reason)) return WorkerEnds(order, kWorkerFailed, reason);
-    (void)WriteWork(order, ".png", facts.png);
+    for (size_t picture = 0; picture < kPictureEnds.size(); ++picture)
+        (void)WriteWork(order, kPictureEnds[picture], facts.pictures[picture]);
     return WorkerEnds(order, kWorkerMadeDisk, facts.title);
 }
 

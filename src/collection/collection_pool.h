@@ -20,7 +20,7 @@ struct WorkOrder {
     std::string fresh;      // the folder the disk's site is exported into: the worker makes it,
                             // never through a link
     std::string work;       // the workers' folder, made by the caller (never followed)
-    std::string name;       // its picture and result in work, less ".png", ".result"
+    std::string name;       // its pictures and result in work, less kPictureEnds, ".result"
     bool mono = false;
     int codePage = 0;
     uint64_t mostSiteBytes = 0;  // what its site may weigh
@@ -34,7 +34,7 @@ enum class WorkOutcome {
 
 struct WorkEnd {
     WorkOutcome outcome = WorkOutcome::Failed;
-    std::string said;  // with Disk, its picture is in the order's work, name + ".png"
+    std::string said;  // with Disk, its pictures are in the order's work, name + kPictureEnds
 };
 
 // Runs every order, at most workers at a time; started(index) as each worker

@@ -16,7 +16,7 @@ constexpr const char* kOldPrefix = ".brevinor-old-";
 
 // The longest NAME a disk's site takes, so that every file the collection
 // names after it fits in a file name's 255 bytes: a site's folder with either
-// prefix above, the worker's result (".result") and picture (".png").
+// prefix above, the worker's result (".result") and pictures (".png", "@2x.png").
 constexpr size_t kMostNameBytes = 255 - 14;
 static_assert(std::char_traits<char>::length(kNewPrefix) == 14 &&
               std::char_traits<char>::length(kOldPrefix) == 14);

@@ -110,7 +110,7 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     mallopt(M_MMAP_THRESHOLD, kKeptMemoryBytes);
     mallopt(M_TRIM_THRESHOLD, kKeptMemoryBytes);
     WalkSite(site);
-    std::vector<std::string> names = {kStyleSheet, kScript, kRecordName, kProblemsName};
+    std::vector<std::string> names = {kStyleSheet, kScript, kIcon, kRecordName, kProblemsName};
     if (site.search) names.push_back(kSearchScript);
     for (const Page& page : site.pages) names.push_back(page.fileName);
     if (!request.force) {
@@ -131,7 +131,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     };
     bool written =
         write(kStyleSheet, StyleSheet() + PrinterStyle() + (site.search ? SearchStyle() : "")) &&
-        write(kScript, Script()) && (!site.search || write(kSearchScript, SearchScript()));
+        write(kScript, Script()) && write(kIcon, Icon()) &&
+        (!site.search || write(kSearchScript, SearchScript()));
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index) {
         written = write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)));

@@ -177,16 +177,25 @@ bool IsRuleRow(const uint8_t* cells, int count) {
     return drawn;
 }
 
+// What a page says of itself to a search engine or a link's preview: its title
+// and the disk's ("Using brevinor — The brevinor guide"), the disk's alone on
+// the page the disk is named after.
+std::string DescriptionOf(const Export& site, const std::string& title) {
+    if (title.empty() || title == site.diskTitle) return site.diskTitle;
+    return site.diskTitle.empty() ? title : title + " \u2014 " + site.diskTitle;
+}
+
 // A page; with the search, its box under the screen, and a text page's disk
 // and its title for the index (head).
 std::string PageHtml(const Export& site, const std::string& title, const std::string& bodyClass,
                      const std::string& body, const std::string& head = "") {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           picture::HtmlEscaped(title.empty() ? "brevinor" : title) +
-           "</title>\n<link rel=\"stylesheet\" href=\"" + kStyleSheet + "\">\n<script src=\"" +
-           kScript + "\" defer></script>\n" + (site.search ? head : "") +
-           "</head>\n<body class=\"" + bodyClass + "\">\n<main>\n" + body +
+           picture::HtmlEscaped(title.empty() ? "brevinor" : title) + "</title>\n" +
+           DescriptionHtml(DescriptionOf(site, title)) + IconLinkHtml(kIcon) +
+           "<link rel=\"stylesheet\" href=\"" + kStyleSheet + "\">\n<script src=\"" + kScript +
+           "\" defer></script>\n" + (site.search ? head : "") + "</head>\n<body class=\"" +
+           bodyClass + "\">\n<main>\n" + body +
            (site.search ? "\n" + SearchBoxHtml(site.searchBundle, site.searchScript) : "") +
            "\n</main>\n</body>\n</html>\n";
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The pages' script and style files of src/web/assets, as the build read them
+// The pages' script, style and icon files of src/web/assets, as the build read them
 // (scripts/embed_assets.py): each file's bytes exactly. Only the palette's
 // style is made here in C++, from the PC's colours.
 #include <string_view>
@@ -14,5 +14,6 @@ extern const std::string_view kReadingCss;        // the reading form of a narro
 extern const std::string_view kSearchCss;         // the search box
 extern const std::string_view kPrinterCss;        // a printer page, printed
 extern const std::string_view kCatalogueCss;      // a collection's catalogue
+extern const std::string_view kFaviconSvg;        // the sites' icon
 
 }  // namespace exporter::assets

@@ -20,4 +20,18 @@ std::string CatalogueStyle() {
     return std::string(assets::kScaleCss) + std::string(assets::kCatalogueCss);
 }
 
+std::string Icon() { return std::string(assets::kFaviconSvg); }
+
+std::string IconLinkHtml(const std::string& href) {
+    return "<link rel=\"icon\" href=\"" + picture::HtmlEscaped(href) +
+           "\" type=\"image/svg+xml\">\n";
+}
+
+std::string DescriptionHtml(const std::string& description) {
+    std::string text = description;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = ' ';
+    return "<meta name=\"description\" content=\"" + picture::HtmlEscaped(text) + "\">\n";
+}
+
 }  // namespace exporter

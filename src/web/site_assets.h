@@ -1,13 +1,15 @@
 #pragma once
-// What every page of a disk's web site shares: the style sheet and the script
-// of the keys, and their file names; the printer pages' print style and a
-// collection's catalogue style. Their text is in src/web/assets, built in.
+// What every page of a disk's web site shares: the style sheet, the script of
+// the keys and the icon, and their file names; the printer pages' print style
+// and a collection's catalogue style. Their text is in src/web/assets, built in.
 #include <string>
 
 namespace exporter {
 
 constexpr const char* kStyleSheet = "brevinor.css";
 constexpr const char* kScript = "brevinor.js";
+// The icon of a disk's site, and of a collection's catalogue in its folder.
+constexpr const char* kIcon = "favicon.svg";
 
 // The screen's style in the PC's colours, the screen's size and the page
 // around it. The screen is 80 cells across (a monospace cell is about 0.6 em
@@ -28,5 +30,13 @@ std::string PrinterStyle();
 // A collection's catalogue: cards in a grid as wide as the window lets them be,
 // and the screen's size for the search box it may carry.
 std::string CatalogueStyle();
+// The icon: a menu box of the program's over its blue screen, in the VGA's
+// colours; an SVG file.
+std::string Icon();
+// The <link> of a page's <head> to the icon at href.
+std::string IconLinkHtml(const std::string& href);
+// The <meta name="description"> of a page's <head>: the text escaped, any
+// control character in it a space.
+std::string DescriptionHtml(const std::string& description);
 
 }  // namespace exporter

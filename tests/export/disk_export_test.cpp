@@ -51,9 +51,9 @@ TEST_F(DiskExport, WritesEveryPageAndListsTheTargetsThatDoNotOpen) {
     EXPECT_TRUE(site.Exists("out/menu-brevinor.mnu.html"));
     EXPECT_TRUE(site.Exists("out/text-one.txt.html"));
     EXPECT_TRUE(site.Exists("out/text-gone.txt.html"));  // the page says why
-    // Every page it counts is a file of the site, besides the style, the script
-    // and the list of the site's problems.
-    EXPECT_EQ(result.pagesWritten + 3, FilesIn(site.PathOf("out")));
+    // Every page it counts is a file of the site, besides the style, the script,
+    // the icon and the list of the site's problems.
+    EXPECT_EQ(result.pagesWritten + 4, FilesIn(site.PathOf("out")));
     ASSERT_EQ(result.failures.size(), 1u);
     EXPECT_EQ(result.failures[0].target, "!gone.txt (brevinor.mnu entry 2)");
     EXPECT_EQ(result.failures[0].reason.rfind("Runtime error 002", 0), 0u)

@@ -235,6 +235,10 @@ class Collection(unittest.TestCase):
             self.assertEqual((card["img"]["width"], card["img"]["height"]), ("320", "200"))
             self.assertEqual(card["img"]["alt"], "The main menu of " + title)
             self.assertEqual(png_size(os.path.join(self.site, card["img"]["src"])), (320, 200))
+            # And at twice the size, for a screen of twice the pixels: the VGA's own.
+            dense = "catalogue/%s@2x.png" % name
+            self.assertEqual(card["img"]["srcset"], "catalogue/%s.png 1x, %s 2x" % (name, dense))
+            self.assertEqual(png_size(os.path.join(self.site, dense)), (640, 400))
             self.assertEqual(card["facts"][1], source)
             # The main menu's page is there even where it says why it does not open.
             self.assertRegex(card["facts"][0], r"^1 menu, \d+ texts?, [\d.]+ (bytes|kB|MB)$")
@@ -273,6 +277,32 @@ class Collection(unittest.TestCase):
                          % (len(self.disks), len(self.disks), len(self.skipped)))
         self.assertEqual(lines[1:], [])
         self.assertNotIn(b"\r", self.first.stderr)
+
+    def test_every_page_names_the_icon_and_says_what_it_is(self):
+        # The catalogue's pages the icon in its folder, a disk's pages their own.
+        with open(os.path.join(self.site, "catalogue", "favicon.svg"), "rb") as f:
+            icon = f.read()
+        self.assertTrue(icon.startswith(b"<svg "), icon[:20])
+        with open(os.path.join(self.site, "catalogue", ".brevinor-export"), encoding="utf-8") as f:
+            self.assertIn("favicon.svg", [line.split(" ", 2)[-1] for line in f.read().splitlines()])
+        name = self.name_of("shelf1/Disk B")
+        with open(os.path.join(self.site, name, "favicon.svg"), "rb") as f:
+            self.assertEqual(f.read(), icon)
+        link = '<link rel="icon" href="%s" type="image/svg+xml">'
+        cases = [
+            ("index.html", "catalogue/favicon.svg",
+             "The collection: %d disks, each as the program shows it" % len(self.disks)),
+            ("skipped.html", "catalogue/favicon.svg",
+             "The entries of the collection skipped, failed or exported with problems, and why"),
+            (name + "/menu-brevinor.mnu.html", "favicon.svg", "Folder disk B"),
+        ]
+        for page, href, description in cases:
+            with self.subTest(page):
+                with open(os.path.join(self.site, page), encoding="utf-8") as f:
+                    markup = f.read()
+                self.assertEqual(markup.count(link % href), 1)
+                self.assertEqual(re.findall(r'<meta name="description" content="([^"]*)">', markup),
+                                 [description])
 
     def test_every_page_is_valid_html(self):
         for page in ("index.html", "skipped.html"):
@@ -317,6 +347,25 @@ class Again(unittest.TestCase):
             third = run("--collection", top, "-o", site)
             self.assertIn(b"(0 exported, %d unchanged)" % (len(disks)), third.stderr)
             self.assertEqual(tree(site), same)
+
+    def test_a_disk_whose_picture_is_gone_is_read_again(self):
+        # Unchanged, but for a picture of its card taken away: that disk alone
+        # is done again, and its pictures are back as they were.
+        with tempfile.TemporaryDirectory() as work:
+            top, site = os.path.join(work, "shelf"), os.path.join(work, "site")
+            for name in ("one", "two"):
+                write_disk(os.path.join(top, name), "Disk " + name, ["words of " + name])
+            self.assertEqual(run("--collection", top, "-o", site).returncode, 0)
+            pictures = {name: tree(os.path.join(site, "catalogue"))[name]
+                        for name in ("one.png", "one@2x.png")}
+            for gone in pictures:
+                with self.subTest(gone):
+                    os.remove(os.path.join(site, "catalogue", gone))
+                    again = run("--collection", top, "-o", site)
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    self.assertIn(b"(1 exported, 1 unchanged)", again.stderr)
+                    now = tree(os.path.join(site, "catalogue"))
+                    self.assertEqual({name: now[name] for name in pictures}, pictures)
 
     def test_a_run_killed_part_way_leaves_every_site_whole(self):
         with tempfile.TemporaryDirectory() as work:
@@ -1325,6 +1374,8 @@ class OnlyInsideSite(unittest.TestCase):
             ("skipped.html", b"my own list", held % ("", "skipped.html")),
             ("catalogue/catalogue.css", b"body { }", held % ("/catalogue", "catalogue.css")),
             ("catalogue/one.png", b"my own picture", held % ("/catalogue", "one.png")),
+            ("catalogue/favicon.svg", b"<svg/>", held % ("/catalogue", "favicon.svg")),
+            ("catalogue/two@2x.png", b"my own picture", held % ("/catalogue", "two@2x.png")),
             ("one", b"a file where the disk's site goes", no_folder % "/one"),
             ("catalogue", b"a file where the catalogue's folder goes", no_folder % "/catalogue"),
         ]

@@ -738,6 +738,10 @@ class OutputFolder(unittest.TestCase):
             ("a folder named like a page, forced",
              lambda work, folder: os.makedirs(os.path.join(folder, "text-one.txt.html", "x")),
              ["--force"], 73, [], {"text-one.txt.html": "dir"}),
+            ("an icon of the user's", regular("favicon.svg", "<svg/>"), [], 73,
+             ["favicon.svg"], {"favicon.svg": b"<svg/>", "index.html": None}),
+            ("the same, forced", regular("favicon.svg", "<svg/>"), ["--force"], 0, [],
+             {"favicon.svg": "icon"}),
             ("a web root's own index.html", regular("index.html", "my page"), [], 73,
              ["index.html"], {"index.html": b"my page", "brevinor.css": None}),
             ("the same, forced", regular("index.html", "my page"), ["--force"], 0, [],
@@ -803,10 +807,93 @@ class OutputFolder(unittest.TestCase):
                         with open(path, "rb") as file:
                             data = file.read()
                         marks = {"page": b"<!DOCTYPE html>", "css": b"brevinor-screen",
-                                 "record": b"brevinor-export record"}
+                                 "record": b"brevinor-export record", "icon": b"<svg xmlns="}
                         self.assertIn(marks[wanted], data, entry)
                 # Never a temporary file left behind.
                 self.assertEqual([n for n in os.listdir(folder) if n.endswith(".tmp")], [])
+
+
+class Head(html.parser.HTMLParser):
+    """What a page's <head> says of it: its description (None where it has
+    none; a list where it has more than one) and the address of its icon."""
+
+    def __init__(self, path):
+        super().__init__()
+        self.descriptions, self.icons = [], []
+        with open(path, encoding="utf-8") as page:
+            self.markup = page.read()
+        self.feed(self.markup)
+
+    def handle_starttag(self, tag, attributes):
+        attributes = dict(attributes)
+        if tag == "meta" and attributes.get("name") == "description":
+            self.descriptions.append(attributes.get("content"))
+        if tag == "link" and attributes.get("rel") == "icon":
+            self.icons.append((attributes.get("href"), attributes.get("type")))
+
+
+class PageHeads(unittest.TestCase):
+    """Every page names its icon, a file of the site the export wrote, and says
+    what it is in a description: its title and the disk's, escaped."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def test_every_page_links_the_sites_icon(self):
+        site = os.path.join(self.work, "site")
+        self.assertEqual(export(DISK, site).returncode, 0)
+        with open(os.path.join(site, "favicon.svg"), "rb") as file:
+            icon = file.read()
+        self.assertTrue(icon.startswith(b"<svg xmlns=\"http://www.w3.org/2000/svg\""), icon[:40])
+        self.assertLess(len(icon), 1024)
+        with open(os.path.join(site, ".brevinor-export"), encoding="utf-8") as file:
+            self.assertIn(f"{len(icon)} {record_hash(icon):016x} favicon.svg", file.read().splitlines())
+        pages = sorted(name for name in os.listdir(site) if name.endswith(".html"))
+        for name in pages:
+            with self.subTest(page=name):
+                self.assertEqual(Head(os.path.join(site, name)).icons, [("favicon.svg", "image/svg+xml")])
+
+    def test_the_description_is_the_page_and_its_disk(self):
+        site = os.path.join(self.work, "site")
+        self.assertEqual(export(DISK, site).returncode, 0)
+        guide = "The brevinor guide"
+        cases = [
+            ("the main menu, named as the disk", "menu-brevinor.mnu.html", guide),
+            ("the opening text", "index.html", "Welcome to brevinor \u2014 " + guide),
+            ("a printer page", "print-index.html", "Print this text on: brevnor.1st \u2014 " + guide),
+        ]
+        for name, page, description in cases:
+            with self.subTest(name):
+                self.assertEqual(Head(os.path.join(site, page)).descriptions, [description])
+        for page in os.listdir(site):
+            if page.endswith(".html"):
+                with self.subTest(page=page):
+                    descriptions = Head(os.path.join(site, page)).descriptions
+                    self.assertEqual(len(descriptions), 1)
+                    self.assertTrue(descriptions[0].endswith(guide), descriptions)
+
+    def test_a_description_of_markup_quotes_and_controls_is_escaped(self):
+        # No headline: the disk is known by its folder's name, control bytes
+        # and all; the text's title line has its own quotes and ampersand.
+        disk = os.path.join(self.work, 'Odd <&"\x1b\x7f disk')
+        make_disk(disk, {"!brevnor.1st": b'Tom & "Jerry"\r\n', "brevinor.mnu": menu(("Leave", ""), headline="")})
+        site = os.path.join(self.work, "site")
+        run = export(disk, site)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        odd = 'Odd <&"   disk'
+        for page, description in [("menu-brevinor.mnu.html", odd),
+                                  ("index.html", 'Tom & "Jerry" \u2014 ' + odd)]:
+            with self.subTest(page):
+                path = os.path.join(site, page)
+                head = Head(path)
+                self.assertEqual(head.descriptions, [description])
+                self.assertIn('content="' + html.escape(description, quote=True).replace("&#x27;", "'")
+                              + '"', head.markup)
+                assert_utf8_without_controls(self, path)
+                self.assertEqual(tidy_errors(path), [])
 
 
 def heavy_text(lines=1021):
@@ -877,9 +964,10 @@ class Bounds(unittest.TestCase):
             child.returncode = 0
         self.assertEqual(os.waitstatus_to_exitcode(status), 0, child.stderr.read())
         child.stderr.close()
-        # A page a text, a menu, and a printer page a text (the opening one too).
+        # A page a text, a menu, and a printer page a text (the opening one too),
+        # beside the style, the script, the icon and the record.
         self.assertEqual(len(os.listdir(os.path.join(self.work, f"site{texts}"))),
-                         texts + (texts + 19) // 20 + 5 + texts + 1)
+                         texts + (texts + 19) // 20 + 6 + texts + 1)
         return usage.ru_maxrss
 
     def test_peak_memory_does_not_grow_with_the_pages(self):

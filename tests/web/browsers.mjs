@@ -131,25 +131,24 @@ export async function launch(name = BROWSER, extra = {}) {
 
 // A static web server on loopback over the folder root, for pages that fetch
 // (Pagefind's script loads its index so, which a file:// page cannot): a
-// folder's address gives its index.html, /favicon.ico nothing (204), a missing
-// file 404; headers: more headers for every file (a Content-Security-Policy).
-// { server, base (its http:// address), served: [{ url, bytes }] of each file
-// it gave }; close it with server.close().
+// folder's address gives its index.html, a missing file 404 (a browser asks
+// /favicon.ico of a page that names no icon); headers: more headers for every
+// file (a Content-Security-Policy). { server, base (its http:// address),
+// served: [{ url, bytes }] of each file it gave, missed: the url of each 404 };
+// close it with server.close().
 export async function serveFolder(root, headers = {}) {
     const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-                    '.css': 'text/css', '.json': 'application/json', '.png': 'image/png' };
-    const served = [];
+                    '.css': 'text/css', '.json': 'application/json', '.png': 'image/png',
+                    '.svg': 'image/svg+xml' };
+    const served = [], missed = [];
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-        if (name === '/favicon.ico') {
-            response.writeHead(204).end();
-            return;
-        }
         const file = path.join(root, path.normalize(name));
         let body;
         try {
             body = fs.readFileSync(file.endsWith('/') ? path.join(file, 'index.html') : file);
         } catch {
+            missed.push(request.url);
             response.writeHead(404).end();
             return;
         }
@@ -159,7 +158,28 @@ export async function serveFolder(root, headers = {}) {
         response.end(body);
     });
     await new Promise(done => server.listen(0, '127.0.0.1', done));
-    return { server, base: `http://127.0.0.1:${server.address().port}`, served };
+    return { server, base: `http://127.0.0.1:${server.address().port}`, served, missed };
+}
+
+// Opens the address in the page and waits for the network to be still (a
+// browser asks for the icon once the page has loaded): what the page asked
+// for and did not get, each "STATUS URL" (a status of 400 and up) or
+// "failed URL".
+export async function missesOfLoad(page, address) {
+    const misses = [];
+    const response = answer => {
+        if (answer.status() >= 400) misses.push(`${answer.status()} ${answer.url()}`);
+    };
+    const failed = request => misses.push(`failed ${request.url()}`);
+    page.on('response', response);
+    page.on('requestfailed', failed);
+    try {
+        await page.goto(address, { waitUntil: 'networkidle0' });
+    } finally {
+        page.off('response', response);
+        page.off('requestfailed', failed);
+    }
+    return misses;
 }
 
 // The sample disk's site exported into a new temporary folder (its site/),
@@ -402,6 +422,22 @@ export async function preferReducedMotion(page) {
     if (BROWSER === 'chromium')
         await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
     return page.evaluate(() => window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+}
+
+// The browser of launch() whose pages can prefer a dark scheme
+// (prefers-color-scheme: dark): firefox by its setting for the pages' scheme,
+// read at start (BiDi cannot emulate the media feature); chromium page by page,
+// where preferDark asks.
+export async function launchPreferringDark(name = BROWSER) {
+    return launch(name, { firefoxPrefs: { 'layout.css.prefers-color-scheme.content-override': 0 } });
+}
+
+// A page of launchPreferringDark() that prefers a dark scheme: true once it
+// matches the media query.
+export async function preferDark(page) {
+    if (BROWSER === 'chromium')
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    return page.evaluate(() => window.matchMedia('(prefers-color-scheme: dark)').matches);
 }
 
 // Writes a disk of files (name -> string of bytes, one char a byte, or Buffer)

@@ -2,7 +2,11 @@
 // it or on the page of skipped entries; it has one h1, a card a disk whose link
 // opens that disk's site and whose picture has its alt text; the pictures far
 // below the view are not fetched until it nears them; every link shows its
-// focus from the keyboard; nothing scrolls sideways from 320 px up.
+// focus from the keyboard; nothing scrolls sideways from 320 px up. Served over
+// HTTP, neither the catalogue's pages nor a disk's ask for what the site lacks
+// (the icon above all); in a dark scheme the pages are dark, axe-core clean and
+// their focus rings seen; a screen of two pixels to the CSS pixel gets each
+// card's picture at twice the size, 640 x 400.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -145,6 +149,118 @@ test('nothing scrolls sideways from 320 px', async () => {
                                                    clientWidth: document.scrollingElement.clientWidth }));
             assert.ok(m.scrollWidth <= m.clientWidth, `${name} at ${width}: ${m.scrollWidth} > ${m.clientWidth}`);
         }
+        await page.close();
+    }
+});
+
+test('served, no page of the catalogue or of a disk asks for what the site lacks', async () => {
+    // With its index, which every page of a collection asks for.
+    const served = path.join(folder, 'served-site');
+    const run = spawnSync(web.EXPORT, ['--collection', path.join(folder, 'shelf'), '-o', served],
+                          { env: web.cleanEnvironment({ BREVINOR_PAGEFIND: web.PAGEFIND }),
+                            timeout: 300000 });
+    assert.ok(run.status === 0 || run.status === 1, run.stderr.toString());
+    assert.doesNotMatch(run.stderr.toString(), /search is off/);
+    const { server, base, missed } = await web.serveFolder(served);
+    try {
+        const page = await web.newPage(opened.browser);
+        const misses = [];
+        for (const name of ['index.html', 'skipped.html', 'the_guide/index.html',
+                            'the_guide/menu-brevinor.mnu.html', 'the_guide/print-index.html',
+                            'more-b/text-t.txt.html'])
+            for (const miss of await web.missesOfLoad(page, `${base}/${name}`)) misses.push(`${name}: ${miss}`);
+        assert.deepEqual(misses, []);
+        assert.deepEqual(missed, []);
+        await page.close();
+    } finally {
+        await new Promise(done => server.close(done));
+    }
+});
+
+// The contrast ratio of two colours as CSS gives them ("rgb(r, g, b)").
+function contrastRatio(one, other) {
+    const luminance = colour => {
+        const [r, g, b] = colour.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map(c => {
+            c /= 255;
+            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const [light, dark] = [luminance(one), luminance(other)].sort((a, b) => b - a);
+    return (light + 0.05) / (dark + 0.05);
+}
+
+test('in a dark scheme the pages are dark, axe clean, and the focus is seen', async () => {
+    const dark = await web.launchPreferringDark();
+    try {
+        const page = await web.newPage(dark.browser);
+        const found = [];
+        for (const name of ['index.html', 'skipped.html']) {
+            await page.goto(web.fileUrl(path.join(site, name)));
+            assert.ok(await web.preferDark(page), 'the page prefers a dark scheme');
+            const seen = await page.evaluate(() => {
+                const html = getComputedStyle(document.documentElement);
+                return { background: html.backgroundColor, color: html.color,
+                         scheme: html.colorScheme };
+            });
+            assert.equal(seen.scheme, 'light dark', name);
+            assert.ok(contrastRatio(seen.background, 'rgb(0, 0, 0)') < 1.5, `${name}: ${seen.background}`);
+            assert.ok(contrastRatio(seen.color, seen.background) >= 7, `${name}: ${seen.color}`);
+            for (const v of await web.axeViolations(page))
+                found.push(`${name}: ${v.id} (${v.impact}, ${v.nodes}) ${v.targets.join(', ')}`);
+            // Each link's ring stands out from the page (3:1), as does a card's border.
+            const rings = [];
+            const count = await page.evaluate(() => document.querySelectorAll('a[href]').length);
+            for (let i = 0; i < count; ++i) {
+                await page.keyboard.press('Tab');
+                rings.push(await page.evaluate(() => {
+                    const style = getComputedStyle(document.activeElement);
+                    return document.activeElement.tagName !== 'A' || style.outlineStyle === 'none'
+                        ? 'none' : style.outlineColor;
+                }));
+            }
+            for (const ring of rings)
+                assert.ok(ring !== 'none' && contrastRatio(ring, seen.background) >= 3, `${name}: ring ${ring}`);
+            const border = await page.evaluate(() => {
+                const card = document.querySelector('.catalogue li');
+                return card && getComputedStyle(card).borderTopColor;
+            });
+            if (border) assert.ok(contrastRatio(border, seen.background) >= 3, `border ${border}`);
+        }
+        assert.deepEqual(found, []);
+        await page.close();
+    } finally {
+        await dark.close();
+    }
+});
+
+test('a dense screen gets each picture at twice the size', async () => {
+    const pictures = fs.readdirSync(path.join(site, 'catalogue')).filter(name => name.endsWith('.png'));
+    const names = pictures.filter(name => !name.endsWith('@2x.png')).map(name => name.slice(0, -4));
+    assert.equal(names.length, 3);
+    for (const name of names) {
+        // The PNG's header: its width and height, big-endian, at 16 and 20.
+        const head = fs.readFileSync(path.join(site, 'catalogue', `${name}@2x.png`)).subarray(0, 24);
+        assert.equal(head.subarray(1, 4).toString('latin1'), 'PNG', name);
+        assert.deepEqual([head.readUInt32BE(16), head.readUInt32BE(20)], [640, 400], name);
+    }
+    for (const [density, end] of [[1, '.png'], [2, '@2x.png']]) {
+        const page = await web.newPage(opened.browser, { width: 776, height: 540 });
+        await page.setViewport({ width: 776, height: 540, deviceScaleFactor: density });
+        await page.goto(web.fileUrl(path.join(site, 'index.html')));
+        const shown = await page.evaluate(async () => {
+            const cards = [];
+            for (const img of document.querySelectorAll('main img')) {
+                img.scrollIntoView();
+                if (!img.complete) await new Promise(done => { img.onload = img.onerror = done; });
+                const box = img.getBoundingClientRect();
+                cards.push({ src: img.currentSrc.replace(/.*\/catalogue\//, ''), width: box.width,
+                             height: box.height, lazy: img.loading });
+            }
+            return cards;
+        });
+        assert.deepEqual(shown, names.sort().map(name => ({ src: name + end, width: 320, height: 200,
+                                                            lazy: 'lazy' })), `at ${density}`);
         await page.close();
     }
 });
