@@ -1,6 +1,6 @@
 // The README's pictures of the exported sample disk: the main menu page and
 // the printer page of a text as Debian's chromium and firefox-esr show them, headless, at the
-// same window size, and the catalogue of a shelf of three disks with a search
+// same window size, a text in a phone's window (375 x 667), and the catalogue of a shelf of three disks with a search
 // shown, into docs/export/. Run after `make test` (which installs
 // the npm packages into build/web-tools):
 //
@@ -26,6 +26,8 @@ if (run.status !== 0) throw new Error(`brevinor-export: ${run.stderr}`);
 const pictures = [
     ['menu', 'menu-brevinor.mnu.html', { width: 800, height: 560 }],
     ['print', 'print-text-welcome.txt.html', { width: 800, height: 560 }],
+    // A phone's window: a text in the reading form.
+    ['phone-text', 'text-welcome.txt.html', { width: 375, height: 667 }],
 ];
 try {
     for (const browser of ['chromium', 'firefox']) {
