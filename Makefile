@@ -7,7 +7,8 @@
 # make install [PREFIX=/usr/local] - build and install the programs, man pages,
 #              sample disk and docs (DESTDIR=... stages them)
 # make uninstall - take away what the last make install put there
-# make package - build brevinor_<version>_<arch>.deb in build/
+# make package - set up what packaging needs, build brevinor_<version>_<arch>.deb
+#              in build/ (no tests built)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -20,7 +21,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DISK ?= disk
 
-.PHONY: all setup setup-run setup-web setup-fuzz setup-bench build build-asan build-fuzz \
+.PHONY: all setup setup-run setup-package setup-web setup-fuzz setup-bench build build-asan build-fuzz \
 	build-bench run test test-fast test-asan fuzz bench install uninstall package clean
 
 all: build
@@ -32,6 +33,10 @@ setup:
 # Only what building the programs and running brevinor need.
 setup-run:
 	@sh scripts/setup.sh run
+
+# The run set and what building the package needs (dpkg-dev, file).
+setup-package:
+	@sh scripts/setup.sh package
 
 # The browser tests' npm packages, pinned by tests/web/package-lock.json.
 setup-web: setup
@@ -70,9 +75,11 @@ uninstall:
 	cmake -DMANIFEST=$(BUILD)/installed-manifest.txt -DROOT_FILE=$(BUILD)/installed-root.txt \
 	  -P cmake/uninstall.cmake
 
-# A package installs under /usr: the programs are built for it.
-package: build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+# A package installs under /usr: the programs are built for it, without the
+# tests, which neither the package nor its set needs (`make test` turns them on
+# again).
+package: setup-package $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DBREVINOR_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target package
 
 # Only the program it runs: no tests, no checker.

@@ -121,13 +121,21 @@ add_custom_target(brevinor_installed_docs ALL
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/disk/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brevinor/sample-disk)
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The pictures the README and the guide show, beside them.
-install(FILES docs/pictures/main-menu.png docs/pictures/sub-menu.png
-              docs/pictures/opening-text.png docs/pictures/text.png
-              docs/pictures/printer-menu.png docs/export/menu-chromium.png
-              docs/export/menu-firefox.png docs/export/print-chromium.png
-              docs/export/print-firefox.png docs/export/catalogue-chromium.png
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/pictures)
+# The pictures the README and the guide show, beside them: every picture of
+# the two folders (scripts/installed_docs.py links them so), in one folder, so
+# no two may share a name.
+file(GLOB BREVINOR_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/pictures/*.png
+     ${CMAKE_SOURCE_DIR}/docs/export/*.png)
+set(picture_names)
+foreach(picture ${BREVINOR_PICTURES})
+  get_filename_component(name ${picture} NAME)
+  if(name IN_LIST picture_names)
+    message(FATAL_ERROR "two pictures of docs/ are named ${name}: they would be installed "
+                        "as one")
+  endif()
+  list(APPEND picture_names ${name})
+endforeach()
+install(FILES ${BREVINOR_PICTURES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/pictures)
 
 # The man pages, the README and the guide with the install's own paths: made in
 # the build folder when the install runs, then installed as any file is (so

@@ -6,7 +6,8 @@ made when the install runs (cmake/install.cmake calls this), for its prefix:
   (gzip -9, no name, no time: the same bytes for the same input);
 - README.md and authoring.md, whose links lead to what is installed beside
   them: the pictures in pictures/, the guide, the sample disk; a link to what
-  is not installed (a script of the source tree) keeps its words, not the link;
+  is not installed (a script of the source tree) becomes its words followed by
+  "in the source tree";
   "PREFIX/" in the README becomes the prefix itself.
 
 Run as:
@@ -22,11 +23,14 @@ import sys
 
 MAN_PAGES = ["brevinor.1", "brevinor-check.1", "brevinor-shot.1", "brevinor-export.1",
              "brevinor-disk.5"]
+# The folders whose pictures (every .png) the install puts in DOCDIR/pictures,
+# as cmake/install.cmake does.
+PICTURE_FOLDERS = ["docs/pictures", "docs/export"]
 # A Markdown link or picture: [words](target) or ![words](target).
 LINK = re.compile(r"(!?)\[([^\]]*)\]\(([^)\s]+)\)")
 
 
-def installed_places(prefix, datadir, docdir):
+def installed_places(source_dir, prefix, datadir, docdir):
     """What the source tree's documented files are, installed: source path to
     installed path."""
     docs = posixpath.join(prefix, docdir)
@@ -35,11 +39,10 @@ def installed_places(prefix, datadir, docdir):
         "docs/authoring.md": posixpath.join(docs, "authoring.md"),
         "disk": posixpath.join(prefix, datadir, "brevinor", "sample-disk"),
     }
-    for name in ("menu-chromium", "menu-firefox", "print-chromium", "print-firefox",
-                 "catalogue-chromium"):
-        places["docs/export/%s.png" % name] = posixpath.join(docs, "pictures", name + ".png")
-    for name in ("main-menu", "sub-menu", "opening-text", "text", "printer-menu"):
-        places["docs/pictures/%s.png" % name] = posixpath.join(docs, "pictures", name + ".png")
+    for folder in PICTURE_FOLDERS:
+        for name in sorted(os.listdir(os.path.join(source_dir, folder))):
+            if name.endswith(".png"):
+                places[posixpath.join(folder, name)] = posixpath.join(docs, "pictures", name)
     return places
 
 
@@ -55,7 +58,7 @@ def relink(text, source_name, places):
         path, _, anchor = target.partition("#")
         source = posixpath.normpath(posixpath.join(here, path))
         if source not in places:
-            return words  # not installed: its words stay, as plain text
+            return words + " in the source tree"  # not installed: its words, and where it is
         link = posixpath.relpath(places[source], installed_here) + ("#" + anchor if anchor else "")
         return "%s[%s](%s)" % (picture, words, link)
 
@@ -85,7 +88,7 @@ def main(source_dir, out_dir, prefix, datadir, docdir, version, parts_dir):
             with gzip.GzipFile(filename="", mode="wb", compresslevel=9, fileobj=raw,
                                mtime=0) as packed:
                 packed.write(text.encode("utf-8"))
-    places = installed_places(prefix, datadir, docdir)
+    places = installed_places(source_dir, prefix, datadir, docdir)
     for source_name in ("README.md", "docs/authoring.md"):
         with open(os.path.join(source_dir, source_name), encoding="utf-8") as f:
             text = relink(f.read(), source_name, places)

@@ -4,6 +4,9 @@
 # The argument names the set:
 #   run    what building the four programs and running brevinor need (`make run`,
 #          `make install`): no test tool, no browser, no print system
+#   package  the run set and what `make package` needs besides: dpkg-dev
+#          (dpkg-shlibdeps works out the package's dependencies) and file (with
+#          which CPack tells the programs among the files)
 #   test   (the default) all of that and everything `make test` runs
 #   bench  the test set and valgrind, which counts the instructions of
 #          bench/terminal_bytes
@@ -13,29 +16,34 @@
 set -eu
 set_name=${1:-test}
 case $set_name in
-  run|test|bench|fuzz) ;;
-  *) echo "setup.sh: no set \"$set_name\" (run, test, bench or fuzz)" >&2; exit 2 ;;
+  run|package|test|bench|fuzz) ;;
+  *) echo "setup.sh: no set \"$set_name\" (run, package, test, bench or fuzz)" >&2; exit 2 ;;
 esac
 # Building and running: CMake, Ninja and g++; terminfo's headers (libncurses-dev);
 # libarchive-dev reads archives as disks; libpng-dev writes brevinor-shot's PNG
 # pictures, whose font comes from console-setup-linux's VGA console fonts, read
 # into the program by a Python script; pkg-config says where bash completion goes.
 run_packages="cmake ninja-build g++ make libncurses-dev libarchive-dev pkg-config python3 libpng-dev console-setup-linux"
-# Testing: GoogleTest, and Google Benchmark for the benchmarks' build; tmux and
-# less run the program in a real terminal; zip, jlha-utils (LZH), 7zip, cpio and
-# genisoimage make the archives the tests read, dosfstools and mtools the FAT
-# images. mandoc lints the man pages, bash-completion completes in the tests,
-# dpkg-dev (dpkg-shlibdeps) works out the package's dependencies and lintian
-# checks the package. tidy checks the HTML of the pages brevinor-export writes,
+# Packaging: dpkg-dev (dpkg-shlibdeps) works out the package's dependencies, and
+# CPack tells the programs among its files with file.
+package_packages="dpkg-dev file"
+# Testing: the packaging set (the tests build the package), GoogleTest, and Google
+# Benchmark for the benchmarks' build; tmux and less run the program in a real
+# terminal; zip, jlha-utils (LZH), 7zip, cpio and genisoimage make the archives
+# the tests read, dosfstools and mtools the FAT images. mandoc lints the man
+# pages, bash-completion completes in the tests, lintian checks the package.
+# tidy checks the HTML of the pages brevinor-export writes,
 # GNU parallel runs the export of a collection one disk a job, as over ssh hosts;
 # chromium shows the pages to the tests headless and firefox-esr too; Node.js and npm
 # install the browser tests' own npm packages (scripts/setup-web.sh). ncurses-term
 # holds the terminfo entries beyond the few ncurses-base has (vt220-nam, vt320-nam)
 # that the screen writer is tested on.
-test_packages="googletest libgtest-dev libbenchmark-dev tmux less zip jlha-utils 7zip cpio genisoimage dosfstools mtools mandoc bash-completion dpkg-dev lintian tidy parallel chromium firefox-esr ncurses-term"
+test_packages="$package_packages googletest libgtest-dev libbenchmark-dev tmux less zip jlha-utils 7zip cpio genisoimage dosfstools mtools mandoc bash-completion lintian tidy parallel chromium firefox-esr ncurses-term"
 packages="$run_packages"
 lean=""
-if [ "$set_name" != run ]; then
+if [ "$set_name" = package ]; then
+  packages="$packages $package_packages"
+elif [ "$set_name" != run ]; then
   packages="$packages $test_packages"
   # CUPS, for a test that prints through a print system of its own (a private
   # scheduler and a raw queue): without its recommends, which a test needs none of.

@@ -1,5 +1,7 @@
 // The program from start to end on the headless PC: the opening text, the title
 // screen with the main menu over it, and the user's screen and cursor put back.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/program.h"
@@ -248,13 +250,19 @@ TEST(ClosingRemarks, NameHowAPrinterCommandEndedAndWhatItSaid) {
 }
 
 // Where the program ends for want of a disk, the closing remark says that the
-// folder holds none and names the sample disk; the report and the exit status
-// stay those of the missing file.
+// folder holds none and names the sample disk, one that is there: the installed
+// one, else (these tests run from the build) the source tree's; the report and
+// the exit status stay those of the missing file.
 TEST(ClosingRemarks, SayThatAFolderHoldsNoDisk) {
+    std::error_code error;
+    const std::string sampleDisk =
+        std::filesystem::is_directory(BREVINOR_SAMPLE_DISK, error)
+            ? std::string(BREVINOR_SAMPLE_DISK)
+            : std::filesystem::canonical(std::string(BREVINOR_SOURCE_DIR) + "/disk").string();
     const std::string noDisk =
         " holds no disk: neither !brevnor.1st nor brevinor.mnu; name a "
         "disk's folder, archive or image, as in: brevinor " +
-        std::string(BREVINOR_SAMPLE_DISK) + " (the sample disk)";
+        sampleDisk + " (the sample disk)";
     const struct {
         const char* name;
         std::vector<std::string> files;

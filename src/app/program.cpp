@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/sample_disk.h"
 #include "console/screen_services.h"
 #include "console/text_colours.h"
 #include "console/text_console.h"
@@ -28,6 +29,15 @@ void DrawTitleScreen() {
 
 namespace {
 
+// How the remark of a folder that holds no disk ends: the sample disk as the
+// disk to name where there is one, else where one comes from.
+std::string SampleDiskHint() {
+    std::string disk = FindSampleDisk();
+    if (!disk.empty()) return ", as in: brevinor " + disk + " (the sample disk)";
+    return " (the sample disk is the folder disk/ of brevinor's source, and `make install` "
+           "installs it)";
+}
+
 // The opening text. Where the disk holds neither it nor the main menu, the
 // run-time error it ends with gets a closing remark: this is no disk, and how
 // to name one.
@@ -39,8 +49,7 @@ void ViewOpeningText() {
             !pc::MountedDiskHoldsADisk())
             pc::AddClosingRemark(pc::DiskDescription() + " holds no disk: neither " +
                                  pc::kOpeningTextName + " nor " + pc::kMainMenuName +
-                                 "; name a disk's folder, archive or " + "image, as in: brevinor " +
-                                 BREVINOR_SAMPLE_DISK + " (the sample disk)");
+                                 "; name a disk's folder, archive or image" + SampleDiskHint());
         throw;
     }
 }

@@ -9,7 +9,9 @@ Run as: python3 test_hints.py path/to/brevinor
 
 import os
 import re
+import shutil
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -17,6 +19,7 @@ from harness import Session  # noqa: E402
 import harness  # noqa: E402
 
 PROGRAM = None
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 MAIN_MENU = 'HEADLINE "Main menu"\r\nSELECTION "Leave"\r\n'
 PRINTER_MENU = 'HEADLINE "Print on"\r\nSELECTION "LPT1, form feed"\r\nPOSITION 30 6\r\n'
@@ -45,14 +48,38 @@ class Hints(harness.TerminalAssertions, unittest.TestCase):
         term.wait_for(lambda t: "Print on" in "\n".join(t.text_rows()), "the printer menu")
         term.send("Enter")
 
-    def test_a_folder_that_holds_no_disk_says_so_and_names_the_sample_disk(self):
-        with Session(PROGRAM, files={"README.TXT": "not a disk\r\n"}) as term:
+    def no_disk_hint(self, program):
+        """What the program says after its report in a folder that holds no disk."""
+        with Session(program, files={"README.TXT": "not a disk\r\n"}) as term:
             after = self.ended(term, 2)
         self.assertTrue(after.startswith("brevinor: !brevnor.1st: file not found "), after)
-        self.assertRegex(after, r"brevinor: the current folder holds no disk: neither "
-                                r"!brevnor\.1st nor brevinor\.mnu; name a disk's folder, archive "
-                                r"or image, as in: brevinor /\S+/brevinor/sample-disk \(the "
-                                r"sample disk\)")
+        self.assertIn("brevinor: the current folder holds no disk: neither !brevnor.1st nor "
+                      "brevinor.mnu; name a disk's folder, archive or image", after)
+        return after
+
+    def test_a_folder_that_holds_no_disk_says_so_and_names_the_sample_disk(self):
+        # Run from its build, the program names a sample disk that is there: the
+        # installed one where this build's prefix holds it, else the source tree's.
+        after = self.no_disk_hint(PROGRAM)
+        named = re.search(r"as in: brevinor (/\S+) \(the sample disk\)", after)
+        self.assertTrue(named, after)
+        self.assertTrue(os.path.isfile(os.path.join(named.group(1), "brevinor.mnu")), after)
+        if not named.group(1).endswith("/share/brevinor/sample-disk"):
+            self.assertEqual(named.group(1), os.path.realpath(os.path.join(SOURCE, "disk")))
+
+    def test_a_program_away_from_its_build_names_no_disk_that_is_not_there(self):
+        # A copy of the program beside no build and no install of the sample
+        # disk names no path for it, and says where one comes from.
+        with tempfile.TemporaryDirectory() as folder:
+            program = os.path.join(folder, "brevinor")
+            shutil.copy(PROGRAM, program)
+            after = self.no_disk_hint(program)
+        named = re.search(r"as in: brevinor (/\S+/share/brevinor/sample-disk) ", after)
+        if named and os.path.isdir(named.group(1)):
+            self.skipTest("this machine has the sample disk installed")
+        self.assertIn("name a disk's folder, archive or image (the sample disk is the folder "
+                      "disk/ of brevinor's source, and `make install` installs it)", after)
+        self.assertNotIn("as in:", after)
 
     def test_a_disk_without_its_opening_text_gets_no_such_line(self):
         with Session(PROGRAM, files={"brevinor.mnu": MAIN_MENU}) as term:

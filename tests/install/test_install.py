@@ -91,6 +91,14 @@ def exit_statuses(text, indent):
     return set(re.findall(r"(?m)^ {%d}(\d+)\b" % indent, text))
 
 
+def relative_links(text):
+    """A Markdown text's links to files of its own tree, in order: (whether it
+    is a picture, its words, its target)."""
+    return [(picture == "!", words, target) for picture, words, target
+            in re.findall(r"(!?)\[([^\]]*)\]\(([^)\s]+)\)", text)
+            if not target.startswith("#") and not re.match(r"[a-z]+:", target)]
+
+
 class Installed(unittest.TestCase):
 
     @classmethod
@@ -227,18 +235,32 @@ class Installed(unittest.TestCase):
                 self.assertEqual(set(re.findall(r"[\w-]+\(\d\)", see_also)), others)
 
     def test_the_installed_docs_link_only_to_what_is_installed(self):
+        # Every relative link of the installed README and guide leads to a file
+        # or folder of this install; every picture of the source's is shown
+        # installed too; a link to what only the source tree holds keeps its
+        # words and says where they are.
         docs = os.path.join(self.root, "share/doc/brevinor")
-        for name in ("README.md", "authoring.md"):
+        sources = {"README.md": "README.md", "authoring.md": "docs/authoring.md"}
+        for name, source_name in sources.items():
             with self.subTest(name):
                 with open(os.path.join(docs, name), encoding="utf-8") as f:
                     text = f.read()
-                links = re.findall(r"\]\(([^)\s]+)\)", text)
+                with open(os.path.join(SOURCE, source_name), encoding="utf-8") as f:
+                    source = f.read()
+                links = relative_links(text)
                 self.assertTrue(links)
-                for link in links:
-                    if link.startswith("#") or re.match(r"[a-z]+:", link):
-                        continue
-                    path = os.path.normpath(os.path.join(docs, link.split("#")[0]))
-                    self.assertTrue(os.path.exists(path), link)
+                for picture, words, link in links:
+                    path = os.path.realpath(os.path.join(docs, link.split("#")[0]))
+                    self.assertTrue(path.startswith(self.root + "/"), link)
+                    self.assertTrue(os.path.isfile(path) if picture else os.path.exists(path),
+                                    link)
+                shown = [words for picture, words, _ in links if picture]
+                self.assertEqual(shown, [words for picture, words, _ in relative_links(source)
+                                         if picture])
+                linked = {words for _, words, _ in links}
+                for _, words, link in relative_links(source):
+                    if words not in linked:
+                        self.assertTrue(words + " in the source tree" in text, link)
 
     def test_bash_completes_the_options_and_disks(self):
         installed = self.stage + completions_dir()

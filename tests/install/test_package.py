@@ -1,7 +1,8 @@
 """The Debian package: CPack builds brevinor_<version>_<arch>.deb from the build
 into a folder of its own; its control fields, its dependencies (those
 dpkg-shlibdeps finds and libarchive, which is loaded at run time), its files,
-stripped programs without build paths, and lintian with no error or warning.
+stripped programs without build paths, and lintian with no error or warning;
+and `make package`, which asks for the packaging set alone and builds no tests.
 
 Skipped (exit status 77) only where lintian or dpkg-shlibdeps is missing.
 
@@ -45,6 +46,64 @@ EXPECTED_FILES = (
 
 def output(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def asked_for(set_name):
+    """The Debian packages scripts/setup.sh asks for in the set, on a machine
+    that has none of them and no root: a dpkg-query that finds nothing and an id
+    that is not root's go before the system's on PATH."""
+    with tempfile.TemporaryDirectory() as tools:
+        for name, body in (("dpkg-query", "exit 1"), ("id", "echo 1000")):
+            with open(os.path.join(tools, name), "w") as f:
+                f.write("#!/bin/sh\n%s\n" % body)
+            os.chmod(os.path.join(tools, name), 0o755)
+        result = subprocess.run(["sh", os.path.join(SOURCE, "scripts/setup.sh"), set_name],
+                                capture_output=True, text=True,
+                                env=dict(os.environ, PATH=tools + ":" + os.environ["PATH"]))
+    asked = re.search(r"^brevinor needs these Debian packages:(.*)$", result.stdout, re.M)
+    assert result.returncode == 1 and asked, result.stdout + result.stderr
+    return set(asked.group(1).split())
+
+
+class PackageTarget(unittest.TestCase):
+    """`make package` asks for the packaging set alone and builds no tests."""
+
+    def test_the_packaging_set_is_the_run_set_and_what_packaging_needs(self):
+        run, package, test = asked_for("run"), asked_for("package"), asked_for("test")
+        self.assertEqual(package - run, {"dpkg-dev", "file"})
+        self.assertLess(package, test)
+        for tool in ("lintian", "libgtest-dev", "tmux", "chromium"):
+            self.assertNotIn(tool, package)
+
+    def test_make_package_sets_up_and_configures_without_the_tests(self):
+        # Dry runs, into a build folder not made yet and into this one, whose
+        # tests are on.
+        environment = {key: value for key, value in os.environ.items()
+                       if key not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
+        with tempfile.TemporaryDirectory() as work:
+            for build in (os.path.join(work, "build"), os.path.abspath(BUILD)):
+                with self.subTest(build):
+                    result = subprocess.run(["make", "-n", "--no-print-directory", "-C", SOURCE,
+                                             "BUILD=" + build, "package"], capture_output=True,
+                                            text=True, env=environment)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    lines = result.stdout.splitlines()
+                    setups = [line for line in lines if "scripts/setup" in line]
+                    self.assertTrue(setups)
+                    for line in setups:
+                        self.assertRegex(line, r"^sh scripts/setup\.sh (run|package)$")
+                    self.assertIn("sh scripts/setup.sh package", setups)
+                    configures = [line for line in lines if line.startswith("cmake -S")]
+                    self.assertTrue(configures)
+                    self.assertIn("-DBREVINOR_TESTS=OFF", configures[-1])
+                    self.assertNotIn("-DBREVINOR_TESTS=ON", result.stdout)
+                    builds = [line for line in lines if line.startswith("cmake --build")]
+                    self.assertEqual(len(builds), 1, builds)
+                    self.assertRegex(builds[0], r"^cmake --build %s -j \d+ --target package$"
+                                     % re.escape(build))
 
 
 class Package(unittest.TestCase):
@@ -130,6 +189,10 @@ if __name__ == "__main__":
     missing = [tool for tool in ("lintian", "dpkg-shlibdeps", "dpkg-deb")
                if shutil.which(tool) is None]
     if missing:
+        # The target's own checks need none of them.
+        targets = unittest.defaultTestLoader.loadTestsFromTestCase(PackageTarget)
+        if not unittest.TextTestRunner(verbosity=2).run(targets).wasSuccessful():
+            sys.exit(1)
         print("SKIPPED: %s not installed (scripts/setup.sh installs lintian and dpkg-dev)"
               % " and ".join(missing))
         sys.exit(SKIPPED)

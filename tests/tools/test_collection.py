@@ -531,8 +531,7 @@ class Parallel(unittest.TestCase):
             self.assertEqual(run("--collection", top, "-o", by_j, "-j", "4").returncode, 1)
             before = sorted(os.listdir(work))
             # The recipe as the README gives it, in a folder that holds shelf/ and
-            # site/, with one host: this one (":" in GNU parallel's list).
-            os.makedirs(os.path.join(work, "site"))
+            # no site/ yet, with one host: this one (":" in GNU parallel's list).
             with open(os.path.join(work, "hosts"), "w") as f:
                 f.write(":\n")
             environment = dict(ENVIRONMENT, PATH=os.path.dirname(os.path.abspath(EXPORT)) + ":" +
