@@ -77,7 +77,8 @@ bool IsContainer(const MemoryFile& member) {
     return ReadMemberDisk(member, scratch, nothing, reason) != DiskReading::NotThisKind;
 }
 
-// An archive that holds no menu but one FAT image: the image is the disk.
+// An archive that holds no menu and no archive or image but one FAT image:
+// the image is the disk.
 // The image's path in the archive where it was, else "".
 std::string OpenTheOneImage(MemoryDisk& disk, DiskBudget& budget) {
     if (!MenuFolders(disk).empty()) return "";
@@ -91,6 +92,7 @@ std::string OpenTheOneImage(MemoryDisk& disk, DiskBudget& budget) {
         DiskReading reading =
             ReadFatImage(file.bytes.data(), file.bytes.size(), *candidate, problem, trying);
         if (reading == DiskReading::OutOfMemory) throw std::bad_alloc();
+        if (reading == DiskReading::NotThisKind && IsContainer(file)) return "";  // an archive
         if (reading != DiskReading::Read) continue;
         if (image) return "";  // two images: neither is the disk
         image = std::move(candidate);
