@@ -215,13 +215,27 @@ class NestedContainers(unittest.TestCase):
             f.truncate(100 << 20)
         zip_up(work, os.path.join(work, "bomb.zip"), "zero.bin")
         zip_up(work, os.path.join(cls.outside, "bombs.zip"), "bomb.zip", "d1.img")
+        # 40 MiB stored in a zip stored in a zip: each link within the limits,
+        # the chain past them.
+        chain = os.path.join(work, "chain")
+        os.makedirs(chain)
+        for name, text in disk_files("A disk of 40 MiB").items():
+            with open(os.path.join(chain, name), "wb") as f:
+                f.write(text.encode("cp437"))
+        with open(os.path.join(chain, "BIG.BIN"), "wb") as f:
+            f.write(os.urandom(40 << 20))
+        run_quietly("zip", "-q", "-0", "-X", os.path.join(work, "inner.zip"),
+                    *sorted(os.listdir(chain)), cwd=chain)
+        run_quietly("zip", "-q", "-0", "-X", os.path.join(cls.outside, "chain.zip"), "inner.zip",
+                    cwd=work)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
     def name(self, disk):
-        folder = self.outside if disk.split("//")[0] in ("deep.zip", "c.zip", "bombs.zip") \
+        folder = self.outside if disk.split("//")[0] in ("deep.zip", "c.zip", "bombs.zip",
+                                                         "chain.zip") \
             else self.shelf
         return os.path.join(folder, disk)
 
@@ -260,6 +274,8 @@ class NestedContainers(unittest.TestCase):
              "//c.zip//b.zip//a.zip//d1.img: archives and images nested more than 3 deep are "
              "not read"),
             ("bombs.zip", "//bomb.zip: unpacks, with the archives and images it lies "
+                          "in, to more than 64 MiB or more than 16384 files"),
+            ("chain.zip", "//inner.zip: unpacks, with the archives and images it lies "
                           "in, to more than 64 MiB or more than 16384 files"),
             ("bombs.zip//bomb.zip", "//bomb.zip: unpacks, with the archives and images it lies "
                                     "in, to more than 64 MiB or more than 16384 files"),
