@@ -7,11 +7,16 @@ set does not hold is refused; a path that looks like the form is itself.
 
     test_disk_sets.py BREVINOR BREVINOR_CHECK BREVINOR_SHOT BREVINOR_EXPORT
 """
+import fcntl
 import os
+import pty
+import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import unittest
 
 PROGRAMS = {}
@@ -75,6 +80,32 @@ def run(program, *arguments, cwd=None):
     env = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
     return subprocess.run([PROGRAMS[program], *arguments], capture_output=True, cwd=cwd,
                           env=env, stdin=subprocess.DEVNULL, timeout=30)
+
+
+def opening_in_a_terminal(disk, words, seconds=20):
+    """Whether brevinor, started on the disk in a pseudo-terminal, draws the words."""
+    leader, follower = pty.openpty()
+    fcntl.ioctl(follower, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    env = {k: v for k, v in os.environ.items() if not k.startswith("BREVINOR_")}
+    env["TERM"] = "xterm"
+    child = subprocess.Popen([PROGRAMS["brevinor"], disk], stdin=follower, stdout=follower,
+                             stderr=follower, env=env, close_fds=True)
+    os.close(follower)
+    said = b""
+    try:
+        while words.encode() not in said and child.poll() is None:
+            ready, _, _ = select.select([leader], [], [], seconds)
+            if not ready:
+                break
+            try:
+                said += os.read(leader, 65536)
+            except OSError:
+                break
+    finally:
+        child.kill()
+        child.wait()
+        os.close(leader)
+    return words.encode() in said
 
 
 def main_menu(disk):
@@ -252,6 +283,8 @@ class NestedContainers(unittest.TestCase):
             with self.subTest(disk=disk):
                 headline = self.HEADLINES[own]
                 self.assertIn(headline, main_menu(self.name(disk)))
+                self.assertTrue(opening_in_a_terminal(self.name(disk),
+                                                      "The opening text: " + headline))
                 check = run("brevinor-check", self.name(disk))
                 self.assertNotEqual(check.returncode, NO_DISK, check.stderr.decode())
                 site = os.path.join(self.scratch, "site-" + disk.replace("/", "-"))
