@@ -332,6 +332,27 @@ class NestedContainers(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.scratch, "never.txt")))
         self.assertFalse(os.path.exists(os.path.join(self.scratch, "never-site")))
 
+    def test_the_completion_offers_the_disks_inside_after_the_mark(self):
+        build = os.path.dirname(PROGRAMS["brevinor-check"])
+        script = ('source "$1"; shift; COMP_WORDS=(brevinor "$@"); COMP_CWORD=$#; '
+                  '_brevinor; printf "%s\\n" "${COMPREPLY[@]}"')
+        env = dict(os.environ, PATH=build + os.pathsep + os.environ["PATH"])
+        for word, expected in [
+                ("cd.iso//", ["cd.iso//GAMES/ONE.7Z//one.zip//d1.img",
+                              "cd.iso//GAMES/TEXTS.ZIP//DISK1", "cd.iso//GAMES/TEXTS.ZIP//DISK2"]),
+                ("cd.iso//GAMES/TEXTS.ZIP//D", ["cd.iso//GAMES/TEXTS.ZIP//DISK1",
+                                                "cd.iso//GAMES/TEXTS.ZIP//DISK2"]),
+                ("imgs.zip//d2", ["imgs.zip//d2.img"]),
+                ("gone.zip//", [])]:
+            with self.subTest(word=word):
+                result = subprocess.run(
+                    ["bash", "-c", script, "bash",
+                     os.path.join(build, "packaging", "brevinor.bash"), word],
+                    capture_output=True, text=True, cwd=self.shelf, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(sorted(line for line in result.stdout.splitlines() if line),
+                                 expected)
+
     def test_a_collection_of_the_shelf_has_an_entry_for_each_disk_inside(self):
         site = os.path.join(self.scratch, "shelf-site")
         result = run("brevinor-export", "--collection", self.shelf, "-o", site)
