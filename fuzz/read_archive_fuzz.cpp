@@ -5,7 +5,9 @@
 // among the folders and no file where a folder is; its byte count is the sum of
 // its files' and within the limit, as are its files and folders together; an
 // unreadable file has no bytes. Anything but Read leaves the disk empty, only
-// Broken says a problem, and no descriptor is left open.
+// Broken says a problem, and no descriptor is left open. The archives among its
+// files, read each within what the ones before left of the limits, keep
+// together no more than the limits.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -74,6 +76,25 @@ void CheckOutcome(pc::DiskReading reading, const pc::MemoryDisk& disk, const std
                    "a problem said, or not said, wrongly: " + problem);
 }
 
+// The archives among its files, read as the disk opener reads an archive inside
+// an archive: each within what the readings before it left of one budget, so
+// that all of them together stay within the disk's limits.
+void CheckArchivesInside(const pc::MemoryDisk& disk) {
+    pc::DiskBudget budget;
+    size_t kept = 0;
+    for (const pc::MemoryFile& member : disk.files) {
+        pc::MemoryDisk inner;
+        std::string problem;
+        const size_t before = budget.bytes;
+        pc::DiskReading reading =
+            pc::ReadArchiveBytes(member.bytes.data(), member.bytes.size(), inner, problem, budget);
+        CheckOutcome(reading, inner, problem);
+        FUZZ_CHECK(inner.bytes <= before, "an archive inside kept more than the budget left");
+        kept += inner.bytes;
+    }
+    FUZZ_CHECK(kept <= pc::kDiskMostBytes, "the archives inside came to more than the limit");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::MemoryDisk disk;
     std::string problem;
     CheckOutcome(pc::ReadArchiveBytes(data, size, disk, problem), disk, problem);
+    CheckArchivesInside(disk);
     FUZZ_CHECK(ProcessFdCount() == fdsBefore, "a descriptor was left open");
 
     fuzz::WriteScratchFile(kFileName, std::string_view(reinterpret_cast<const char*>(data), size));

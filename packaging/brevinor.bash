@@ -1,16 +1,29 @@
 # Bash completion for brevinor, brevinor-check, brevinor-shot and
 # brevinor-export: their options, the code pages of --codepage, the formats of
 # brevinor-shot --format, and for DISK the folders and the files whose names end
-# as archives and disk images do. The build puts in brevinor-export's options
-# from the program's own table of them.
+# as archives and disk images do, and after FILE// the disks inside the archive
+# or image FILE (as brevinor-check --list-disks names them). The build puts in
+# brevinor-export's options from the program's own table of them.
 
 # Archives and images brevinor reads as disks, by the endings they usually have.
 _brevinor_disk_endings='zip|lzh|lha|7z|cab|tar|tgz|tbz|tbz2|txz|gz|bz2|xz|zst|lz|lzma|iso|img|ima|vfd|dsk|flp'
+
+# After FILE//, the disks inside FILE that begin with the word; true when the
+# word is of that form.
+_brevinor_complete_inside() {
+    local word=$1 file=${1%%//*} disk
+    [[ $word == *//* && -f $file ]] || return 1
+    while IFS= read -r disk; do
+        [[ $file//$disk == "$word"* ]] && COMPREPLY+=("$file//$disk")
+    done < <(brevinor-check --list-disks -- "$file" 2>/dev/null)
+    return 0
+}
 
 # Offers folders and archives or images beginning with the word being completed;
 # without the bash-completion package, folders and files of any name.
 _brevinor_complete_disk() {
     local cur=$1  # _filedir completes the caller's $cur
+    _brevinor_complete_inside "$cur" && return
     if declare -F _filedir >/dev/null; then
         _filedir "@($_brevinor_disk_endings)"
     else
@@ -80,7 +93,7 @@ _brevinor() {
 }
 
 _brevinor_check() {
-    _brevinor_complete '-h --help -V --version --codepage --'
+    _brevinor_complete '-h --help -V --version --list-disks --codepage --'
 }
 
 _brevinor_shot() {

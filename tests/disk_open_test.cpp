@@ -120,7 +120,8 @@ TEST(DiskOpening, AFloppyImageAndAnArchiveOfOneImageOpenThatImage) {
         size_t files;          // the disk's files
     } cases[] = {
         {"floppy.zip", "The disk's menu", 1},
-        {"floppies.zip", "Runtime error 002", 3},  // neither image: the archive, with no menu
+        {"floppies.zip//DISK2.IMA", "The second image's menu", 1},  // two images: a set
+        {"floppies.zip//disk1.ima", "The disk's menu", 1},
         {"own.zip", "The archive's menu", 2},
     };
     for (const auto& c : cases) {
@@ -133,6 +134,10 @@ TEST(DiskOpening, AFloppyImageAndAnArchiveOfOneImageOpenThatImage) {
         EXPECT_TRUE(MenuHeadline(opened.settings).starts_with(c.headline))
             << MenuHeadline(opened.settings);
     }
+    opened = Open(folder.PathOf("floppies.zip"));
+    EXPECT_FALSE(opened.ok);
+    EXPECT_NE(opened.problem.find("holds 2 disks, DISK1.IMA and DISK2.IMA"), std::string::npos)
+        << opened.problem;
 }
 
 // A disk copied onto an image by mcopy, in a folder of a long name: the

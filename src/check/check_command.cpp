@@ -5,6 +5,7 @@
 #include "charset/code_page.h"
 #include "check/disk_check.h"
 #include "disks/disk_open.h"
+#include "disks/disks_inside.h"
 #include "pc/command_options.h"
 #include "pc/settings.h"
 
@@ -21,11 +22,15 @@ constexpr const char* kHelp =
     "FILE:LINE: problem (or FILE: problem), and a summary on standard error.\n"
     "\n"
     "DISK is a folder (the current folder when left out), an archive or a FAT disk\n"
-    "image, as brevinor takes it; set.zip//DISK2 names one disk of several inside.\n"
+    "image, as brevinor takes it; set.zip//DISK2 names one disk of several inside,\n"
+    "and cd.iso//GAMES/SET.ZIP//DISK2 one inside an archive or image inside it (at\n"
+    "most 3 deep, the limits of 64 MiB and 16384 files counted over the chain).\n"
     "\n"
     "Options:\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
+    "      --list-disks   print the disks inside DISK, one a line, each as named\n"
+    "                     after DISK// (nothing for a disk at its top), and exit\n"
     "  --codepage N, --codepage=N\n"
     "                     the code page the disk is shown in, as brevinor takes it\n"
     "                     (default: BREVINOR_CODEPAGE, else 437)\n"
@@ -62,12 +67,25 @@ std::string Counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// --list-disks: the disks inside, for a person or a shell's completion.
+int ListDisks(const std::string& name, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> disks;
+    std::string problem;
+    if (!pc::DisksInside(name, disks, problem)) {
+        err << "brevinor-check: " << Printable(problem, false) << "\n";
+        return kDiskDoesNotOpen;
+    }
+    for (const std::string& disk : disks)
+        if (!disk.empty() && disk.find('\n') == std::string::npos) out << disk << "\n";
+    return kDiskClean;
+}
+
 }  // namespace
 
 int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err) {
     std::vector<std::string> folders;
-    bool options = true;
+    bool options = true, listDisks = false;
     int codePage = pc::SettingsFromEnvironment().codePage;
     for (size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
@@ -80,6 +98,8 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
                                   "--codepage takes the number of a code page, such as "
                                   "850, not " +
                                       Quoted(value));
+        } else if (options && argument == "--list-disks") {
+            listDisks = true;
         } else if (options && argument == "--") {
             options = false;
         } else if (options && (argument == "-h" || argument == "--help")) {
@@ -99,6 +119,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     std::string problem;
     std::string name = folders.empty() ? "" : WithoutEndSlashes(folders.front());
     if (!folders.empty() && name.empty()) return UsageError(err, "the disk's name is empty");
+    if (listDisks) return ListDisks(name.empty() ? "." : name, out, err);
     pc::DiskOpenError why;
     if (!pc::OpenDisk(name, disk, problem, &why)) {
         err << "brevinor-check: " << Printable(problem, false) << "\n";

@@ -231,7 +231,12 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
                 CollectionEntry one;
                 one.archive = entry.path;
                 one.path = entry.path + std::string(pc::kDiskInsideMark) + disk;
-                one.from = entry.from + "/" + disk;
+                // A disk in an archive inside it ("GAMES/TEXTS.ZIP//DISK1") comes
+                // from a path of folders as any other.
+                std::string inner = disk;
+                for (size_t mark; (mark = inner.find(pc::kDiskInsideMark)) != std::string::npos;)
+                    inner.replace(mark, pc::kDiskInsideMark.size(), "/");
+                one.from = entry.from + "/" + inner;
                 each.push_back(std::move(one));
             }
         } else {

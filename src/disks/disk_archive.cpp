@@ -209,18 +209,21 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // What the archive has cost so far, counted as the library hands it over.
 // The names have a budget of their own, as large as the bytes'.
 struct Unpacked {
+    explicit Unpacked(const DiskBudget& budget) : most(budget) {}
+    DiskBudget most;       // what the reading may take: the disk's limits, or what a chain left
     size_t entries = 0;    // files and folders kept, a name given twice once
     size_t bytes = 0;      // file bytes read, of entries that later gave way too
     size_t nameBytes = 0;  // of the files' and folders' paths kept
     bool Past() const {
-        return entries > kDiskMostFiles || bytes > kDiskMostBytes || nameBytes > kDiskMostBytes;
+        return entries > most.files || bytes > most.bytes || nameBytes > kDiskMostBytes;
     }
 };
 
 // One reading of an archive into a disk.
 struct ArchiveReading {
-    ArchiveReading(archive* reader, MemoryDisk& disk, std::string& problem)
-        : reader(reader), disk(disk), problem(problem), chunk(kChunkBytes) {}
+    ArchiveReading(archive* reader, MemoryDisk& disk, std::string& problem,
+                   const DiskBudget& budget)
+        : reader(reader), disk(disk), problem(problem), unpacked(budget), chunk(kChunkBytes) {}
     archive* reader;
     MemoryDisk& disk;
     std::string& problem;
@@ -268,7 +271,8 @@ bool AddFoldersAbove(ArchiveReading& reading, const std::string& path) {
 // in its header only sizes the first allocation, never beyond what is left.
 DiskReading UnpackBytes(ArchiveReading& reading, archive_entry* entry, MemoryFile& file) {
     if (Library().archive_entry_size_is_set(entry) && Library().archive_entry_size(entry) > 0) {
-        size_t left = kDiskMostBytes - std::min(reading.unpacked.bytes, kDiskMostBytes);
+        const size_t most = reading.unpacked.most.bytes;
+        size_t left = most - std::min(reading.unpacked.bytes, most);
         file.bytes.reserve(
             std::min(static_cast<size_t>(Library().archive_entry_size(entry)), left + 1));
     }
@@ -470,19 +474,22 @@ DiskReading OutOfMemory(std::string& problem) {
 
 // Reads the entries of an archive the reader has opened, or reports why it
 // could not be opened; the disk stays empty unless it comes to Read.
+// What it unpacked is taken from the budget, whatever the reading came to.
 DiskReading ReadOpenedArchive(archive* reader, int openStatus, MemoryDisk& disk,
-                              std::string& problem) {
+                              std::string& problem, DiskBudget& budget) {
     disk = MemoryDisk{};
     DiskReading result;
     if (openStatus < ARCHIVE_WARN) {
         result = CannotGoOn(reader, true, problem);
     } else {
+        std::unique_ptr<ArchiveReading> reading;
         try {
-            ArchiveReading reading(reader, disk, problem);
-            result = ReadEntries(reading);
+            reading = std::make_unique<ArchiveReading>(reader, disk, problem, budget);
+            result = ReadEntries(*reading);
         } catch (const std::bad_alloc&) {
             result = OutOfMemory(problem);
         }
+        if (reading) budget.Take(reading->unpacked.bytes, reading->unpacked.entries);
     }
     if (result != DiskReading::Read) disk = MemoryDisk{};
     return result;
@@ -583,6 +590,12 @@ bool ArchiveEntryPath(std::string_view entryName, std::string& path) {
 
 DiskReading ReadArchiveBytes(const uint8_t* bytes, size_t size, MemoryDisk& disk,
                              std::string& problem) {
+    DiskBudget budget;
+    return ReadArchiveBytes(bytes, size, disk, problem, budget);
+}
+
+DiskReading ReadArchiveBytes(const uint8_t* bytes, size_t size, MemoryDisk& disk,
+                             std::string& problem, DiskBudget& budget) {
     disk = MemoryDisk{};
     if (size == 0) return DiskReading::NotThisKind;
     if (!(library = LoadArchiveLibrary(problem))) return DiskReading::Broken;
@@ -591,10 +604,16 @@ DiskReading ReadArchiveBytes(const uint8_t* bytes, size_t size, MemoryDisk& disk
     Reader reader = NewReader();
     if (!reader) return OutOfMemory(problem);
     int status = Library().archive_read_open_memory(reader.get(), bytes, size);
-    return ReadOpenedArchive(reader.get(), status, disk, problem);
+    return ReadOpenedArchive(reader.get(), status, disk, problem, budget);
 }
 
 DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::string& problem) {
+    DiskBudget budget;
+    return ReadArchive(hostPath, disk, problem, budget);
+}
+
+DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::string& problem,
+                        DiskBudget& budget) {
     disk = MemoryDisk{};
     // Non-blocking, so that naming a FIFO cannot make the open wait.
     HostFile file{open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
@@ -611,7 +630,7 @@ DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::stri
     Reader reader = NewReader();
     if (!reader) return OutOfMemory(problem);
     int opening = Library().archive_read_open_fd(reader.get(), file.fd, kChunkBytes);
-    return ReadOpenedArchive(reader.get(), opening, disk, problem);
+    return ReadOpenedArchive(reader.get(), opening, disk, problem, budget);
 }
 
 }  // namespace pc

@@ -39,6 +39,14 @@ DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::stri
 DiskReading ReadArchiveBytes(const uint8_t* bytes, size_t size, MemoryDisk& disk,
                              std::string& problem);
 
+// The same two within what a chain of readings has left of the limits (files
+// and folders against budget.files, bytes unpacked against budget.bytes); what
+// the reading unpacked is taken from the budget, whatever it came to.
+DiskReading ReadArchive(const std::string& hostPath, MemoryDisk& disk, std::string& problem,
+                        DiskBudget& budget);
+DiskReading ReadArchiveBytes(const uint8_t* bytes, size_t size, MemoryDisk& disk,
+                             std::string& problem, DiskBudget& budget);
+
 // Why an entry cannot be unpacked, from the library's words: the zip reader's
 // "compression method (1: shrinking)" as "compression method 1 (shrinking)",
 // any other words as they are; either way followed by ", which this program

@@ -379,8 +379,9 @@ class FatReader {
 public:
     // Nothing is kept per cluster of the volume, only per cluster followed: a
     // FAT of a gigabyte costs what the files and folders read from it hold.
-    FatReader(const uint8_t* image, size_t size, const Volume& volume, MemoryDisk& disk)
-        : image_(image), size_(size), volume_(volume), disk_(disk) {}
+    FatReader(const uint8_t* image, size_t size, const Volume& volume, MemoryDisk& disk,
+              const DiskBudget& most)
+        : image_(image), size_(size), volume_(volume), disk_(disk), most_(most) {}
 
     DiskReading Read(std::string& problem) {
         if (!ReadRootFolder()) {
@@ -457,12 +458,12 @@ private:
 
     // A file keeps what its size says, or what its chain holds where that is less.
     bool ReadFile(const uint8_t* entry, const std::string& path, const std::string& shortPath) {
-        if (disk_.files.size() >= kDiskMostFiles)
+        if (disk_.files.size() >= most_.files)
             return Fail(DiskReading::TooLarge, "the FAT image holds more than " +
                                                    std::to_string(kDiskMostFiles) + " files");
         const uint64_t size = Little(entry + kSizeAt, 4);
         const uint64_t clusterBytes = volume_.clusterBytes;
-        const uint64_t budget = kDiskMostBytes - disk_.bytes;
+        const uint64_t budget = most_.bytes - std::min(most_.bytes, disk_.bytes);
         const uint64_t most =
             std::min((size + clusterBytes - 1) / clusterBytes, budget / clusterBytes + 1);
         std::vector<uint32_t>& chain = chain_;
@@ -604,7 +605,7 @@ private:
             return Fail(DiskReading::Broken, "the FAT image's folders nest deeper than " +
                                                  std::to_string(kMostFolderDepth) + " levels (" +
                                                  path + ")");
-        if (disk_.folders.size() >= kDiskMostFiles)
+        if (disk_.folders.size() >= most_.files)
             return Fail(DiskReading::TooLarge, "the FAT image holds more than " +
                                                    std::to_string(kDiskMostFiles) + " folders");
         disk_.folders.push_back(path);
@@ -626,6 +627,7 @@ private:
     size_t size_;
     const Volume& volume_;
     MemoryDisk& disk_;
+    const DiskBudget most_;
     std::unordered_set<uint32_t> inChain_;         // the clusters of the chain being followed
     std::unordered_set<uint32_t> folderClusters_;  // the clusters read as folders
     uint64_t folderBytes_ = 0;                     // of the folders' clusters read
@@ -656,6 +658,12 @@ DiskReading FindBootSector(const uint8_t* image, size_t size, BootSector& boot,
 
 DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk,
                          std::string& problem) {
+    DiskBudget budget;
+    return ReadFatImage(image, size, disk, problem, budget);
+}
+
+DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk, std::string& problem,
+                         DiskBudget& budget) {
     disk = MemoryDisk{};
     problem.clear();
     BootSector boot;
@@ -667,13 +675,14 @@ DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk,
     }
     if (reading == DiskReading::Read) {
         try {
-            reading = FatReader(image, size, volume, disk).Read(problem);
+            reading = FatReader(image, size, volume, disk, budget).Read(problem);
         } catch (const std::bad_alloc&) {
             reading = DiskReading::OutOfMemory;
             problem.clear();
         }
     }
     if (reading != DiskReading::Read) disk = MemoryDisk{};
+    budget.Take(disk.bytes, disk.files.size() + disk.folders.size());
     return reading;
 }
 

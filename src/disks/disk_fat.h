@@ -36,4 +36,10 @@ namespace pc {
 // runs out. On anything but Read the disk is left empty.
 DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk, std::string& problem);
 
+// The same within what a chain of readings has left of the limits (files, and
+// folders, each against budget.files; files' bytes against budget.bytes); what
+// the disk read holds is taken from the budget.
+DiskReading ReadFatImage(const uint8_t* image, size_t size, MemoryDisk& disk, std::string& problem,
+                         DiskBudget& budget);
+
 }  // namespace pc

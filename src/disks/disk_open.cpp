@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -41,33 +42,67 @@ std::vector<std::string> MenuFolders(const MemoryDisk& disk) {
 
 // A FAT image, read from a file mapped into memory (an image is read only as
 // far as its directories and files lead).
-DiskReading ReadImageFile(int fd, size_t size, MemoryDisk& disk, std::string& problem) {
+DiskReading ReadImageFile(int fd, size_t size, MemoryDisk& disk, DiskBudget& budget,
+                          std::string& problem) {
     if (size == 0) return DiskReading::NotThisKind;
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     // A file too large for the address space left is no proof that it is no
     // image.
     if (mapped == MAP_FAILED)
         return errno == ENOMEM ? DiskReading::OutOfMemory : DiskReading::NotThisKind;
-    DiskReading reading = ReadFatImage(static_cast<const uint8_t*>(mapped), size, disk, problem);
+    DiskReading reading =
+        ReadFatImage(static_cast<const uint8_t*>(mapped), size, disk, problem, budget);
     munmap(mapped, size);
     return reading;
 }
 
-// An archive that holds no menu but one FAT image: the image is the disk.
-void OpenTheOneImage(MemoryDisk& disk) {
-    if (!MenuFolders(disk).empty()) return;
+// Reads a file of a disk as a disk of its own: a FAT image, else an archive.
+// NotThisKind for a file that is neither (or whose bytes could not be had).
+DiskReading ReadMemberDisk(const MemoryFile& member, MemoryDisk& disk, DiskBudget& budget,
+                           std::string& reason) {
+    DiskReading reading =
+        ReadFatImage(member.bytes.data(), member.bytes.size(), disk, reason, budget);
+    if (reading != DiskReading::NotThisKind) return reading;
+    disk = MemoryDisk{};
+    reason.clear();
+    return ReadArchiveBytes(member.bytes.data(), member.bytes.size(), disk, reason, budget);
+}
+
+// Whether a file of a disk is an archive or an image, told without unpacking
+// it: a reading with nothing left to take stops at its first file.
+bool IsContainer(const MemoryFile& member) {
+    DiskBudget nothing{0, 0};
+    MemoryDisk scratch;
+    std::string reason;
+    return ReadMemberDisk(member, scratch, nothing, reason) != DiskReading::NotThisKind;
+}
+
+// An archive that holds no menu and no archive or image but one FAT image:
+// the image is the disk.
+// The image's path in the archive where it was, else "".
+std::string OpenTheOneImage(MemoryDisk& disk, DiskBudget& budget) {
+    if (!MenuFolders(disk).empty()) return "";
     std::unique_ptr<MemoryDisk> image;
+    std::string imagePath;
+    DiskBudget left = budget;
     for (const MemoryFile& file : disk.files) {
         auto candidate = std::make_unique<MemoryDisk>();
         std::string problem;
+        DiskBudget trying = budget;
         DiskReading reading =
-            ReadFatImage(file.bytes.data(), file.bytes.size(), *candidate, problem);
+            ReadFatImage(file.bytes.data(), file.bytes.size(), *candidate, problem, trying);
         if (reading == DiskReading::OutOfMemory) throw std::bad_alloc();
+        if (reading == DiskReading::NotThisKind && IsContainer(file)) return "";  // an archive
         if (reading != DiskReading::Read) continue;
-        if (image) return;  // two images: neither is the disk
+        if (image) return "";  // two images: neither is the disk
         image = std::move(candidate);
+        imagePath = file.path;
+        left = trying;
     }
-    if (image) disk = std::move(*image);
+    if (!image) return "";
+    disk = std::move(*image);
+    budget = left;
+    return imagePath;
 }
 
 std::string TooLargeProblem() {
@@ -88,20 +123,29 @@ std::string ReadingProblem(const std::string& file, DiskReading reading,
     return file + ": not a folder, an archive or a FAT disk image";
 }
 
-// Reads the file into the disk: a FAT image, else an archive.
-DiskReading ReadDiskFile(const std::string& name, const struct stat& info, MemoryDisk& disk,
-                         std::string& reason) {
+// The file named, read: a FAT image, else an archive; where it is an archive
+// that holds no menu but one FAT image, that image (and the image's path in
+// the archive, which names it too).
+struct DiskFile {
+    std::shared_ptr<MemoryDisk> disk = std::make_shared<MemoryDisk>();
+    std::string theOneImage;
+};
+
+DiskReading ReadDiskFile(const std::string& name, const struct stat& info, DiskFile& read,
+                         DiskBudget& budget, std::string& reason) {
+    MemoryDisk& disk = *read.disk;
     int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         reason = std::strerror(errno);
         return DiskReading::Broken;
     }
-    DiskReading reading = ReadImageFile(fd, static_cast<size_t>(info.st_size), disk, reason);
+    DiskReading reading =
+        ReadImageFile(fd, static_cast<size_t>(info.st_size), disk, budget, reason);
     close(fd);
     if (reading == DiskReading::NotThisKind) {
         disk = MemoryDisk{};
-        reading = ReadArchive(name, disk, reason);
-        if (reading == DiskReading::Read) OpenTheOneImage(disk);
+        reading = ReadArchive(name, disk, reason, budget);
+        if (reading == DiskReading::Read) read.theOneImage = OpenTheOneImage(disk, budget);
     }
     return reading;
 }
@@ -137,37 +181,6 @@ const std::string* DiskNamed(const std::vector<std::string>& disks, const std::s
     return nullptr;
 }
 
-// Which folder of the file's disk is the top: the disk named inside it, else
-// the one disk it holds (the top where it holds none). False, with the
-// problem, where the named disk is not there or the file holds several and
-// none was named.
-bool ChooseTop(const MemoryDisk& disk, const std::string& file, const std::string* inside,
-               std::string& top, std::string& problem) {
-    std::vector<std::string> disks = DisksInside(disk);
-    std::string holds = disks.empty() ? "it holds no disk"
-                                      : std::string("it holds ") +
-                                            (disks.size() == 1 ? "one disk, " : "the disks ") +
-                                            DisksAsWords(disks);
-    if (inside) {
-        if (inside->empty()) return true;  // "set.zip//": its top, whatever it holds
-        const std::string* named = DiskNamed(disks, *inside);
-        if (!named) {
-            problem = file + ": holds no disk " + *inside + "; " + holds;
-            return false;
-        }
-        top = *named;
-        return true;
-    }
-    if (disks.size() > 1) {
-        problem = file + ": holds " + std::to_string(disks.size()) + " disks, " +
-                  DisksAsWords(disks) + "; name one as " + file + std::string(kDiskInsideMark) +
-                  disks.front();
-        return false;
-    }
-    if (disks.size() == 1) top = disks.front();
-    return true;
-}
-
 // The kind of failure of a reading that gave no disk.
 DiskOpenError ReadingError(DiskReading reading) {
     switch (reading) {
@@ -178,6 +191,227 @@ DiskOpenError ReadingError(DiskReading reading) {
     case DiskReading::OutOfMemory: return DiskOpenError::OutOfMemory;
     }
     return DiskOpenError::NotADisk;
+}
+
+// The disks a memory disk holds, and those of the archives and images it
+// holds, one in another, named as a user names them: "DISK1",
+// "d1.img", "GAMES/TEXTS.ZIP//DISK1". A file inside a disk's top is part of
+// that disk, not a disk of its own.
+struct Listing {
+    std::vector<std::string> disks;
+    std::string tooDeep;  // the first archive or image nested past the depth, or ""
+};
+
+bool InsideATop(const std::string& path, const std::vector<std::string>& tops) {
+    for (const std::string& top : tops)
+        if (top.empty() || (path.size() > top.size() && path.compare(0, top.size(), top) == 0 &&
+                            path[top.size()] == '/'))
+            return true;
+    return false;
+}
+
+// `chain` names the disk as the user reaches it ("imgs.zip//d1.img"),
+// `prefix` the same inside the file named ("d1.img//"); `depth` is how many
+// archives or images it lies inside the file named.
+DiskReading ListNested(const MemoryDisk& disk, const std::string& chain, const std::string& prefix,
+                       int depth, DiskBudget& budget, Listing& listing, std::string& problem);
+
+std::string NestedName(const std::string& prefix, const std::string& disk) {
+    if (!disk.empty()) return prefix + disk;
+    return prefix.substr(0, prefix.size() - std::min(prefix.size(), kDiskInsideMark.size()));
+}
+
+std::string TooDeepProblem(const std::string& chain) {
+    return chain + ": archives and images nested more than " + std::to_string(kDiskMostNesting) +
+           " deep are not read";
+}
+
+std::string ChainTooLargeProblem(const std::string& chain) {
+    return chain + ": unpacks, with the archives and images it lies in, to more than " +
+           std::to_string(kDiskMostBytes >> 20) + " MiB or more than " +
+           std::to_string(kDiskMostFiles) + " files";
+}
+
+// Reads a file of the disk at `chain` as the disk inside it, with the problem
+// (naming it) where that fails.
+DiskReading ReadNested(const MemoryFile& member, const std::string& chain, MemoryDisk& inner,
+                       DiskBudget& budget, std::string& problem) {
+    std::string reason;
+    DiskReading reading = ReadMemberDisk(member, inner, budget, reason);
+    if (reading == DiskReading::TooLarge)
+        problem = ChainTooLargeProblem(chain);
+    else if (reading == DiskReading::NotThisKind)
+        problem = chain + ": not an archive or a FAT disk image";
+    else if (reading != DiskReading::Read)
+        problem = ReadingProblem(chain, reading, reason);
+    return reading;
+}
+
+DiskReading ListNested(const MemoryDisk& disk, const std::string& chain, const std::string& prefix,
+                       int depth, DiskBudget& budget, Listing& listing, std::string& problem) {
+    std::vector<std::string> tops = DisksInside(disk);
+    for (const std::string& top : tops) listing.disks.push_back(NestedName(prefix, top));
+    for (const MemoryFile& member : disk.files) {
+        if (InsideATop(member.path, tops)) continue;
+        const std::string memberChain = chain + std::string(kDiskInsideMark) + member.path;
+        if (depth == kDiskMostNesting) {
+            if (listing.tooDeep.empty() && IsContainer(member)) listing.tooDeep = memberChain;
+            continue;
+        }
+        MemoryDisk inner;
+        DiskReading reading = ReadNested(member, memberChain, inner, budget, problem);
+        // A file that is no archive or image, or a damaged one, holds no disk.
+        if (reading == DiskReading::NotThisKind || reading == DiskReading::Broken) continue;
+        if (reading != DiskReading::Read) return reading;
+        reading =
+            ListNested(inner, memberChain, prefix + member.path + std::string(kDiskInsideMark),
+                       depth + 1, budget, listing, problem);
+        if (reading != DiskReading::Read) return reading;
+    }
+    problem.clear();
+    return DiskReading::Read;
+}
+
+// The file of the disk a user's name stands for: the same path, else the same
+// but for letter case, else its short path. Null where none is.
+const MemoryFile* MemberNamed(const MemoryDisk& disk, const std::string& name) {
+    for (const MemoryFile& file : disk.files)
+        if (file.path == name) return &file;
+    for (const MemoryFile& file : disk.files)
+        if (SameIgnoringCase(file.path, name) ||
+            (!file.shortPath.empty() && SameIgnoringCase(file.shortPath, name)))
+            return &file;
+    return nullptr;
+}
+
+// "it holds the disks DISK1 and DISK2", for a problem.
+std::string HoldsWords(const std::vector<std::string>& disks) {
+    if (disks.empty()) return "it holds no disk";
+    return std::string("it holds ") + (disks.size() == 1 ? "one disk, " : "the disks ") +
+           DisksAsWords(disks);
+}
+
+// A chain of names after the mark, one step for each archive or image
+// ("GAMES/TEXTS.ZIP//DISK1": two); each step loses the slashes at its ends.
+std::vector<std::string> StepsOf(const std::string& inside) {
+    std::vector<std::string> steps;
+    size_t start = 0;
+    for (;;) {
+        size_t mark = inside.find(kDiskInsideMark, start);
+        std::string step = inside.substr(start, mark == std::string::npos ? mark : mark - start);
+        size_t first = step.find_first_not_of('/'), last = step.find_last_not_of('/');
+        steps.push_back(first == std::string::npos ? "" : step.substr(first, last - first + 1));
+        if (mark == std::string::npos) break;
+        start = inside.find_first_not_of('/', mark);
+        if (start == std::string::npos) break;
+    }
+    return steps;
+}
+
+// Where a disk was found: the memory disk it is in and its top there.
+struct Found {
+    std::shared_ptr<MemoryDisk> disk;
+    std::string top;
+};
+
+// Opens what `steps` name inside the disk at `chain`, `depth` deep: each
+// step but the last an archive or image of the disk before, the last a disk
+// in the one it leads to or an archive or image whose one disk is meant. No
+// steps: the one disk it holds (refused where it holds several); one empty
+// step: its top, whatever it holds.
+bool FindInside(std::shared_ptr<MemoryDisk> disk, const std::string& chain, int depth,
+                std::vector<std::string> steps, DiskBudget& budget, Found& found,
+                std::string& problem, DiskOpenError& kind) {
+    Listing listing;
+    auto listed = [&] {
+        listing = Listing{};
+        DiskBudget trying = budget;
+        std::string ignored;
+        return ListNested(*disk, chain, "", depth, trying, listing, ignored) == DiskReading::Read;
+    };
+    if (steps.empty()) {  // named alone: its one disk
+        DiskBudget trying = budget;
+        DiskReading reading = ListNested(*disk, chain, "", depth, trying, listing, problem);
+        if (reading != DiskReading::Read) {
+            kind = ReadingError(reading);
+            return false;
+        }
+        if (listing.disks.size() > 1) {
+            std::sort(listing.disks.begin(), listing.disks.end());
+            problem = chain + ": holds " + std::to_string(listing.disks.size()) + " disks, " +
+                      DisksAsWords(listing.disks) + "; name one as " + chain +
+                      std::string(kDiskInsideMark) + listing.disks.front();
+            kind = DiskOpenError::NotNamed;
+            return false;
+        }
+        if (listing.disks.empty() && !listing.tooDeep.empty()) {
+            problem = TooDeepProblem(listing.tooDeep);
+            kind = DiskOpenError::TooBig;
+            return false;
+        }
+        if (listing.disks.empty() || listing.disks.front().empty()) {
+            found = Found{disk, ""};
+            return true;
+        }
+        steps = StepsOf(listing.disks.front());
+    }
+    const std::string& step = steps.front();
+    const bool last = steps.size() == 1;
+    if (last) {
+        if (step.empty()) {  // "set.zip//": its top, whatever it holds
+            found = Found{disk, ""};
+            return true;
+        }
+        const std::vector<std::string> tops = DisksInside(*disk);
+        const std::string* named = DiskNamed(tops, step);
+        if (named) {
+            found = Found{disk, *named};
+            return true;
+        }
+    }
+    const MemoryFile* member = step.empty() ? nullptr : MemberNamed(*disk, step);
+    if (!member) {
+        std::string rest;
+        for (size_t i = 0; i < steps.size(); ++i)
+            rest += (i > 0 ? std::string(kDiskInsideMark) : "") + steps[i];
+        problem = chain + ": holds no disk " + rest;
+        if (listed()) {
+            std::sort(listing.disks.begin(), listing.disks.end());
+            problem += "; " + HoldsWords(listing.disks);
+        }
+        kind = DiskOpenError::NotNamed;
+        return false;
+    }
+    const std::string memberChain = chain + std::string(kDiskInsideMark) + member->path;
+    if (depth == kDiskMostNesting) {
+        problem = TooDeepProblem(memberChain);
+        kind = DiskOpenError::TooBig;
+        return false;
+    }
+    auto inner = std::make_shared<MemoryDisk>();
+    DiskReading reading = ReadNested(*member, memberChain, *inner, budget, problem);
+    if (reading != DiskReading::Read) {
+        kind =
+            reading == DiskReading::NotThisKind ? DiskOpenError::NotADisk : ReadingError(reading);
+        return false;
+    }
+    return FindInside(std::move(inner), memberChain, depth + 1,
+                      std::vector<std::string>(steps.begin() + 1, steps.end()), budget, found,
+                      problem, kind);
+}
+
+// The steps a user's name takes inside the file: those after its one image,
+// where the file is an archive whose one image is the disk and the name begins
+// with the image's path.
+std::vector<std::string> StepsInside(const std::string& inside, const DiskFile& read) {
+    std::vector<std::string> steps = StepsOf(inside);
+    if (!read.theOneImage.empty() && !steps.empty() &&
+        SameIgnoringCase(steps[0], read.theOneImage) && !MemberNamed(*read.disk, steps[0]) &&
+        !DiskNamed(DisksInside(*read.disk), steps[0])) {
+        steps.erase(steps.begin());
+        if (steps.empty()) steps.push_back("");
+    }
+    return steps;
 }
 
 }  // namespace
@@ -212,24 +446,24 @@ bool OpenDisk(const std::string& name, MachineSettings& settings, std::string& p
         return false;
     }
     std::string reason;
-    std::shared_ptr<MemoryDisk> disk;
     DiskReading reading;
     try {
-        disk = std::make_shared<MemoryDisk>();
-        reading = ReadDiskFile(file, info, *disk, reason);
+        DiskFile read;
+        DiskBudget budget;
+        reading = ReadDiskFile(file, info, read, budget, reason);
         if (reading == DiskReading::Read) {
-            std::string top;
-            if (!ChooseTop(*disk, file, namesInside ? &inside : nullptr, top, problem)) {
-                kind = DiskOpenError::NotNamed;
+            Found found;
+            std::vector<std::string> steps;
+            if (namesInside) steps = StepsInside(inside, read);
+            if (!FindInside(std::move(read.disk), file, 0, std::move(steps), budget, found, problem,
+                            kind))
                 return false;
-            }
-            settings.disk = MountedDisk{std::move(disk), std::move(top), name};
+            settings.disk = MountedDisk{std::move(found.disk), std::move(found.top), name};
             return true;
         }
     } catch (const std::bad_alloc&) {
         reading = DiskReading::OutOfMemory;
     }
-    disk.reset();
     problem = ReadingProblem(file, reading, reason);
     kind = ReadingError(reading);
     return false;
@@ -250,10 +484,15 @@ bool DisksInside(const std::string& name, std::vector<std::string>& disks, std::
     std::string reason;
     DiskReading reading;
     try {
-        MemoryDisk disk;
-        reading = ReadDiskFile(name, info, disk, reason);
+        DiskFile read;
+        DiskBudget budget;
+        reading = ReadDiskFile(name, info, read, budget, reason);
         if (reading == DiskReading::Read) {
-            disks = DisksInside(disk);
+            Listing listing;
+            reading = ListNested(*read.disk, name, "", 0, budget, listing, problem);
+            if (reading != DiskReading::Read) return false;
+            disks = std::move(listing.disks);
+            std::sort(disks.begin(), disks.end());
             return true;
         }
     } catch (const std::bad_alloc&) {
