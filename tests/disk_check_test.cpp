@@ -870,7 +870,7 @@ TEST_F(CheckProgram, ReadsMillionsOfEmptyLinesToTheirFinding) {
     EXPECT_EQ(run.out, disk.Path() + "/!readme.txt:1022: the text has " + std::to_string(crBytes) +
                            " lines, the viewer's store holds 1021: this line and the " +
                            std::to_string(crBytes - 1022) + " after it are not shown\n");
-    EXPECT_EQ(run.err, "1 problem in 1 file\n");
+    EXPECT_EQ(run.err, "read in code page 437\n1 problem in 1 file\n");
     EXPECT_LT(run.peakKiB, smallDiskPeakKiB + kMemoryMarginKiB);
 }
 
