@@ -609,7 +609,8 @@ TEST(CheckCommand, PrintsFindingsWithTheFolderAndEndsWithASummary) {
     CommandRun clean = RunCommand({disk.Path() + "/"});
     EXPECT_EQ(clean.status, 0);
     EXPECT_EQ(clean.out, "");
-    EXPECT_EQ(clean.err, "no problems\n");
+    // The code page it read the disk in, then the summary, the last line.
+    EXPECT_EQ(clean.err, "read in code page 437\nno problems\n");
 
     disk.Remove("brevinor.lpt");
     disk.WriteLines("more.mnu", "HEADLINE More documents\n");
@@ -622,7 +623,7 @@ TEST(CheckCommand, PrintsFindingsWithTheFolderAndEndsWithASummary) {
                   disk.Path() +
                   "/more.mnu:1: headline with blanks not quoted: the program shows only "
                   "\"More\"\n");
-    EXPECT_EQ(broken.err, "2 problems in 2 files\n");
+    EXPECT_EQ(broken.err, "read in code page 437\n2 problems in 2 files\n");
 }
 
 // A disk in a folder of a zip and on a floppy image: the findings name the
@@ -722,6 +723,7 @@ TEST(CheckCommand, ShowsUtf8InTheCodePageChosen) {
         EXPECT_EQ(run.out, line +
                                "850, where it shows as \"Caf\u251c\u00ae\"; save the file in "
                                "code page 850\n");
+        EXPECT_EQ(run.err, "read in code page 850\n1 problem in 1 file\n");
     }
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--codepage", "8x5", disk.Path()},
@@ -868,7 +870,7 @@ TEST_F(CheckProgram, ReadsMillionsOfEmptyLinesToTheirFinding) {
     EXPECT_EQ(run.out, disk.Path() + "/!readme.txt:1022: the text has " + std::to_string(crBytes) +
                            " lines, the viewer's store holds 1021: this line and the " +
                            std::to_string(crBytes - 1022) + " after it are not shown\n");
-    EXPECT_EQ(run.err, "1 problem in 1 file\n");
+    EXPECT_EQ(run.err, "read in code page 437\n1 problem in 1 file\n");
     EXPECT_LT(run.peakKiB, smallDiskPeakKiB + kMemoryMarginKiB);
 }
 

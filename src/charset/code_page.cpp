@@ -175,6 +175,16 @@ bool LoadCodePage(int number, std::string& problem) {
     return true;
 }
 
+bool CodePageCanBeHad(int number, std::string& problem) {
+    if (number == kDefaultCodePage || number == Current().number) return true;
+    if (number < 0) {
+        problem = "no code page number (such as 437 or 866)";
+        return false;
+    }
+    GlyphTable glyphs = Cp437Glyphs();
+    return BuildCodePage(number, glyphs, problem);
+}
+
 int CurrentCodePage() { return Current().number; }
 
 char32_t CodePageToUnicode(uint8_t c) { return Current().glyphs[c]; }

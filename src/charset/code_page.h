@@ -30,6 +30,10 @@ bool ParseCodePageNumber(std::string_view text, int& number);
 // in use costs nothing.
 bool LoadCodePage(int number, std::string& problem);
 
+// Whether LoadCodePage(number) would succeed, with its reason where not; the
+// font in use is left as it is.
+bool CodePageCanBeHad(int number, std::string& problem);
+
 // The number of the code page in use.
 int CurrentCodePage();
 

@@ -19,7 +19,8 @@ constexpr const char* kHelp =
     "usage: brevinor-check [OPTION]... [DISK]\n"
     "Checks a brevinor disk as brevinor reads it: from !brevnor.1st, brevinor.mnu\n"
     "and brevinor.lpt through the target of every entry. Prints one line a problem,\n"
-    "FILE:LINE: problem (or FILE: problem), and a summary on standard error.\n"
+    "FILE:LINE: problem (or FILE: problem); on standard error the code page it read\n"
+    "the disk in, then a summary.\n"
     "\n"
     "DISK is a folder (the current folder when left out), an archive or a FAT disk\n"
     "image, as brevinor takes it; set.zip//DISK2 names one disk of several inside,\n"
@@ -138,6 +139,9 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
         out << FormatFinding(finding) << "\n";
     }
     out.flush();
+    // Which font the quoted texts and near misses were read in, then the
+    // summary, which stays the last line.
+    err << "read in code page " << codePage << "\n";
     if (findings.empty()) {
         err << "no problems\n";
         return kDiskClean;

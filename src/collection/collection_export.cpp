@@ -11,6 +11,7 @@
 #include <set>
 
 #include "charset/code_page.h"
+#include "collection/collection_codepages.h"
 #include "collection/collection_disk.h"
 #include "collection/collection_entries.h"
 #include "collection/collection_pool.h"
@@ -42,6 +43,7 @@ struct Job {
 struct Run {
     const CollectionRequest& request;
     std::vector<CollectionEntry> entries{};
+    std::vector<CodePageRule> codePages{};  // the curator's, from DIR/.brevinor-codepages
     std::map<std::string, DiskState> record{}, now{};
     std::vector<CatalogueOther> others{};
     std::vector<Job> jobs{};
@@ -88,6 +90,12 @@ bool ReadShelf(const std::string& collection, const std::string& leaveOut,
     return true;
 }
 
+// The code page the entry is read in: its line's in DIR/.brevinor-codepages,
+// else --codepage's (0 for the settings').
+int EntryCodePage(const Run& run, const CollectionEntry& entry) {
+    return CodePageOf(run.codePages, entry.from, run.request.codePage);
+}
+
 // Whether the catalogue's folder holds every picture of the disk of the name.
 bool HasPictures(int siteFd, const std::string& name) {
     struct stat info;
@@ -103,10 +111,10 @@ bool HasPictures(int siteFd, const std::string& name) {
 // record says of them; entries that hold no disk, or cannot be read, go on
 // the skipped page.
 void PlanJobs(Run& run) {
-    // The options change every page: a disk read with others is another.
-    uint64_t settingsHash =
-        RecordHash(std::string(BREVINOR_VERSION) + (run.request.mono ? " mono " : " ") +
-                   std::to_string(run.request.codePage));
+    // The options change every page: a disk read with others is another, and
+    // so is one read in another code page.
+    const std::string settings =
+        std::string(BREVINOR_VERSION) + (run.request.mono ? " mono " : " ");
     for (size_t index = 0; index < run.entries.size(); ++index) {
         const CollectionEntry& entry = run.entries[index];
         if (!entry.skipped.empty()) {
@@ -119,7 +127,7 @@ void PlanJobs(Run& run) {
                 {entry.from, "cannot be read: " + std::string(std::strerror(errno)), true});
             continue;
         }
-        hash ^= settingsHash;
+        hash ^= RecordHash(settings + std::to_string(EntryCodePage(run, entry)));
         SiteSummary site;
         bool haveSite = ReadSiteSummaryAt(run.site, entry.name, site);
         auto last = run.record.find(entry.name);
@@ -145,7 +153,7 @@ std::vector<WorkOrder> OrdersOf(const Run& run) {
         order.work = run.work;
         order.name = entry.name;
         order.mono = run.request.mono;
-        order.codePage = run.request.codePage;
+        order.codePage = EntryCodePage(run, entry);
         order.mostSiteBytes = run.request.mostSiteBytes;
         orders.push_back(std::move(order));
     }
@@ -359,6 +367,8 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     std::string problem;
     if (!ReadShelf(request.collection, request.site, run.entries, problem))
         return Failed(CollectionError::Shelf, problem);
+    if (!ReadCodePageRules(request.collection, run.codePages, problem))
+        return Failed(CollectionError::CodePages, problem);
     if (SameFolder(request.collection, request.site))
         return Failed(CollectionError::SiteIsShelf,
                       "-o " + request.site + " is the collection's own folder " +
@@ -449,14 +459,17 @@ bool NameOfEntry(const std::string& collection, const std::string& entry, std::s
     return false;
 }
 
-bool ListDisks(const std::string& collection, int codePage, std::vector<ListedDisk>& disks,
-               std::string& problem) {
+ListError ListDisks(const std::string& collection, int codePage, std::vector<ListedDisk>& disks,
+                    std::string& problem) {
     std::vector<CollectionEntry> entries;
-    if (!ReadShelf(collection, "", entries, problem)) return false;
+    if (!ReadShelf(collection, "", entries, problem)) return ListError::Shelf;
+    std::vector<CodePageRule> codePages;
+    if (!ReadCodePageRules(collection, codePages, problem)) return ListError::CodePages;
     for (const CollectionEntry& entry : entries) {
         if (!entry.skipped.empty()) continue;
         pc::MachineSettings settings = pc::SettingsFromEnvironment();
-        if (codePage) settings.codePage = codePage;
+        if (int entryCodePage = CodePageOf(codePages, entry.from, codePage))
+            settings.codePage = entryCodePage;
         std::string reason;
         if (pc::LoadCodePage(settings.codePage, reason) &&
             LookAtDisk(entry.path, settings, reason) == DiskLook::Disk)
@@ -464,7 +477,7 @@ bool ListDisks(const std::string& collection, int codePage, std::vector<ListedDi
         settings = pc::MachineSettings();
         pc::ResetMachine(settings);
     }
-    return true;
+    return ListError::None;
 }
 
 }  // namespace exporter

@@ -19,6 +19,7 @@ struct CollectionRequest {
     bool catalogueOnly = false;  // export no disk: the catalogue of the sites already there
     bool force = false;          // replace what SITE holds under the catalogue's names
     bool mono = false;
+    // An entry's line in DIR/.brevinor-codepages wins over it.
     int codePage = 0;                         // 0 for the settings'
     int jobs = 0;                             // workers at once; 0 for one a core
     uint64_t mostSiteBytes = kMostSiteBytes;  // what one disk's site may weigh
@@ -31,6 +32,7 @@ enum class CollectionError {
                   // what the export did not write under a name it writes (without force)
     SiteIsShelf,  // SITE is DIR itself
     Busy,         // another run holds SITE's lock
+    CodePages,    // a line of DIR/.brevinor-codepages is no rule (problem names it)
 };
 
 struct CollectionResult {
@@ -58,9 +60,11 @@ bool NameOfEntry(const std::string& collection, const std::string& entry, std::s
 struct ListedDisk {
     std::string name, path;
 };
-// The disks of DIR alone, each opened to know it is one: what a batch engine
-// exports, one `brevinor-export PATH -o SITE/NAME` each.
-bool ListDisks(const std::string& collection, int codePage, std::vector<ListedDisk>& disks,
-               std::string& problem);
+enum class ListError { None, Shelf, CodePages };
+// The disks of DIR alone, each opened to know it is one, in its own code page
+// (DIR/.brevinor-codepages, else codePage, 0 for the settings'): what a batch
+// engine exports, one `brevinor-export PATH -o SITE/NAME` each.
+ListError ListDisks(const std::string& collection, int codePage, std::vector<ListedDisk>& disks,
+                    std::string& problem);
 
 }  // namespace exporter

@@ -103,8 +103,9 @@ int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FIL
     }
     if (line.mode == ExportMode::List) {
         std::vector<ListedDisk> disks;
-        if (!ListDisks(request.collection, request.codePage, disks, problem))
-            return fail(kExportNoDiskExitStatus);
+        const ListError listed = ListDisks(request.collection, request.codePage, disks, problem);
+        if (listed == ListError::CodePages) return fail(kExportUsageExitStatus);
+        if (listed != ListError::None) return fail(kExportNoDiskExitStatus);
         for (const ListedDisk& disk : disks)
             Write(out, line.null ? disk.name + '\0' + disk.path + '\0'
                                  : disk.name + "\t" + ListedPath(disk.path) + "\n");
@@ -114,7 +115,8 @@ int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FIL
     CollectionResult result = ExportCollection(request, err);
     problem = result.problem;
     if (result.error == CollectionError::Shelf) return fail(kExportNoDiskExitStatus);
-    if (result.error == CollectionError::SiteIsShelf) return fail(kExportUsageExitStatus);
+    if (result.error == CollectionError::SiteIsShelf || result.error == CollectionError::CodePages)
+        return fail(kExportUsageExitStatus);
     if (result.error == CollectionError::Site) return fail(kExportCannotWriteExitStatus);
     if (result.error == CollectionError::Busy) return fail(kExportBusyExitStatus);
     WriteSummary(result, err);

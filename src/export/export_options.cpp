@@ -30,12 +30,18 @@ const std::vector<ExportOption> kExportOptions = {
      "the screens of a monochrome display",
      "The screens of a monochrome display."},
     {OptionName::CodePage, "codepage", '\0', "N", kDisk | kCollection | kList,
-     "the disk's bytes in code page N, as brevinor takes it",
+     "the disk's bytes in code page N, as brevinor takes it;\n"
+     "for a collection, of the entries DIR/.brevinor-codepages\n"
+     "gives none",
      "The disk's bytes in code page\n"
      ".Ar N ,\n"
      "as\n"
      ".Xr brevinor 1\n"
-     "takes it."},
+     "takes it.\n"
+     "For a collection, of the entries\n"
+     ".Pa DIR/.brevinor-codepages\n"
+     "gives no code page of their own\n"
+     ".Pq see Sx A collection ."},
     {OptionName::Force, "force", '\0', "", kDisk | kCollection,
      "replace what FOLDER holds under the site's names, even\n"
      "files, links or FIFOs the export did not write; for a\n"
@@ -521,6 +527,11 @@ std::string ExportHelpText() {
            "FOLDER (or SITE): another one over it meanwhile exits 75 at once.\n"
            "A collection writes only inside SITE, never through a link there, and\n"
            "refuses before it writes anything where SITE holds what it did not write.\n"
+           "DIR/.brevinor-codepages gives entries a code page of their own, one\n"
+           "PATTERN N a line: PATTERN a shell glob over the entry's path in DIR whose\n"
+           "'*' matches no '/', naming the entry or a folder it lies in (russian/*);\n"
+           "N, the last field, as --codepage takes it; '#' comments; the first line\n"
+           "that names an entry wins; a bad line is refused with its number (exit 2).\n"
            "\n"
            "DISK is as brevinor takes it: a folder, an archive or a FAT disk image;\n"
            "set.zip//DISK2 names one disk of several inside an archive or image, and\n"
@@ -544,7 +555,8 @@ std::string ExportHelpText() {
            "  1   some targets got a page saying why they were not, or a text is shown\n"
            "      cut (listed); for a collection, a disk failed or was exported with\n"
            "      such problems (counted, and listed in SITE/skipped.html)\n"
-           "  2   a bad command line or code page; SITE being DIR itself\n"
+           "  2   a bad command line or code page (a line of DIR/.brevinor-codepages\n"
+           "      too); SITE being DIR itself\n"
            "  65  the disk's site would weigh more than --max-site-size: stopped there,\n"
            "      and what the export wrote in FOLDER is taken away\n"
            "  66  the DISK cannot be opened (for want of memory too), or DIR read\n"

@@ -150,7 +150,7 @@ class Installed(unittest.TestCase):
         disk = os.path.join(self.root, "share/brevinor/sample-disk")
         result = self.run_installed(self.program("brevinor-check"), disk)
         self.assertEqual((result.returncode, result.stdout, result.stderr),
-                         (0, "", "no problems\n"))
+                         (0, "", "read in code page 437\nno problems\n"))
 
     def test_the_man_pages_lint_clean_and_have_every_section(self):
         for page in MAN_PAGES:

@@ -1505,6 +1505,104 @@ class OneRunAtATime(unittest.TestCase):
                     self.assertEqual(after.returncode, 0, after.stderr)
                     self.assertFalse(os.path.exists(os.path.join(site, ".brevinor-lock")))
 
+def write_disk_in(folder, headline, text, code_page):
+    """A disk of one text whose words are in the code page's bytes."""
+    os.makedirs(folder, exist_ok=True)
+    for name, lines in (("!brevnor.1st", ["  " + headline, "", "Press Esc for the menu."]),
+                        ("brevinor.mnu", ['HEADLINE "%s"' % headline,
+                                          'SELECTION " Text " !text1.txt', 'SELECTION " Leave "']),
+                        ("!text1.txt", [text]),
+                        ("brevinor.lpt", ['HEADLINE "Print on"', 'SELECTION " LPT1 "'])):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"".join(line.encode(code_page) + b"\r\n" for line in lines))
+
+
+def code_page_shelf(work):
+    """A shelf of a CP850 folder disk, a CP866 disk in a zip and a CP437 disk
+    read in the default, with its .brevinor-codepages; and each disk's (title,
+    from, words of its text)."""
+    top = os.path.join(work, "shelf")
+    disks = [("Contos de São João", "portugal/contos", "A festa de São João na aldeia", "cp850"),
+             ("Русские сказки", "russian/skazki.zip", "Жили-были дед да баба", "cp866"),
+             ("Smörgåsbord for ¢5", "Sweden", "Smörgåsbord, ¥ and ƒ", "cp437")]
+    for title, source, words, code_page in disks:
+        if source.endswith(".zip"):
+            folder = os.path.join(work, "src-" + code_page)
+            write_disk_in(folder, title, words, code_page)
+            os.makedirs(os.path.dirname(os.path.join(top, source)), exist_ok=True)
+            zip_folder(folder, os.path.join(top, source))
+        else:
+            write_disk_in(os.path.join(top, source), title, words, code_page)
+    with open(os.path.join(top, ".brevinor-codepages"), "w") as f:
+        f.write("# The shelf's code pages: the rest is 437.\nportugal/* 850\n\nrussian 866\n")
+    return top, [disk[:3] for disk in disks]
+
+
+class CodePages(unittest.TestCase):
+    """Each disk of a shelf in the code page its line of .brevinor-codepages gives."""
+
+    def test_each_disk_reads_in_its_own_code_page(self):
+        with tempfile.TemporaryDirectory() as work:
+            top, disks = code_page_shelf(work)
+            site = os.path.join(work, "site")
+            ran = run("--collection", top, "-o", site)
+            self.assertEqual(ran.returncode, 0, ran.stderr)
+            cards = Catalogue(os.path.join(site, "index.html")).cards
+            self.assertEqual(sorted((card["title"], card["facts"][1]) for card in cards),
+                             sorted((title, source) for title, source, _ in disks))
+            listed = run("--list", top)
+            self.assertEqual(listed.returncode, 0, listed.stderr)
+            self.assertEqual(len(listed.stdout.splitlines()), 3, listed.stdout)
+            for card, (title, source, words) in zip(
+                    sorted(cards, key=lambda card: card["facts"][1]),
+                    sorted(disks, key=lambda disk: disk[1])):
+                with self.subTest(source):
+                    self.assertEqual(card["img"]["alt"], "The main menu of " + title)
+                    name = card["href"].split("/")[0]
+                    with open(os.path.join(site, name, "text-text1.txt.html"), encoding="utf-8") as f:
+                        self.assertIn(words, f.read())
+                    # The disk's site is the one it has exported alone in its code page.
+                    with open(os.path.join(site, name, "index.html"), encoding="utf-8") as f:
+                        self.assertIn(title, f.read())
+
+    def test_a_changed_line_exports_its_disk_alone(self):
+        with tempfile.TemporaryDirectory() as work:
+            top, disks = code_page_shelf(work)
+            site = os.path.join(work, "site")
+            self.assertEqual(run("--collection", top, "-o", site).returncode, 0)
+            before = {path: os.stat(os.path.join(site, path)).st_mtime_ns for path in tree(site)}
+            with open(os.path.join(top, ".brevinor-codepages"), "w") as f:
+                f.write("portugal/* 437\nrussian 866\n")
+            time.sleep(0.01)
+            again = run("--collection", top, "-o", site)
+            self.assertEqual(again.returncode, 0, again.stderr)
+            self.assertIn(b"(1 exported, 2 unchanged)", again.stderr)
+            after = {path: os.stat(os.path.join(site, path)).st_mtime_ns for path in tree(site)}
+            touched = {path.split("/")[0] for path in after
+                       if "/" in path and before.get(path) != after[path]}
+            self.assertEqual(touched, {"portugal-contos", "catalogue"})
+            titles = {card["title"] for card in Catalogue(os.path.join(site, "index.html")).cards}
+            self.assertEqual(titles, {"Contos de S╞o Jo╞o", "Русские сказки", "Smörgåsbord for ¢5"})
+
+    def test_a_bad_line_is_refused_by_its_number_before_anything_is_written(self):
+        cases = [("an unknown code page", "portugal/* 850\n# next\nrussian 9999\n", 3,
+                  b"code page 9999 is not known"),
+                 ("a pattern alone", "portugal/*\n", 1, b"a pattern and a code page wanted"),
+                 ("no number", "\nrussian cyrillic\n", 2, b"cyrillic is no code page number")]
+        with tempfile.TemporaryDirectory() as work:
+            top, _ = code_page_shelf(work)
+            site = os.path.join(work, "site")
+            for name, text, line, why in cases:
+                with self.subTest(name):
+                    with open(os.path.join(top, ".brevinor-codepages"), "w") as f:
+                        f.write(text)
+                    said = b"brevinor-export: %s/.brevinor-codepages:%d: " % (top.encode(), line)
+                    for arguments in (["--collection", top, "-o", site], ["--list", top]):
+                        ran = run(*arguments)
+                        self.assertEqual((ran.returncode, ran.stdout), (2, b""), ran.stderr)
+                        self.assertIn(said + why, ran.stderr)
+                    self.assertFalse(os.path.exists(site))
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

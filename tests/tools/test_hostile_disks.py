@@ -238,7 +238,7 @@ class HostileDisks(unittest.TestCase):
         # brevinor gets as far as wanting a terminal, the check and the export
         # find only the missing printer menu.
         opened = {"brevinor": (1, ["brevinor: there is no terminal to show the screen on."]),
-                  "brevinor-check": (1, ["1 problem in 1 file"]),
+                  "brevinor-check": (1, ["read in code page 437", "1 problem in 1 file"]),
                   "brevinor-shot": (0, []),
                   "brevinor-export": (1, ["brevinor-export: brevinor.lpt (F1 in a text): "
                                           "Runtime error 002 at "])}
