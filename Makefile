@@ -140,7 +140,7 @@ bench: build-bench setup-web
 	$(BENCH_BUILD)/bench/brevinor_bench
 	python3 bench/terminal_bytes $(BENCH_BUILD)/brevinor
 	python3 bench/disk_opening $(BENCH_BUILD)/brevinor
-	python3 bench/collection $(BENCH_BUILD)/brevinor-export
+	python3 bench/collection $(BENCH_BUILD)/brevinor-export 1000 10000
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -29,6 +29,17 @@ try {
     const index = served.filter(one => one.url.startsWith('/pagefind/'));
     const bytes = index.reduce((sum, one) => sum + one.bytes, 0);
     console.log(`one search ("${word}": ${found}) loads ${bytes} bytes of the index in ${index.length} responses`);
+    // Of which, by the kind of file: Pagefind's script and its WebAssembly searcher, the
+    // entry and metadata, the word index's chunks, the filters and the results' fragments.
+    const kinds = {};
+    for (const one of index) {
+        const name = one.url.replace(/^\/pagefind\//, '').split('?')[0];
+        const kind = name.startsWith('index/') ? 'index' : name.startsWith('fragment/') ? 'fragments'
+            : name.startsWith('filter/') ? 'filters' : /wasm/.test(name) ? 'searcher'
+            : name.endsWith('.js') ? 'script' : 'entry and meta';
+        kinds[kind] = (kinds[kind] || 0) + one.bytes;
+    }
+    console.log('    ' + Object.entries(kinds).map(([kind, sum]) => `${kind} ${sum}`).join(', '));
 } finally {
     await opened.close();
     server.close();

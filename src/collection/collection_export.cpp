@@ -340,8 +340,21 @@ bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& di
     return pictures.Finish(problem);
 }
 
+// Whether the pages the search index covers may have changed in this run: a
+// disk's site exported, gone, or not as the last run knew it. The catalogue's
+// own pages count only where the site holds no disk (Pagefind indexes the text
+// pages alone, marked as its body, wherever there is one): then it always runs.
+bool SearchedPagesChanged(const Run& run, const std::vector<CatalogueDisk>& disks) {
+    if (run.exported > 0 || disks.empty() || run.now.size() != run.record.size()) return true;
+    for (const auto& [name, state] : run.now) {
+        auto last = run.record.find(name);
+        if (last == run.record.end() || last->second.writtenHash != state.writtenHash) return true;
+    }
+    return false;
+}
+
 // index.html, skipped.html and the index over every disk's texts, where there
-// is a pagefind.
+// is a pagefind: the last run's, where it still serves.
 bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks,
                          CollectionResult& result, std::string& problem) {
     const std::string& pagefind = run.pagefind;
@@ -352,7 +365,7 @@ bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks
         !root.Write("index.html", CataloguePage(disks, result.skipped, result.failed), problem) ||
         !root.Write("skipped.html", SkippedPage(run.others, disks), problem))
         return false;
-    if (!pagefind.empty()) {
+    if (!pagefind.empty() && !KeepSearchIndex(root, SearchedPagesChanged(run, disks))) {
         SearchIndex index = WriteSearchIndex(root, run.request.site, pagefind, problem);
         if (index == SearchIndex::Refused) return false;
         if (index == SearchIndex::Off) result.searchOff = problem;

@@ -127,10 +127,12 @@ void SiteFolder::ReadRecord() {
         return;
     // A name may have more than one line (one kept while an export was cut
     // short): the file is the export's own if it is as any of them says.
-    for (const RecordedFile& file : files)
-        if (PlainName(file.name) && !last_.count(file.name) &&
-            StillAsWritten(file.name, {file.size, file.hash}))
+    for (const RecordedFile& file : files) {
+        if (!PlainName(file.name)) continue;
+        recorded_.insert(file.name);
+        if (!last_.count(file.name) && StillAsWritten(file.name, {file.size, file.hash}))
             last_[file.name] = {file.size, file.hash};
+    }
 }
 
 bool SiteFolder::StillAsWritten(const std::string& name, const Written& written) const {
@@ -236,6 +238,18 @@ bool SiteFolder::Write(const std::string& name, const std::string& bytes, std::s
     return true;
 }
 
+bool SiteFolder::KeepFolder(const std::string& folder) {
+    const std::string prefix = folder + "/";
+    std::vector<std::string> names;
+    for (auto name = recorded_.lower_bound(prefix);
+         name != recorded_.end() && name->compare(0, prefix.size(), prefix) == 0; ++name) {
+        if (!last_.count(*name)) return false;
+        names.push_back(*name);
+    }
+    for (const std::string& name : names) now_[name] = last_[name];
+    return !names.empty();
+}
+
 void SiteFolder::Abandon() {
     std::map<std::string, Written> written = last_;
     for (const auto& [name, file] : now_) written[name] = file;
@@ -252,6 +266,7 @@ void SiteFolder::Abandon() {
     if (fstatat(folder_, kRecordName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
         unlinkat(folder_, kRecordName, 0);
     last_.clear();
+    recorded_.clear();
     now_.clear();
 }
 

@@ -11,6 +11,7 @@
 // following a link.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ public:
     // the export did not write.
     bool Write(const std::string& name, const std::string& bytes, std::string& problem);
 
+    // Keeps the last export's files in the folder (kIndexFolder) as this
+    // export's own, unwritten: where the record names some there and each is
+    // still as it was written. False, keeping none, where one is missing or
+    // changed, or the record names none.
+    bool KeepFolder(const std::string& folder);
+
     // Removes the files of the last export that this one did not write, those
     // still as they were written and nothing else, and writes the record of
     // this export's files alone.
@@ -91,6 +98,7 @@ private:
     int record_ = -1;  // the record being kept, open to add lines
     bool force_ = false;
     std::map<std::string, Written> last_;  // the last export's files still as it wrote them
+    std::set<std::string> recorded_;       // every name the last export's record holds
     std::map<std::string, Written> now_;   // this export's files
 };
 

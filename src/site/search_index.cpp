@@ -102,6 +102,10 @@ void RemoveSearchLeftovers(const std::string& folder) {
     }
 }
 
+bool KeepSearchIndex(SiteFolder& output, bool pagesChanged) {
+    return !pagesChanged && !output.Forced() && output.KeepFolder(kSearchFolder);
+}
+
 SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
                              const std::string& pagefind, std::string& problem) {
     std::string work = folder + "/" + kSearchWorkPrefix + "XXXXXX";

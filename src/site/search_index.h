@@ -36,4 +36,11 @@ void RemoveSearchLeftovers(const std::string& folder);
 SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
                              const std::string& pagefind, std::string& problem);
 
+// Whether the index the last export wrote into the site still serves, and is
+// kept as this export's own through output: where the pages it covers are as
+// they were (pagesChanged false), the export is not forced, and each of the
+// index's files is still as the last export wrote it. Else nothing is kept, and
+// pagefind is to run again.
+bool KeepSearchIndex(SiteFolder& output, bool pagesChanged);
+
 }  // namespace exporter

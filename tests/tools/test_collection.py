@@ -12,7 +12,7 @@ AddressSanitizer and is skipped there. The collection writes only inside SITE
 and only what it owns: never through a link planted in SITE, never over a
 user's file (refused before anything is written), never into DIR itself, never
 acting on a tampered record; a second run over one SITE is refused while the
-first runs.
+first runs; pagefind runs again only when what it indexes changed.
 
     test_collection.py BREVINOR_EXPORT [plain|asan]
 """
@@ -1102,6 +1102,65 @@ class KilledWhilePagefindRuns(unittest.TestCase):
             self.assertEqual([n for n in os.listdir(site) if n.startswith(".brevinor-search")], [])
 
 
+class IndexAgain(unittest.TestCase):
+    def test_pagefind_runs_only_when_what_it_indexes_changed(self):
+        """Run after run over one shelf, each step followed by whether pagefind
+        ran and the exit status: the index of a run that changed nothing is the
+        last run's, kept byte for byte; a disk exported or gone, --force, or the
+        index's files missing make it again. A file of the index changed is no
+        longer the export's: pagefind runs, and the run refuses to replace it."""
+        with tempfile.TemporaryDirectory() as work:
+            top = os.path.join(work, "shelf")
+            for name in ("one", "two", "three"):
+                write_disk(os.path.join(top, name), "Disk " + name, ["words of " + name])
+            site = os.path.join(work, "site")
+            calls = os.path.join(work, "calls")
+            pagefind = os.path.join(work, "pagefind")
+            write_pagefind(pagefind, calls)
+            index = os.path.join(site, "pagefind", "pagefind.js")
+
+            def change_a_text():
+                write_dos(os.path.join(top, "one", "!text1.txt"), ["other words"])
+
+            def touch_the_index():
+                with open(index, "a") as f:
+                    f.write("// touched\n")
+
+            steps = [
+                ("the first run", lambda: None, (), True, 0),
+                ("nothing changed", lambda: None, (), False, 0),
+                ("nothing changed, the catalogue alone", lambda: None, ("--catalogue-only",),
+                 False, 0),
+                ("--force", lambda: None, ("--force",), True, 0),
+                ("a disk changed", change_a_text, (), True, 0),
+                ("nothing changed after it", lambda: None, (), False, 0),
+                ("a disk gone", lambda: shutil.rmtree(os.path.join(top, "three")), (), True, 0),
+                ("a disk new", lambda: write_disk(os.path.join(top, "four"), "Disk four",
+                                                  ["new words"]), (), True, 0),
+                ("the index deleted", lambda: shutil.rmtree(os.path.join(site, "pagefind")), (),
+                 True, 0),
+                ("one file of the index deleted", lambda: os.remove(index), (), True, 0),
+                ("a file of the index changed", touch_the_index, (), True, 73),
+                ("and replaced by --force", lambda: None, ("--force",), True, 0),
+                ("nothing changed at the end", lambda: None, (), False, 0),
+            ]
+            for name, change, options, runs, status in steps:
+                with self.subTest(name):
+                    change()
+                    before = tree(site) if os.path.isdir(site) else {}
+                    if os.path.exists(calls):
+                        os.remove(calls)
+                    done = run("--collection", top, "-o", site, "--pagefind", pagefind, *options)
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    self.assertEqual(os.path.exists(calls), runs)
+                    if status:
+                        continue
+                    with open(index) as f:
+                        self.assertEqual(f.read(), "export const search = 1;\n")
+                    if not runs:
+                        self.assertEqual(tree(site), before)
+
+
 class CommandLine(unittest.TestCase):
     def test_bad_command_lines_and_folders(self):
         with tempfile.TemporaryDirectory() as work:
@@ -1243,12 +1302,14 @@ def snapshot(folder):
     return found
 
 
-def write_pagefind(path):
+def write_pagefind(path, calls=None):
     """A stand-in for the pagefind program: a bundle of two files in its
     --output-path; where PAGEFIND_HOLD names a file, it first says it has
-    started (that name + ".started") and waits for the file (a minute at most)."""
+    started (that name + ".started") and waits for the file (a minute at most).
+    With calls, each run adds a line to that file."""
     with open(path, "w") as f:
         f.write("#!/bin/sh\n"
+                + ("echo run >> '%s'\n" % calls if calls else "") +
                 "out=\n"
                 "while [ $# -gt 0 ]; do [ \"$1\" = --output-path ] && out=$2; shift; done\n"
                 "if [ -n \"$PAGEFIND_HOLD\" ]; then\n"
