@@ -209,27 +209,33 @@ bool Running(pid_t pid) {
 // first): the close waits one patience from that take, not one more after it
 // sees the take, and kills it with its processes when it gives it up.
 TEST(PrinterWaits, ACommandThatHasTheTextButDoesNotEndIsKilledAfterOnePatience) {
-    constexpr int kPatience = 2000;  // milliseconds; two of them would be 4 s
+    constexpr int kPatience = 3000;  // milliseconds; two of them would be 6 s
     DiskFolder folder;
     // The shell's pid, and that of a child of it in its group.
     const std::string command = "|echo $$ > '" + folder.PathOf("pid") + "'; sh -c 'echo $$ > " +
                                 folder.PathOf("child") + "; exec sleep 25' & cat >/dev/null; " +
                                 "exec sleep 25";
-    auto started = std::chrono::steady_clock::now();
+    // The close's wait, from its start: the text is taken by then, so one
+    // patience is about what it lasts, and two the old restarted wait. A
+    // loaded machine may add to it, never a whole patience.
     int result = InChild([&] {
         int handle = OpenSmallPrinter(command, kPatience);
         int written = 0;
         if (WriteBytes(handle, 100, written) != DosError::None) return 1;
+        const auto closing = std::chrono::steady_clock::now();
         DosError error = pc::CloseHandle(handle);
+        const auto waited = std::chrono::steady_clock::now() - closing;
+        std::ofstream(folder.PathOf("waited"))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
         std::ofstream(folder.PathOf("remarks")) << pc::TakeClosingRemarks().at(0);
         return static_cast<int>(error);
     });
-    const auto waited = std::chrono::steady_clock::now() - started;
+    const long waited = std::stol(folder.Read("waited"));
     const pid_t shell = PidIn(folder, "pid");
     ASSERT_GT(shell, 0);
     EXPECT_EQ(result, 160);
-    EXPECT_GE(waited, std::chrono::milliseconds(kPatience));
-    EXPECT_LT(waited, std::chrono::milliseconds(kPatience * 7 / 4)) << "more than one patience";
+    EXPECT_GE(waited, kPatience * 9 / 10);
+    EXPECT_LT(waited, kPatience * 5 / 3) << "more than one patience";
     const pid_t child = PidIn(folder, "child");
     ASSERT_GT(child, 0);
     EXPECT_FALSE(Running(shell)) << "the command was left running";
