@@ -48,6 +48,15 @@ std::string Top(const std::string& title, const std::string& description,
            "\n";
 }
 
+// "Also as": the other entries of the shelf that hold the same disk.
+std::string CopiesHtml(const CatalogueDisk& disk) {
+    if (disk.copies.empty()) return "";
+    std::string copies;
+    for (const std::string& from : disk.copies)
+        copies += (copies.empty() ? "" : ", ") + PageText(from);
+    return "<dt>Also as</dt><dd>" + copies + "</dd>\n";
+}
+
 }  // namespace
 
 void SortCatalogue(std::vector<CatalogueDisk>& disks) {
@@ -106,7 +115,7 @@ std::string CataloguePage(const std::vector<CatalogueDisk>& disks, size_t skippe
                 ", " + SizeText(disk.bytes) +
                 "</dd>\n"
                 "<dt>From</dt><dd>" +
-                PageText(disk.from) + "</dd>\n</dl>\n</li>\n";
+                PageText(disk.from) + "</dd>\n" + CopiesHtml(disk) + "</dl>\n</li>\n";
     }
     page += "</ul>\n</main>\n</body>\n</html>\n";
     return page;

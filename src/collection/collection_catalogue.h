@@ -19,6 +19,9 @@ struct CatalogueDisk {
     // open and each text shown cut, "target: reason". A disk with any is
     // exported with problems.
     std::vector<std::string> problems;
+    // The other entries that hold the same files, by their paths: copies of the
+    // disk the card stands for too, which have no site of their own.
+    std::vector<std::string> copies;
 };
 
 struct CatalogueOther {
