@@ -351,10 +351,17 @@ std::string Refusal(const Run& run) {
         if (!pictures.OpenAt(run.site, kCatalogueFolder, FolderOpening::Existing, false,
                              run.catalogue, problem))
             return problem;
-        std::vector<std::string> names = {kCatalogueStyle, kSearchScript, kIcon, kRecordName};
+        std::vector<std::string> names = {kCatalogueStyle,  kSearchScript,  kIcon,      kRecordName,
+                                          kCatalogueScript, kCatalogueData, kGroupsPage};
+        std::vector<CatalogueDisk> groups;
         for (const CollectionEntry& entry : run.entries)
-            if (entry.skipped.empty())
+            if (entry.skipped.empty()) {
                 for (const char* end : kPictureEnds) names.push_back(entry.name + end);
+                groups.push_back({.name = entry.name, .from = entry.from});
+            }
+        // The pages of as many groups as the entries could make.
+        for (const CataloguePageFile& page : CatalogueGroupPages(groups))
+            names.push_back(page.name);
         foreign = ForeignOf(pictures, run.catalogue, names);
         if (!foreign.empty()) return foreign;
     }
@@ -370,7 +377,8 @@ std::string Refusal(const Run& run) {
     return "";
 }
 
-// The catalogue's folder: its style, the search box's script, the icon and the
+// The catalogue's folder: its style, the search box's script, the icon, the
+// filter's script and its list of the disks, the groups' pages and the
 // pictures of each disk (this run's, else those it had).
 bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& disks,
                             std::string& problem) {
@@ -379,8 +387,12 @@ bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& di
                          run.catalogue, problem) ||
         !pictures.Write(kCatalogueStyle, CatalogueStyle() + SearchStyle(), problem) ||
         !pictures.Write(kSearchScript, SearchScript(), problem) ||
-        !pictures.Write(kIcon, Icon(), problem))
+        !pictures.Write(kIcon, Icon(), problem) ||
+        !pictures.Write(kCatalogueScript, CatalogueScript(), problem) ||
+        !pictures.Write(kCatalogueData, CatalogueData(disks), problem))
         return false;
+    for (const CataloguePageFile& page : CatalogueGroupPages(disks))
+        if (!pictures.Write(page.name, page.html, problem)) return false;
     for (const CatalogueDisk& disk : disks)
         for (const char* end : kPictureEnds) {
             std::string png;

@@ -153,15 +153,15 @@ class Catalogue(html.parser.HTMLParser):
 
     def __init__(self, path):
         super().__init__()
-        self.cards, self.items, self.text, self.h2 = [], [], None, False
+        self.cards, self.items, self.text, self.h3 = [], [], None, False
         with open(path, encoding="utf-8") as f:
             self.feed(f.read())
 
     def handle_starttag(self, tag, attributes):
         attributes = dict(attributes)
-        if tag == "h2":
-            self.h2 = True
-        if tag == "a" and self.h2:
+        if tag == "h3":
+            self.h3 = True
+        if tag == "a" and self.h3:
             self.cards.append({"href": attributes["href"], "title": ""})
         if tag == "img" and self.cards:
             self.cards[-1]["img"] = attributes
@@ -169,14 +169,14 @@ class Catalogue(html.parser.HTMLParser):
             self.text = ""
 
     def handle_endtag(self, tag):
-        if tag == "h2":
-            self.h2 = False
+        if tag == "h3":
+            self.h3 = False
         if tag in ("dd", "li") and self.text is not None:
             (self.cards[-1].setdefault("facts", []) if tag == "dd" else self.items).append(self.text)
             self.text = None
 
     def handle_data(self, data):
-        if self.h2 and self.cards:
+        if self.h3 and self.cards:
             self.cards[-1]["title"] += data
         if self.text is not None:
             self.text += data
@@ -223,7 +223,10 @@ class Collection(unittest.TestCase):
         self.assertEqual(self.first.returncode, 1, self.first.stderr)  # the broken zip
         self.assertGreaterEqual(len(self.disks) + len(self.skipped) + len(self.failed), 30)
         catalogue = Catalogue(os.path.join(self.site, "index.html"))
-        expected = sorted(self.disks, key=lambda disk: (disk[0].lower(), disk[1]))
+        # Under their groups: the top of the shelf first, then its folders by name.
+        def group(source):
+            return (0, "") if "/" not in source else (1, source.split("/")[0].lower())
+        expected = sorted(self.disks, key=lambda disk: (group(disk[1]), disk[0].lower(), disk[1]))
         self.assertEqual([card["title"] for card in catalogue.cards], [t for t, _ in expected])
         for card, (title, source) in zip(catalogue.cards, expected):
             name = self.name_of(source)

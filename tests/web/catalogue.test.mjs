@@ -64,21 +64,24 @@ test('a heading, a card a disk, its link and its picture', async () => {
     const seen = await page.evaluate(() => ({
         h1: [...document.querySelectorAll('h1')].map(h => h.textContent),
         search: !!document.querySelector('header #brevinor-search'),
-        cards: [...document.querySelectorAll('main li')].map(li => ({
-            title: li.querySelector('h2 a').textContent, href: li.querySelector('h2 a').href,
+        groups: [...document.querySelectorAll('main h2')].map(h => h.textContent),
+        cards: [...document.querySelectorAll('.catalogue > li')].map(li => ({
+            title: li.querySelector('h3 a').textContent, href: li.querySelector('h3 a').href,
             alt: li.querySelector('img').alt,
             loaded: li.querySelector('img').complete && li.querySelector('img').naturalWidth,
         })),
     }));
     assert.deepEqual(seen.h1, ['The collection: 3 disks']);
     assert.ok(seen.search, 'the place of the search box');
+    // Under their groups: the top of the shelf first, then the folder more/.
+    assert.deepEqual(seen.groups, ['By folder', 'At the top of the shelf', 'more']);
     assert.deepEqual(seen.cards.map(card => card.title),
-                     ['A disk with a long headline of many words', 'Bee', 'The brevinor guide']);
+                     ['The brevinor guide', 'A disk with a long headline of many words', 'Bee']);
     for (const card of seen.cards) {
         assert.equal(card.alt, `The main menu of ${card.title}`);
         assert.equal(card.loaded, 320, card.title);
     }
-    await page.goto(seen.cards[2].href);
+    await page.goto(seen.cards[0].href);
     assert.equal(await page.title(), 'Welcome to brevinor');  // the guide's opening text
     await page.close();
 });
@@ -117,17 +120,19 @@ test('the pictures are fetched as they near the view, not all at once', async ()
     assert.ok(seen.fetched < count, `${seen.fetched} of ${count} pictures fetched at once`);
     assert.equal(seen.last, 0);
     // Scrolled to the end, the last one comes.
-    await page.evaluate(() => document.querySelector('main li:last-child img').scrollIntoView());
+    await page.evaluate(() => document.querySelector('.catalogue > li:last-child img').scrollIntoView());
     for (let wait = 0; wait < 100 && (seen = await loadedNow()).last !== 320; ++wait)
         await new Promise(done => setTimeout(done, 50));
     assert.equal(seen.last, 320);
     await page.close();
 });
 
-test('every link shows its focus from the keyboard', async () => {
+test('every link and the filter box show their focus from the keyboard', async () => {
     const page = await web.newPage(opened.browser);
     await page.goto(web.fileUrl(path.join(site, 'index.html')));
-    const count = await page.evaluate(() => document.querySelectorAll('a[href]').length);
+    await page.waitForFunction(() => !document.getElementById('catalogue-filter').hidden);
+    const count = await page.evaluate(() => document.querySelectorAll('a[href], input:not([type=hidden])').length -
+                                            document.querySelectorAll('[hidden] input').length);
     for (let i = 0; i < count; ++i) {
         await page.keyboard.press('Tab');
         const ring = await page.evaluate(() => {
@@ -135,7 +140,8 @@ test('every link shows its focus from the keyboard', async () => {
             return [link.tagName, link.matches(':focus-visible'),
                     style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2];
         });
-        assert.deepEqual(ring, ['A', true, true], `link ${i + 1}`);
+        assert.ok(['A', 'INPUT'].includes(ring[0]), ring[0]);
+        assert.deepEqual(ring.slice(1), [true, true], `stop ${i + 1}: ${ring[0]}`);
     }
     await page.close();
 });
@@ -210,13 +216,14 @@ test('in a dark scheme the pages are dark, axe clean, and the focus is seen', as
                 found.push(`${name}: ${v.id} (${v.impact}, ${v.nodes}) ${v.targets.join(', ')}`);
             // Each link's ring stands out from the page (3:1), as does a card's border.
             const rings = [];
-            const count = await page.evaluate(() => document.querySelectorAll('a[href]').length);
+            const count = await page.evaluate(() => document.querySelectorAll('a[href]').length +
+                                                    (document.getElementById('catalogue-filter') ? 1 : 0));
             for (let i = 0; i < count; ++i) {
                 await page.keyboard.press('Tab');
                 rings.push(await page.evaluate(() => {
                     const style = getComputedStyle(document.activeElement);
-                    return document.activeElement.tagName !== 'A' || style.outlineStyle === 'none'
-                        ? 'none' : style.outlineColor;
+                    return !['A', 'INPUT'].includes(document.activeElement.tagName) ||
+                        style.outlineStyle === 'none' ? 'none' : style.outlineColor;
                 }));
             }
             for (const ring of rings)
@@ -259,6 +266,7 @@ test('a dense screen gets each picture at twice the size', async () => {
             }
             return cards;
         });
+        shown.sort((a, b) => (a.src < b.src ? -1 : 1));
         assert.deepEqual(shown, names.sort().map(name => ({ src: name + end, width: 320, height: 200,
                                                             lazy: 'lazy' })), `at ${density}`);
         await page.close();
