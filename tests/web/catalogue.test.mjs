@@ -86,6 +86,83 @@ test('a heading, a card a disk, its link and its picture', async () => {
     await page.close();
 });
 
+test('the filter narrows the cards by title and by where they came from, and says how many', async () => {
+    const page = await web.newPage(opened.browser);
+    await page.goto(web.fileUrl(path.join(site, 'index.html')));
+    await page.waitForFunction(() => !document.getElementById('catalogue-filter').hidden);
+    const status = await page.$eval('#catalogue-count', p => [p.getAttribute('role'), p.textContent]);
+    assert.deepEqual(status, ['status', '3 disks']);
+    const label = await page.$eval('#catalogue-filter-words', input => input.labels[0].textContent);
+    assert.match(label, /Filter the disks by title or where they came from/);
+    const before = await page.$$eval('.catalogue > li', items => items.map(li => li.outerHTML.replace(/>\s+</g, '><')));
+    const shown = () => page.evaluate(() => ({
+        titles: [...document.querySelectorAll('.catalogue > li h3')].map(h => h.textContent),
+        groups: [...document.querySelectorAll('#catalogue-cards h2')].map(h => h.textContent),
+        count: document.getElementById('catalogue-count').textContent,
+    }));
+    const filter = async (words, count) => {
+        await page.$eval('#catalogue-filter-words', input => { input.focus(); input.select(); });
+        if (words) await page.keyboard.type(words); else await page.keyboard.press('Backspace');
+        await page.waitForFunction(said => document.getElementById('catalogue-count').textContent === said,
+                                   { timeout: 10000 }, count);
+        return shown();
+    };
+    // A fragment of a title, in another case.
+    assert.deepEqual(await filter('LONG HEAD', '1 disk of 3 disks matches LONG HEAD'),
+                     { titles: ['A disk with a long headline of many words'], groups: ['more'],
+                       count: '1 disk of 3 disks matches LONG HEAD' });
+    // Where it came from.
+    assert.deepEqual((await filter('more/b', '1 disk of 3 disks matches more/b')).titles, ['Bee']);
+    assert.deepEqual((await filter('more/', '2 disks of 3 disks match more/')).titles,
+                     ['A disk with a long headline of many words', 'Bee']);
+    assert.deepEqual((await filter('wombat', 'No disk of 3 disks match wombat')).titles, []);
+    // Emptied, every card is back, drawn as the page had it.
+    assert.deepEqual((await filter('', '3 disks')).titles.length, 3);
+    assert.deepEqual(await page.$$eval('.catalogue > li', items => items.map(li => li.outerHTML.replace(/>\s+</g, '><'))), before);
+    assert.deepEqual(await web.axeViolations(page), []);
+    await page.close();
+});
+
+test('past the first hundred: Show more, the filter over every disk, and the groups\' pages', async () => {
+    const shelf = path.join(folder, 'hundreds-shelf'), hundreds = path.join(folder, 'hundreds-site');
+    for (let number = 0; number < 105; ++number)
+        web.makeDisk(path.join(shelf, number < 60 ? 'early' : 'late'), `disk${String(number).padStart(3, '0')}`, {
+            '!brevnor.1st': `Opening ${number}\r\n`, '!t.txt': `text ${number}\r\n`,
+            'brevinor.mnu': web.menuFile([['Text', '!t.txt']], `Disk ${String(number).padStart(3, '0')}`),
+            'brevinor.lpt': web.menuFile([['LPT1', '']], 'Print on') });
+    const run = spawnSync(web.EXPORT, ['--collection', shelf, '-o', hundreds],
+                          { env: web.cleanEnvironment(), timeout: 300000 });
+    assert.equal(run.status, 0, run.stderr.toString());
+    const page = await web.newPage(opened.browser);
+    await page.goto(web.fileUrl(path.join(hundreds, 'index.html')));
+    await page.waitForFunction(() => !document.getElementById('catalogue-more').hidden);
+    const cards = () => page.$$eval('.catalogue > li h3', hs => hs.map(h => h.textContent));
+    assert.equal((await cards()).length, 100);
+    assert.equal(await page.$eval('#catalogue-count', p => p.textContent), 'The first 100 of 105 disks');
+    assert.equal(await page.$eval('#catalogue-more', b => b.textContent), 'Show 5 more');
+    await page.focus('#catalogue-more');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('catalogue-count').textContent === '105 disks');
+    assert.deepEqual((await cards()).slice(98), ['Disk 098', 'Disk 099', 'Disk 100', 'Disk 101', 'Disk 102',
+                                                  'Disk 103', 'Disk 104']);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Disk 100');
+    assert.ok(await page.$eval('#catalogue-more', b => b.hidden));
+    // A disk past the first hundred is found by the filter.
+    await page.type('#catalogue-filter-words', 'Disk 104');
+    await page.waitForFunction(() => /^1 disk of 105/.test(document.getElementById('catalogue-count').textContent));
+    assert.deepEqual(await cards(), ['Disk 104']);
+    // Each group's page holds all of its cards, and needs no script for them.
+    const links = await page.$$eval('nav a', as => as.map(a => [a.textContent, a.href]));
+    assert.deepEqual(links.map(link => link[0]), ['early', 'late']);
+    const late = fs.readFileSync(new URL(links[1][1]), 'utf8');
+    assert.equal(late.match(/<h3>/g).length, 45);
+    await page.goto(links[1][1]);
+    assert.equal((await cards()).length, 45);
+    assert.equal(await page.$eval('#catalogue-count', p => p.textContent), '45 disks');
+    assert.deepEqual(await web.axeViolations(page), []);
+    await page.close();
+});
+
 test('the pictures are fetched as they near the view, not all at once', async () => {
     // A shelf of many disks: the pictures of the cards far below the view wait.
     const shelf = path.join(folder, 'many-shelf'), many = path.join(folder, 'many-site');
