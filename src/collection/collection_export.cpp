@@ -49,7 +49,7 @@ struct Run {
     int site = -1, workFd = -1;       // SITE and the workers' folder, open for the run
     std::string pagefind{}, searchOff{};
     int pagesWritten = 0;
-    size_t exported = 0;
+    std::set<std::string> exported{};  // the disks whose sites this run wrote
 };
 
 CollectionResult Failed(CollectionError error, const std::string& problem) {
@@ -213,7 +213,7 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
     state.disk.problems = ReadSiteProblems(run.site, entry.name);
     if (exporting) {
         run.pagesWritten += state.disk.pages;
-        ++run.exported;
+        run.exported.insert(entry.name);
     }
     run.now[entry.name] = state;
 }
@@ -279,6 +279,7 @@ void SortOutCopies(Run& run) {
         for (DiskState* state : states) {
             if (state == *kept) continue;
             if (state->copyOf.empty()) RemoveSite(run.site, state->disk.name);
+            run.exported.erase(state->disk.name);  // the work of a copy is not told
             state->copyOf = (*kept)->disk.name;
             state->writtenHash = 0;
         }
@@ -493,7 +494,7 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     ClearWork(run.site);
     if (!written) return Failed(CollectionError::Site, problem);
     result.disks = disks.size();
-    result.exported = run.exported;
+    result.exported = run.exported.size();
     for (const CatalogueDisk& disk : disks) {
         result.pages += disk.pages;
         if (!disk.problems.empty()) result.troubles.push_back(disk);

@@ -343,7 +343,8 @@ class Copies(unittest.TestCase):
                     ["family", "family.img, family.zip, set.zip/DISK2"]),
                    ("Other floppy", "set.zip-disk1/index.html", ["set.zip/DISK1"])]
             self.assertEqual(self.cards(site), one)
-            self.assertIn(b"brevinor-export: 2 disks (", first.stderr)
+            # The copies' work is not told: two disks, each exported once.
+            self.assertIn(b"brevinor-export: 2 disks (2 exported, 0 unchanged)", first.stderr)
             for copy in ("family.zip", "family.img", "set.zip-disk2"):
                 self.assertFalse(os.path.exists(os.path.join(site, copy)), copy)
                 self.assertFalse(os.path.exists(os.path.join(site, "catalogue", copy + ".png")))

@@ -108,14 +108,14 @@ test('the filter narrows the cards by title and by where they came from, and say
         return shown();
     };
     // A fragment of a title, in another case.
-    assert.deepEqual(await filter('LONG HEAD', '1 disk of 3 disks matches LONG HEAD'),
+    assert.deepEqual(await filter('LONG HEAD', '1 of 3 disks matches LONG HEAD'),
                      { titles: ['A disk with a long headline of many words'], groups: ['more'],
-                       count: '1 disk of 3 disks matches LONG HEAD' });
+                       count: '1 of 3 disks matches LONG HEAD' });
     // Where it came from.
-    assert.deepEqual((await filter('more/b', '1 disk of 3 disks matches more/b')).titles, ['Bee']);
-    assert.deepEqual((await filter('more/', '2 disks of 3 disks match more/')).titles,
+    assert.deepEqual((await filter('more/b', '1 of 3 disks matches more/b')).titles, ['Bee']);
+    assert.deepEqual((await filter('more/', '2 of 3 disks match more/')).titles,
                      ['A disk with a long headline of many words', 'Bee']);
-    assert.deepEqual((await filter('wombat', 'No disk of 3 disks match wombat')).titles, []);
+    assert.deepEqual((await filter('wombat', 'No disk of 3 disks matches wombat')).titles, []);
     // Emptied, every card is back, drawn as the page had it.
     assert.deepEqual((await filter('', '3 disks')).titles.length, 3);
     assert.deepEqual(await page.$$eval('.catalogue > li', items => items.map(li => li.outerHTML.replace(/>\s+</g, '><'))), before);
@@ -149,7 +149,7 @@ test('past the first hundred: Show more, the filter over every disk, and the gro
     assert.ok(await page.$eval('#catalogue-more', b => b.hidden));
     // A disk past the first hundred is found by the filter.
     await page.type('#catalogue-filter-words', 'Disk 104');
-    await page.waitForFunction(() => /^1 disk of 105/.test(document.getElementById('catalogue-count').textContent));
+    await page.waitForFunction(() => /^1 of 105 disks matches/.test(document.getElementById('catalogue-count').textContent));
     assert.deepEqual(await cards(), ['Disk 104']);
     // Each group's page holds all of its cards, and needs no script for them.
     const links = await page.$$eval('nav a', as => as.map(a => [a.textContent, a.href]));

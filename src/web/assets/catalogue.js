@@ -117,8 +117,8 @@
       count.textContent = shown < all ? 'The first ' + shown + ' of ' + plural(all, 'disk', 'disks')
         : plural(all, 'disk', 'disks');
     } else {
-      count.textContent = (all === 0 ? 'No disk' : plural(all, 'disk', 'disks')) + ' of ' +
-        plural(showing.of, 'disk', 'disks') + ' ' + (all === 1 ? 'matches' : 'match') + ' ' +
+      count.textContent = (all === 0 ? 'No disk' : all.toLocaleString('en')) + ' of ' +
+        plural(showing.of, 'disk', 'disks') + ' ' + (all > 1 ? 'match' : 'matches') + ' ' +
         words + (shown < all ? ', the first ' + shown + ' shown' : '');
     }
     var left = all - shown;
