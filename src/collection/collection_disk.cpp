@@ -1,9 +1,19 @@
 #include "collection/collection_disk.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "app/headless_run.h"
 #include "charset/code_page.h"
 #include "disks/disk_open.h"
 #include "menu/menu_file.h"
+#include "output/content_hash.h"
+#include "output/whole_file.h"
 #include "pc/disk_names.h"
 #include "pc/halt.h"
 #include "pc/keyboard.h"
@@ -27,7 +37,65 @@ std::string FirstLine(const pc::ScreenPicture& screen) {
     return "";
 }
 
+// A file of a disk as its content hash takes it: its path in upper case and
+// the hash of its bytes.
+using ContentFile = std::pair<std::string, uint64_t>;
+
+std::string DosCase(std::string path) {
+    for (char& c : path)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return path;
+}
+
+// The regular files under a host folder, never through a link.
+bool FolderFiles(const std::string& folder, const std::string& from,
+                 std::vector<ContentFile>& files, int depth) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+            names.push_back(entry->d_name);
+    closedir(dir);
+    for (const std::string& name : names) {
+        std::string path = folder + "/" + name, inside = from.empty() ? name : from + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode) && depth < 32) {
+            if (!FolderFiles(path, inside, files, depth + 1)) return false;
+        } else if (S_ISREG(info.st_mode)) {
+            std::string bytes;
+            if (!ReadWholeFile(path, bytes)) return false;
+            files.push_back({DosCase(inside), RecordHash(bytes)});
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool DiskContentHash(const pc::MachineSettings& settings, uint64_t& hash) {
+    std::vector<ContentFile> files;
+    if (const pc::MemoryDisk* memory = settings.disk.memory.get()) {
+        const std::string& top = settings.disk.top;
+        for (const pc::MemoryFile& file : memory->files) {
+            if (!top.empty() && file.path.compare(0, top.size() + 1, top + "/") != 0) continue;
+            std::string inside = top.empty() ? file.path : file.path.substr(top.size() + 1);
+            files.push_back({DosCase(inside),
+                             HashOn(kHashStart, reinterpret_cast<const char*>(file.bytes.data()),
+                                    file.bytes.size())});
+        }
+    } else if (!FolderFiles(settings.currentDirectory, "", files, 0)) {
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    hash = kHashStart;
+    for (const auto& [path, bytes] : files) {
+        hash = HashOn(hash, path.data(), path.size() + 1);
+        hash = HashOn(hash, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+    }
+    return true;
+}
 
 DiskLook LookAtDisk(const std::string& path, pc::MachineSettings& settings, std::string& reason) {
     pc::DiskOpenError why;

@@ -2,6 +2,7 @@
 // What the catalogue shows of one disk, read from the disk itself on the
 // headless PC: its title and a picture of its main menu.
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "pc/machine.h"
@@ -28,6 +29,14 @@ struct DiskFacts {
 // neither !brevnor.1st nor brevinor.mnu at its top; Broken, with the reason,
 // for one that does not open. The settings keep the opened disk.
 DiskLook LookAtDisk(const std::string& path, pc::MachineSettings& settings, std::string& reason);
+
+// A hash of what the opened disk of the settings holds, whatever holds it (a
+// folder, an archive, an image, one disk of a set): each file's path from the
+// disk's top, in upper case as DOS names it, and its bytes, in the order of the
+// paths. Copies of one disk give one hash; folders and links are passed over
+// (a folder disk's links lead where a copy's files cannot). False where a file
+// cannot be read.
+bool DiskContentHash(const pc::MachineSettings& settings, uint64_t& hash);
 
 // The title and the picture of the opened disk of the settings.
 bool ReadDiskFacts(const pc::MachineSettings& settings, DiskFacts& facts, std::string& problem);

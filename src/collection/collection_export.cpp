@@ -51,7 +51,7 @@ struct Run {
     int site = -1, workFd = -1;       // SITE and the workers' folder, open for the run
     std::string pagefind{}, searchOff{};
     int pagesWritten = 0;
-    size_t exported = 0;
+    std::set<std::string> exported{};  // the disks whose sites this run wrote
 };
 
 CollectionResult Failed(CollectionError error, const std::string& problem) {
@@ -106,6 +106,17 @@ bool HasPictures(int siteFd, const std::string& name) {
     return true;
 }
 
+// Whether an entry the record keeps as a copy of another's disk stays one: it
+// is as the record knows it, and so is the disk it is a copy of, kept this run
+// with its site. Else it is exported again (with --each-copy always: it has no
+// site of its own), and the copies sorted out anew once the run knows them.
+bool KeepsCopy(const Run& run, const DiskState& copy, uint64_t hash) {
+    if (run.request.eachCopy || !copy.problemsKnown || copy.readHash != hash) return false;
+    auto kept = run.now.find(copy.copyOf);
+    return kept != run.now.end() && kept->second.copyOf.empty() &&
+           kept->second.contentHash == copy.contentHash;
+}
+
 // The disks that must be exported (or, for a catalogue alone, read) again:
 // those the record does not know as they are now. The others keep what the
 // record says of them; entries that hold no disk, or cannot be read, go on
@@ -128,15 +139,24 @@ void PlanJobs(Run& run) {
             continue;
         }
         hash ^= RecordHash(settings + std::to_string(EntryCodePage(run, entry)));
-        SiteSummary site;
-        bool haveSite = ReadSiteSummaryAt(run.site, entry.name, site);
         auto last = run.record.find(entry.name);
-        bool picture = HasPictures(run.site, entry.name);
-        if (last != run.record.end() && haveSite && picture && last->second.problemsKnown &&
-            last->second.readHash == hash && last->second.writtenHash == site.recordHash) {
-            run.now[entry.name] = last->second;
-            run.now[entry.name].disk.from = entry.from;
-            continue;
+        if (last != run.record.end() && !last->second.copyOf.empty()) {
+            if (KeepsCopy(run, last->second, hash)) {
+                run.now[entry.name] = last->second;
+                run.now[entry.name].disk.from = entry.from;
+                continue;
+            }
+        } else {
+            SiteSummary site;
+            bool haveSite = ReadSiteSummaryAt(run.site, entry.name, site);
+            bool picture = HasPictures(run.site, entry.name);
+            if (last != run.record.end() && haveSite && picture && last->second.problemsKnown &&
+                last->second.contentHash && last->second.readHash == hash &&
+                last->second.writtenHash == site.recordHash) {
+                run.now[entry.name] = last->second;
+                run.now[entry.name].disk.from = entry.from;
+                continue;
+            }
         }
         run.jobs.push_back({index, hash, bytes});
     }
@@ -190,6 +210,7 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
     DiskState state;
     state.readHash = job.readHash;
     state.writtenHash = site.recordHash;
+    state.contentHash = end.contentHash;
     state.disk.name = entry.name;
     state.disk.from = entry.from;
     state.disk.title = said;
@@ -200,7 +221,7 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
     state.disk.problems = ReadSiteProblems(run.site, entry.name);
     if (exporting) {
         run.pagesWritten += state.disk.pages;
-        ++run.exported;
+        run.exported.insert(entry.name);
     }
     run.now[entry.name] = state;
 }
@@ -239,15 +260,55 @@ void RunJobs(Run& run, std::FILE* err) {
     progress.Clear();
 }
 
-// The disks the catalogue shows: those that have a site, but for those that
-// failed in this run.
-std::vector<CatalogueDisk> CatalogueDisks(const Run& run) {
-    std::set<std::string> failedNow;
+// The entries that failed in this run, by where they came from.
+std::set<std::string> FailedNow(const Run& run) {
+    std::set<std::string> failed;
     for (const CatalogueOther& other : run.others)
-        if (other.failed) failedNow.insert(other.from);
+        if (other.failed) failed.insert(other.from);
+    return failed;
+}
+
+// One site for a disk the shelf holds several times (but with --each-copy):
+// of the entries that hold the same files, the first by path that has a site
+// keeps it, and every other becomes a copy of it, its own site taken away.
+void SortOutCopies(Run& run) {
+    if (run.request.eachCopy) return;
+    std::set<std::string> failedNow = FailedNow(run);
+    std::map<uint64_t, std::vector<DiskState*>> byContent;
+    for (auto& [name, state] : run.now)
+        if (!failedNow.count(state.disk.from)) byContent[state.contentHash].push_back(&state);
+    for (auto& [content, states] : byContent) {
+        std::sort(states.begin(), states.end(), [](const DiskState* a, const DiskState* b) {
+            return a->disk.from < b->disk.from;
+        });
+        auto kept = std::find_if(states.begin(), states.end(),
+                                 [](const DiskState* state) { return state->copyOf.empty(); });
+        if (kept == states.end()) continue;
+        for (DiskState* state : states) {
+            if (state == *kept) continue;
+            if (state->copyOf.empty()) RemoveSite(run.site, state->disk.name);
+            run.exported.erase(state->disk.name);  // the work of a copy is not told
+            state->copyOf = (*kept)->disk.name;
+            state->writtenHash = 0;
+        }
+    }
+}
+
+// The disks the catalogue shows: those that have a site, but for those that
+// failed in this run; each with the copies of it.
+std::vector<CatalogueDisk> CatalogueDisks(const Run& run) {
+    std::set<std::string> failedNow = FailedNow(run);
+    std::map<std::string, std::vector<std::string>> copies;
+    for (const auto& [name, state] : run.now)
+        if (!state.copyOf.empty() && !failedNow.count(state.disk.from))
+            copies[state.copyOf].push_back(state.disk.from);
     std::vector<CatalogueDisk> disks;
     for (const auto& [name, state] : run.now)
-        if (!failedNow.count(state.disk.from)) disks.push_back(state.disk);
+        if (state.copyOf.empty() && !failedNow.count(state.disk.from)) {
+            disks.push_back(state.disk);
+            disks.back().copies = copies[name];
+            std::sort(disks.back().copies.begin(), disks.back().copies.end());
+        }
     SortCatalogue(disks);
     return disks;
 }
@@ -299,10 +360,17 @@ std::string Refusal(const Run& run) {
         if (!pictures.OpenAt(run.site, kCatalogueFolder, FolderOpening::Existing, false,
                              run.catalogue, problem))
             return problem;
-        std::vector<std::string> names = {kCatalogueStyle, kSearchScript, kIcon, kRecordName};
+        std::vector<std::string> names = {kCatalogueStyle,  kSearchScript,  kIcon,      kRecordName,
+                                          kCatalogueScript, kCatalogueData, kGroupsPage};
+        std::vector<CatalogueDisk> groups;
         for (const CollectionEntry& entry : run.entries)
-            if (entry.skipped.empty())
+            if (entry.skipped.empty()) {
                 for (const char* end : kPictureEnds) names.push_back(entry.name + end);
+                groups.push_back({.name = entry.name, .from = entry.from});
+            }
+        // The pages of as many groups as the entries could make.
+        for (const CataloguePageFile& page : CatalogueGroupPages(groups))
+            names.push_back(page.name);
         foreign = ForeignOf(pictures, run.catalogue, names);
         if (!foreign.empty()) return foreign;
     }
@@ -318,7 +386,8 @@ std::string Refusal(const Run& run) {
     return "";
 }
 
-// The catalogue's folder: its style, the search box's script, the icon and the
+// The catalogue's folder: its style, the search box's script, the icon, the
+// filter's script and its list of the disks, the groups' pages and the
 // pictures of each disk (this run's, else those it had).
 bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& disks,
                             std::string& problem) {
@@ -327,8 +396,12 @@ bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& di
                          run.catalogue, problem) ||
         !pictures.Write(kCatalogueStyle, CatalogueStyle() + SearchStyle(), problem) ||
         !pictures.Write(kSearchScript, SearchScript(), problem) ||
-        !pictures.Write(kIcon, Icon(), problem))
+        !pictures.Write(kIcon, Icon(), problem) ||
+        !pictures.Write(kCatalogueScript, CatalogueScript(), problem) ||
+        !pictures.Write(kCatalogueData, CatalogueData(disks), problem))
         return false;
+    for (const CataloguePageFile& page : CatalogueGroupPages(disks))
+        if (!pictures.Write(page.name, page.html, problem)) return false;
     for (const CatalogueDisk& disk : disks)
         for (const char* end : kPictureEnds) {
             std::string png;
@@ -345,7 +418,7 @@ bool WriteCataloguePictures(const Run& run, const std::vector<CatalogueDisk>& di
 // own pages count only where the site holds no disk (Pagefind indexes the text
 // pages alone, marked as its body, wherever there is one): then it always runs.
 bool SearchedPagesChanged(const Run& run, const std::vector<CatalogueDisk>& disks) {
-    if (run.exported > 0 || disks.empty() || run.now.size() != run.record.size()) return true;
+    if (!run.exported.empty() || disks.empty() || run.now.size() != run.record.size()) return true;
     for (const auto& [name, state] : run.now) {
         auto last = run.record.find(name);
         if (last == run.record.end() || last->second.writtenHash != state.writtenHash) return true;
@@ -421,6 +494,7 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     // In the order of the entries, whichever worker ended first.
     std::sort(run.others.begin(), run.others.end(),
               [](const CatalogueOther& a, const CatalogueOther& b) { return a.from < b.from; });
+    SortOutCopies(run);
     // The sites of disks that are gone: those the record knows and no entry is.
     for (const auto& [name, state] : run.record)
         if (!run.now.count(name)) RemoveSite(run.site, name);
@@ -443,7 +517,7 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
     ClearWork(run.site);
     if (!written) return Failed(CollectionError::Site, problem);
     result.disks = disks.size();
-    result.exported = run.exported;
+    result.exported = run.exported.size();
     for (const CatalogueDisk& disk : disks) {
         result.pages += disk.pages;
         if (!disk.problems.empty()) result.troubles.push_back(disk);

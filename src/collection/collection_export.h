@@ -18,6 +18,7 @@ struct CollectionRequest {
     std::string pagefind;        // the pagefind program named; "" to look for one
     bool catalogueOnly = false;  // export no disk: the catalogue of the sites already there
     bool force = false;          // replace what SITE holds under the catalogue's names
+    bool eachCopy = false;       // a site and a card for every entry, copies of one disk too
     bool mono = false;
     // An entry's line in DIR/.brevinor-codepages wins over it.
     int codePage = 0;                         // 0 for the settings'

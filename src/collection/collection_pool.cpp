@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -66,6 +69,12 @@ bool WriteWork(const WorkOrder& order, const char* end, const std::string& bytes
     return written;
 }
 
+std::string Hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIx64, value);
+    return text;
+}
+
 // Ends the worker: what it says goes into the result file, how it went is the
 // status. A result it cannot write is a failure the parent can tell.
 int WorkerEnds(const WorkOrder& order, int status, const std::string& said) {
@@ -103,6 +112,9 @@ int Work(const WorkOrder& order, const std::function<void(int)>& pageWritten) {
     }
     DiskFacts facts;
     if (!ReadDiskFacts(settings, facts, reason)) return WorkerEnds(order, kWorkerFailed, reason);
+    uint64_t content = 0;
+    if (!DiskContentHash(settings, content) || !WriteWork(order, ".content", Hex(content)))
+        return WorkerEnds(order, kWorkerFailed, "its files cannot be read");
     for (size_t picture = 0; picture < kPictureEnds.size(); ++picture)
         (void)WriteWork(order, kPictureEnds[picture], facts.pictures[picture]);
     return WorkerEnds(order, kWorkerMadeDisk, facts.title);
@@ -134,7 +146,14 @@ WorkEnd EndOf(const WorkOrder& order, const pc::ChildEnd& end) {
         WorkOutcome outcome = end.number == kWorkerMadeDisk  ? WorkOutcome::Disk
                               : end.number == kWorkerSkipped ? WorkOutcome::Skipped
                                                              : WorkOutcome::Failed;
-        return {outcome, result};
+        std::string content;
+        work = OpenFolderAt(AT_FDCWD, order.work, FolderOpening::Existing);
+        bool known = outcome == WorkOutcome::Disk && work >= 0 &&
+                     ReadWholeFileAt(work, order.name + ".content", content);
+        if (work >= 0) close(work);
+        if (outcome == WorkOutcome::Disk && !known)
+            return {WorkOutcome::Failed, "its worker left no result"};
+        return {outcome, result, std::strtoull(content.c_str(), nullptr, 16)};
     }
     switch (end.kind) {
     case pc::ChildEndKind::Signalled:
@@ -170,6 +189,7 @@ void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
             const WorkOrder& order = orders[next];
             if (int work = OpenFolderAt(AT_FDCWD, order.work, FolderOpening::Existing); work >= 0) {
                 unlinkat(work, (order.name + ".result").c_str(), 0);
+                unlinkat(work, (order.name + ".content").c_str(), 0);
                 close(work);
             }
             const size_t index = next;

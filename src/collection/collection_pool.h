@@ -35,6 +35,7 @@ enum class WorkOutcome {
 struct WorkEnd {
     WorkOutcome outcome = WorkOutcome::Failed;
     std::string said;  // with Disk, its pictures are in the order's work, name + kPictureEnds
+    uint64_t contentHash = 0;  // with Disk: DiskContentHash of it
 };
 
 // Runs every order, at most workers at a time; started(index) as each worker

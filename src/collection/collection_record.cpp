@@ -12,10 +12,12 @@ namespace exporter {
 
 namespace {
 
-constexpr const char* kCollectionHeading = "brevinor-collection record 2";
-// The record before it kept the disks' problems: read as well.
+constexpr const char* kCollectionHeading = "brevinor-collection record 3";
+// The records before it kept the disks' contents (2) and problems (1): read as
+// well, their disks' contents unknown.
+constexpr const char* kSecondHeading = "brevinor-collection record 2";
 constexpr const char* kFirstHeading = "brevinor-collection record 1";
-constexpr size_t kRecordFields = 9;
+constexpr size_t kOlderFields = 9, kRecordFields = 11;
 // A problem's line: the word, the disk's name, the problem.
 constexpr const char* kProblemWord = "problem";
 constexpr size_t kProblemFields = 3;
@@ -60,8 +62,10 @@ uint64_t BytesOf(const std::string& field) {
 std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes) {
     std::map<std::string, DiskState> record;
     std::vector<std::string> lines = Split(bytes, '\n');
-    if (lines.empty() || (lines.front() != kCollectionHeading && lines.front() != kFirstHeading))
+    if (lines.empty() || (lines.front() != kCollectionHeading && lines.front() != kSecondHeading &&
+                          lines.front() != kFirstHeading))
         return record;
+    const size_t fieldCount = lines.front() == kCollectionHeading ? kRecordFields : kOlderFields;
     const bool first = lines.front() == kFirstHeading;
     for (size_t at = 1; at < lines.size(); ++at) {
         std::vector<std::string> fields = Split(lines[at], '\t');
@@ -71,7 +75,7 @@ std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes)
             if (disk != record.end()) disk->second.disk.problems.push_back(fields[2]);
             continue;
         }
-        if (fields.size() != kRecordFields) continue;
+        if (fields.size() != fieldCount) continue;
         DiskState state;
         state.disk.name = fields[0];
         state.readHash = std::strtoull(fields[1].c_str(), nullptr, 16);
@@ -83,6 +87,11 @@ std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes)
         state.disk.from = fields[7];
         state.disk.title = fields[8];
         state.problemsKnown = !first;
+        if (fieldCount == kRecordFields) {
+            state.contentHash = std::strtoull(fields[9].c_str(), nullptr, 16);
+            state.copyOf = fields[10];
+            if (!state.copyOf.empty() && !IsDiskName(state.copyOf)) continue;
+        }
         if (IsDiskName(state.disk.name)) record[state.disk.name] = state;
     }
     return record;
@@ -94,7 +103,8 @@ std::string CollectionRecordText(const std::map<std::string, DiskState>& record)
         text += Field(name) + "\t" + Hex(state.readHash) + "\t" + Hex(state.writtenHash) + "\t" +
                 std::to_string(state.disk.menus) + "\t" + std::to_string(state.disk.texts) + "\t" +
                 std::to_string(state.disk.pages) + "\t" + std::to_string(state.disk.bytes) + "\t" +
-                Field(state.disk.from) + "\t" + Field(state.disk.title) + "\n";
+                Field(state.disk.from) + "\t" + Field(state.disk.title) + "\t" +
+                Hex(state.contentHash) + "\t" + Field(state.copyOf) + "\n";
     for (const auto& [name, state] : record)
         for (const std::string& problem : state.disk.problems)
             text += std::string(kProblemWord) + "\t" + Field(name) + "\t" + Field(problem) + "\n";

@@ -2,7 +2,8 @@
 // The collection's record in its site (.brevinor-collection): a line for each
 // disk it holds a site of, with the hash of what the export read of the disk
 // and of the record its site was left with, and what the catalogue shows of it,
-// then a line for each of its problems. The next run exports again only the
+// then a line for each of its problems. A copy of another entry's disk has a
+// line too, naming that entry. The next run exports again only the
 // disks whose hashes changed.
 #include <cstdint>
 #include <map>
@@ -17,6 +18,12 @@ constexpr const char* kCollectionRecord = ".brevinor-collection";
 // What the record keeps of a disk, and what a run learns of it.
 struct DiskState {
     uint64_t readHash = 0, writtenHash = 0;
+    // What the disk holds (DiskContentHash); 0 in a record of a kind before
+    // it kept it, where the disk is exported again to learn it.
+    uint64_t contentHash = 0;
+    // Of a copy of a disk another entry holds: that entry's NAME, whose site
+    // and card it shares (it has none of its own); "" for a disk with a site.
+    std::string copyOf;
     CatalogueDisk disk;
     // False for a disk of a record of the first kind, which kept no problems:
     // it is exported again to learn them.

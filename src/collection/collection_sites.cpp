@@ -163,7 +163,7 @@ void ClearWork(int siteFd) {
         return;
     }
     for (const std::string& name : NamesIn(work))
-        for (const char* end : {".result", ".png", ".tmp"})
+        for (const char* end : {".result", ".content", ".png", ".tmp"})
             if (name.size() > std::strlen(end) &&
                 name.compare(name.size() - std::strlen(end), std::strlen(end), end) == 0)
                 unlinkat(work, name.c_str(), 0);

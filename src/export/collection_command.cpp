@@ -84,6 +84,7 @@ int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FIL
         .pagefind = line.pagefind,
         .catalogueOnly = line.catalogueOnly,
         .force = line.force,
+        .eachCopy = line.eachCopy,
         .mono = line.mono,
         .codePage = line.codePage,
         .jobs = line.jobs,

@@ -113,6 +113,19 @@ const std::vector<ExportOption> kExportOptions = {
      ".Fl \\-collection :\n"
      "export no disk; write the catalogue of the disks' sites already in\n"
      ".Ar SITE ."},
+    {OptionName::EachCopy, "each-copy", '\0', "", kCollection,
+     "with --collection: a site and a card for every entry, even\n"
+     "those that hold the same files as another (without it,\n"
+     "copies of a disk share the first one's by path, its card\n"
+     "naming them \"also as\")",
+     "With\n"
+     ".Fl \\-collection :\n"
+     "a site and a card for every entry.\n"
+     "Without it, entries that hold the same files (their names as DOS takes them\n"
+     "and their bytes, whether a folder, an archive, an image or a disk of a set\n"
+     "holds them) are one disk: the first by path is exported, and its card names\n"
+     "the others\n"
+     ".Pq Dq also as ."},
     {OptionName::NameOf, "name-of", '\0', "DIR ENTRY", kNameOf,
      "print the NAME the collection DIR gives ENTRY: its path in\n"
      "DIR in lower case, '/' as '-', other characters but\n"
@@ -319,6 +332,7 @@ bool TakeValues(const GivenOption& given, ExportCommandLine& line, std::string& 
     case OptionName::Force: line.force = true; break;
     case OptionName::InCollection: line.inCollection = true; break;
     case OptionName::CatalogueOnly: line.catalogueOnly = true; break;
+    case OptionName::EachCopy: line.eachCopy = true; break;
     case OptionName::Null: line.null = true; break;
     case OptionName::Collection:
     case OptionName::List: line.collection = values[0]; break;
@@ -510,6 +524,7 @@ std::string ExportHelpText() {
     options += HelpItem("--", kEndHelp);
     return "usage: brevinor-export [OPTION]... DISK -o FOLDER\n"
            "   or: brevinor-export [OPTION]... --collection DIR -o SITE [-j N] [--catalogue-only]\n"
+           "       [--each-copy]\n"
            "   or: brevinor-export --name-of DIR ENTRY | --list DIR [--null]\n"
            "Writes the disk as a static web site: a page for each menu and text the\n"
            "program can reach from its opening text, the printer menu of each text\n"

@@ -28,6 +28,7 @@ enum class OptionName {
     Jobs,
     MaxSiteSize,
     CatalogueOnly,
+    EachCopy,
     NameOf,
     List,
     Null,
@@ -59,7 +60,8 @@ struct ExportCommandLine {
     int jobs = 0;                // 0 for one a core
     uint64_t mostSiteBytes = 0;  // --max-site-size; 0 for the export's own limit
     bool mono = false, force = false, inCollection = false, catalogueOnly = false;
-    bool null = false;  // --list's fields each ending with a NUL byte
+    bool eachCopy = false;  // --each-copy: no copies of a disk share a site
+    bool null = false;      // --list's fields each ending with a NUL byte
 };
 
 enum class CommandLineReading { Run, Help, Version, Bad };

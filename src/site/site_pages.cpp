@@ -196,7 +196,10 @@ std::string PageHtml(const Export& site, const std::string& title, const std::st
            "<link rel=\"stylesheet\" href=\"" + kStyleSheet + "\">\n<script src=\"" + kScript +
            "\" defer></script>\n" + (site.search ? head : "") + "</head>\n<body class=\"" +
            bodyClass + "\">\n<main>\n" + body +
-           (site.search ? "\n" + SearchBoxHtml(site.searchBundle, site.searchScript) : "") +
+           (site.search ? "\n" + SearchBoxHtml(
+                                     site.searchBundle, site.searchScript,
+                                     site.inCollection ? std::string("../") + kCollectionDisks : "")
+                        : "") +
            "\n</main>\n</body>\n</html>\n";
 }
 

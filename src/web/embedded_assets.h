@@ -8,6 +8,7 @@ namespace exporter::assets {
 
 extern const std::string_view kBrevinorJs;        // the keys and clicks of every page
 extern const std::string_view kBrevinorSearchJs;  // the search box
+extern const std::string_view kCatalogueJs;       // a catalogue's filter
 extern const std::string_view kScaleCss;          // the screen's size in the window
 extern const std::string_view kBrevinorCss;       // the page around the screen
 extern const std::string_view kReadingCss;        // the reading form of a narrow window

@@ -5,11 +5,13 @@
 
 namespace exporter {
 
-std::string SearchBoxHtml(const std::string& bundle, const std::string& script) {
+std::string SearchBoxHtml(const std::string& bundle, const std::string& script,
+                          const std::string& disks) {
     return "<form id=\"brevinor-search\" class=\"brevinor-search\" role=\"search\" "
            "data-bundle=\"" +
-           picture::HtmlEscaped(bundle) +
-           "\" hidden>\n"
+           picture::HtmlEscaped(bundle) + "\"" +
+           (disks.empty() ? "" : " data-disks=\"" + picture::HtmlEscaped(disks) + "\"") +
+           " hidden>\n"
            "<label for=\"brevinor-search-words\">Search the texts</label>\n"
            "<input id=\"brevinor-search-words\" type=\"search\" autocomplete=\"off\" "
            "aria-describedby=\"brevinor-search-status\" aria-keyshortcuts=\"/\">\n"

@@ -13,12 +13,17 @@ constexpr const char* kSearchScript = "brevinor-search.js";
 // folder of many disks' sites tells them apart by these.
 constexpr const char* kDiskFilter = "disk";
 constexpr const char* kDiskTitleMeta = "disk_title";
+// In a collection's site, its list of disks (the catalogue writes it), from SITE.
+constexpr const char* kCollectionDisks = "catalogue/disks.js";
 
 // <form id="brevinor-search">: a labelled search field and the list its
 // results come in, hidden until the script has found the index at bundle (a
 // URL relative to the page, "pagefind/" or "../pagefind/"), so that a page
 // whose site has none shows no box. script: the URL of brevinor-search.js.
-std::string SearchBoxHtml(const std::string& bundle, const std::string& script);
+// disks: in a collection, the URL of its catalogue's list of disks, from which
+// a result names where its disk came from; "" for none.
+std::string SearchBoxHtml(const std::string& bundle, const std::string& script,
+                          const std::string& disks = "");
 // The <meta> elements that give Pagefind a text page's disk and its title.
 std::string SearchMetaHtml(const std::string& disk, const std::string& diskTitle);
 // The search box's style, in the screen's colours and at the screen's size,

@@ -20,6 +20,8 @@ std::string CatalogueStyle() {
     return std::string(assets::kScaleCss) + std::string(assets::kCatalogueCss);
 }
 
+std::string CatalogueScript() { return std::string(assets::kCatalogueJs); }
+
 std::string Icon() { return std::string(assets::kFaviconSvg); }
 
 std::string IconLinkHtml(const std::string& href) {

@@ -30,6 +30,8 @@ std::string PrinterStyle();
 // A collection's catalogue: cards in a grid as wide as the window lets them be,
 // and the screen's size for the search box it may carry.
 std::string CatalogueStyle();
+// The catalogue's filter box and its "Show more", over the list of its disks.
+std::string CatalogueScript();
 // The icon: a menu box of the program's over its blue screen, in the VGA's
 // colours; an SVG file.
 std::string Icon();

@@ -173,7 +173,18 @@ TEST(CollectionRecord, ReadsBackWhatItWritesAndOddNumbersAsNumbers) {
     state.readHash = 0x0123456789ABCDEFull;
     state.writtenHash = 42;
     state.disk = {"disk-one", "shelf/disk\tone", "A title\r\nwith a break", 3, 4, 7, 1234567};
+    state.contentHash = 0xFEDCBA9876543210ull;
+    DiskState& copy = record["disk-two"];
+    copy.contentHash = state.contentHash;
+    copy.copyOf = "disk-one";
+    copy.disk = {"disk-two", "shelf/two.zip", "", 0, 0, 0, 99};
+    // A copy of a disk no site could have is no copy of a site.
+    record["disk-three"].copyOf = "../x";
     std::map<std::string, DiskState> read = ParseCollectionRecord(CollectionRecordText(record));
+    EXPECT_EQ(read.count("disk-three"), 0u);
+    EXPECT_EQ(read["disk-two"].copyOf, "disk-one");
+    EXPECT_EQ(read["disk-two"].contentHash, state.contentHash);
+    EXPECT_EQ(read["disk-one"].copyOf, "");
     ASSERT_EQ(read.count("disk-one"), 1u);
     const DiskState& back = read["disk-one"];
     EXPECT_EQ(back.readHash, state.readHash);
@@ -200,7 +211,7 @@ TEST(CollectionRecord, KeepsEachDisksProblemsAndReadsTheRecordBefore) {
                                    "!big.txt (m.mnu entry 1): cut\tthere"};
     record["two"].disk = {"two", "shelf/two", "Two", 1, 1, 3, 10};
     const std::string text = CollectionRecordText(record);
-    EXPECT_EQ(text.rfind("brevinor-collection record 2\n", 0), 0u);
+    EXPECT_EQ(text.rfind("brevinor-collection record 3\n", 0), 0u);
     std::map<std::string, DiskState> read = ParseCollectionRecord(text);
     EXPECT_EQ(read["one"].disk.problems,
               (std::vector<std::string>{"!gone.txt (brevinor.mnu entry 2): Runtime error 002",
@@ -215,6 +226,13 @@ TEST(CollectionRecord, KeepsEachDisksProblemsAndReadsTheRecordBefore) {
         kCollectionHeading + "one\t00000000000000aa\t00000000000000bb\t1\t2\t3\t4\tfrom\ttitle\n");
     ASSERT_EQ(before.count("one"), 1u);
     EXPECT_FALSE(before["one"].problemsKnown);
+    // Nor did the one after it keep the disks' contents: unknown, 0.
+    std::map<std::string, DiskState> second = ParseCollectionRecord(
+        "brevinor-collection record 2\none\t00000000000000aa\t00000000000000bb\t1\t2\t3\t4\tfrom\t"
+        "title\n");
+    ASSERT_EQ(second.count("one"), 1u);
+    EXPECT_TRUE(second["one"].problemsKnown);
+    EXPECT_EQ(second["one"].contentHash, 0u);
 }
 
 }  // namespace

@@ -153,15 +153,15 @@ class Catalogue(html.parser.HTMLParser):
 
     def __init__(self, path):
         super().__init__()
-        self.cards, self.items, self.text, self.h2 = [], [], None, False
+        self.cards, self.items, self.text, self.h3 = [], [], None, False
         with open(path, encoding="utf-8") as f:
             self.feed(f.read())
 
     def handle_starttag(self, tag, attributes):
         attributes = dict(attributes)
-        if tag == "h2":
-            self.h2 = True
-        if tag == "a" and self.h2:
+        if tag == "h3":
+            self.h3 = True
+        if tag == "a" and self.h3:
             self.cards.append({"href": attributes["href"], "title": ""})
         if tag == "img" and self.cards:
             self.cards[-1]["img"] = attributes
@@ -169,14 +169,14 @@ class Catalogue(html.parser.HTMLParser):
             self.text = ""
 
     def handle_endtag(self, tag):
-        if tag == "h2":
-            self.h2 = False
+        if tag == "h3":
+            self.h3 = False
         if tag in ("dd", "li") and self.text is not None:
             (self.cards[-1].setdefault("facts", []) if tag == "dd" else self.items).append(self.text)
             self.text = None
 
     def handle_data(self, data):
-        if self.h2 and self.cards:
+        if self.h3 and self.cards:
             self.cards[-1]["title"] += data
         if self.text is not None:
             self.text += data
@@ -223,7 +223,10 @@ class Collection(unittest.TestCase):
         self.assertEqual(self.first.returncode, 1, self.first.stderr)  # the broken zip
         self.assertGreaterEqual(len(self.disks) + len(self.skipped) + len(self.failed), 30)
         catalogue = Catalogue(os.path.join(self.site, "index.html"))
-        expected = sorted(self.disks, key=lambda disk: (disk[0].lower(), disk[1]))
+        # Under their groups: the top of the shelf first, then its folders by name.
+        def group(source):
+            return (0, "") if "/" not in source else (1, source.split("/")[0].lower())
+        expected = sorted(self.disks, key=lambda disk: (group(disk[1]), disk[0].lower(), disk[1]))
         self.assertEqual([card["title"] for card in catalogue.cards], [t for t, _ in expected])
         for card, (title, source) in zip(catalogue.cards, expected):
             name = self.name_of(source)
@@ -309,6 +312,85 @@ class Collection(unittest.TestCase):
             checked = subprocess.run(["tidy", "-q", "-e", os.path.join(self.site, page)],
                                      capture_output=True)
             self.assertNotIn(b"Error:", checked.stderr, page)
+
+
+class Copies(unittest.TestCase):
+    """One disk kept as a folder, a zip, a FAT image and a disk of a set is one
+    card and one site, unless each copy is asked for."""
+
+    def shelf(self, work):
+        top = os.path.join(work, "shelf")
+        family = os.path.join(top, "family")
+        write_disk(family, "Family notes", ["Zucchini soup", "Aunt's letters"])
+        zip_folder(family, os.path.join(top, "family.zip"))
+        fat_image(family, os.path.join(top, "family.img"))
+        two = os.path.join(work, "two")
+        write_disk(os.path.join(two, "DISK1"), "Other floppy", ["other words"])
+        shutil.copytree(family, os.path.join(two, "DISK2"))
+        zip_folder(two, os.path.join(top, "set.zip"))
+        return top
+
+    def cards(self, site):
+        catalogue = Catalogue(os.path.join(site, "index.html"))
+        return [(card["title"], card["href"], card["facts"][1:]) for card in catalogue.cards]
+
+    def test_copies_of_a_disk_share_the_first_ones_card_and_site(self):
+        with tempfile.TemporaryDirectory() as work:
+            top, site = self.shelf(work), os.path.join(work, "site")
+            first = run("--collection", top, "-o", site)
+            self.assertEqual(first.returncode, 0, first.stderr)
+            one = [("Family notes", "family/index.html",
+                    ["family", "family.img, family.zip, set.zip/DISK2"]),
+                   ("Other floppy", "set.zip-disk1/index.html", ["set.zip/DISK1"])]
+            self.assertEqual(self.cards(site), one)
+            # The copies' work is not told: two disks, each exported once.
+            self.assertIn(b"brevinor-export: 2 disks (2 exported, 0 unchanged)", first.stderr)
+            for copy in ("family.zip", "family.img", "set.zip-disk2"):
+                self.assertFalse(os.path.exists(os.path.join(site, copy)), copy)
+                self.assertFalse(os.path.exists(os.path.join(site, "catalogue", copy + ".png")))
+            # Unchanged, the run exports nothing and says the same.
+            again = run("--collection", top, "-o", site)
+            self.assertEqual(again.returncode, 0, again.stderr)
+            self.assertIn(b"(0 exported, 2 unchanged)", again.stderr)
+            self.assertEqual(self.cards(site), one)
+            # The copy that had the site goes: the next by path takes it over.
+            shutil.rmtree(os.path.join(top, "family"))
+            moved = run("--collection", top, "-o", site)
+            self.assertEqual(moved.returncode, 0, moved.stderr)
+            self.assertEqual(self.cards(site), [
+                ("Family notes", "family.img/index.html", ["family.img", "family.zip, set.zip/DISK2"]),
+                one[1]])
+            self.assertFalse(os.path.exists(os.path.join(site, "family")))
+            self.assertTrue(os.path.isfile(os.path.join(site, "catalogue", "family.img.png")))
+            # A copy that changes is a disk of its own.
+            write_dos(os.path.join(work, "extra.txt"), ["more"])
+            subprocess.run(["zip", "-qj", os.path.join(top, "family.zip"),
+                            os.path.join(work, "extra.txt")], check=True)
+            changed = run("--collection", top, "-o", site)
+            self.assertEqual(changed.returncode, 0, changed.stderr)
+            self.assertEqual([card[1] for card in self.cards(site)],
+                             ["family.img/index.html", "family.zip/index.html",
+                              "set.zip-disk1/index.html"])
+
+    def test_each_copy_gives_every_copy_its_card(self):
+        with tempfile.TemporaryDirectory() as work:
+            top, site = self.shelf(work), os.path.join(work, "site")
+            self.assertEqual(run("--collection", top, "-o", site).returncode, 0)
+            each = run("--collection", top, "-o", site, "--each-copy")
+            self.assertEqual(each.returncode, 0, each.stderr)
+            cards = self.cards(site)
+            self.assertEqual([(title, href) for title, href, _ in cards],
+                             [("Family notes", "family/index.html"),
+                              ("Family notes", "family.img/index.html"),
+                              ("Family notes", "family.zip/index.html"),
+                              ("Family notes", "set.zip-disk2/index.html"),
+                              ("Other floppy", "set.zip-disk1/index.html")])
+            for _, href, _ in cards:
+                self.assertTrue(os.path.isfile(os.path.join(site, href)), href)
+            # And back: one card again, the copies' sites taken away.
+            self.assertEqual(run("--collection", top, "-o", site).returncode, 0)
+            self.assertEqual(len(self.cards(site)), 2)
+            self.assertFalse(os.path.exists(os.path.join(site, "family.zip")))
 
 
 class Again(unittest.TestCase):
@@ -452,10 +534,11 @@ class Problems(unittest.TestCase):
             record = os.path.join(site, ".brevinor-collection")
             with open(record) as f:
                 lines = f.read().splitlines()
-            self.assertEqual(lines[0], "brevinor-collection record 2")
+            self.assertEqual(lines[0], "brevinor-collection record 3")
             with open(record, "w") as f:
                 f.write("\n".join(["brevinor-collection record 1"] +
-                                  [line for line in lines[1:] if not line.startswith("problem\t")]) + "\n")
+                                  ["\t".join(line.split("\t")[:9]) for line in lines[1:]
+                                   if not line.startswith("problem\t")]) + "\n")
             self.assert_problems(run("--collection", top, "-o", site), site, 3)
             self.assert_problems(run("--collection", top, "-o", site), site, 0)
             # Mended, the disk is counted no more.

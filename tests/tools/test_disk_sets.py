@@ -355,7 +355,9 @@ class NestedContainers(unittest.TestCase):
 
     def test_a_collection_of_the_shelf_has_an_entry_for_each_disk_inside(self):
         site = os.path.join(self.scratch, "shelf-site")
-        result = run("brevinor-export", "--collection", self.shelf, "-o", site)
+        # The shelf holds the same floppies in several containers: each copy
+        # its own site here, where the default gives the copies one.
+        result = run("brevinor-export", "--collection", self.shelf, "-o", site, "--each-copy")
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         entries = {name for name in os.listdir(site)
                    if os.path.isfile(os.path.join(site, name, "index.html"))}

@@ -64,22 +64,102 @@ test('a heading, a card a disk, its link and its picture', async () => {
     const seen = await page.evaluate(() => ({
         h1: [...document.querySelectorAll('h1')].map(h => h.textContent),
         search: !!document.querySelector('header #brevinor-search'),
-        cards: [...document.querySelectorAll('main li')].map(li => ({
-            title: li.querySelector('h2 a').textContent, href: li.querySelector('h2 a').href,
+        groups: [...document.querySelectorAll('main h2')].map(h => h.textContent),
+        cards: [...document.querySelectorAll('.catalogue > li')].map(li => ({
+            title: li.querySelector('h3 a').textContent, href: li.querySelector('h3 a').href,
             alt: li.querySelector('img').alt,
             loaded: li.querySelector('img').complete && li.querySelector('img').naturalWidth,
         })),
     }));
     assert.deepEqual(seen.h1, ['The collection: 3 disks']);
     assert.ok(seen.search, 'the place of the search box');
+    // Under their groups: the top of the shelf first, then the folder more/.
+    assert.deepEqual(seen.groups, ['By folder', 'At the top of the shelf', 'more']);
     assert.deepEqual(seen.cards.map(card => card.title),
-                     ['A disk with a long headline of many words', 'Bee', 'The brevinor guide']);
+                     ['The brevinor guide', 'A disk with a long headline of many words', 'Bee']);
     for (const card of seen.cards) {
         assert.equal(card.alt, `The main menu of ${card.title}`);
         assert.equal(card.loaded, 320, card.title);
     }
-    await page.goto(seen.cards[2].href);
+    await page.goto(seen.cards[0].href);
     assert.equal(await page.title(), 'Welcome to brevinor');  // the guide's opening text
+    await page.close();
+});
+
+test('the filter narrows the cards by title and by where they came from, and says how many', async () => {
+    const page = await web.newPage(opened.browser);
+    await page.goto(web.fileUrl(path.join(site, 'index.html')));
+    await page.waitForFunction(() => !document.getElementById('catalogue-filter').hidden);
+    const status = await page.$eval('#catalogue-count', p => [p.getAttribute('role'), p.textContent]);
+    assert.deepEqual(status, ['status', '3 disks']);
+    const label = await page.$eval('#catalogue-filter-words', input => input.labels[0].textContent);
+    assert.match(label, /Filter the disks by title or where they came from/);
+    const before = await page.$$eval('.catalogue > li', items => items.map(li => li.outerHTML.replace(/>\s+</g, '><')));
+    const shown = () => page.evaluate(() => ({
+        titles: [...document.querySelectorAll('.catalogue > li h3')].map(h => h.textContent),
+        groups: [...document.querySelectorAll('#catalogue-cards h2')].map(h => h.textContent),
+        count: document.getElementById('catalogue-count').textContent,
+    }));
+    const filter = async (words, count) => {
+        await page.$eval('#catalogue-filter-words', input => { input.focus(); input.select(); });
+        if (words) await page.keyboard.type(words); else await page.keyboard.press('Backspace');
+        await page.waitForFunction(said => document.getElementById('catalogue-count').textContent === said,
+                                   { timeout: 10000 }, count);
+        return shown();
+    };
+    // A fragment of a title, in another case.
+    assert.deepEqual(await filter('LONG HEAD', '1 of 3 disks matches LONG HEAD'),
+                     { titles: ['A disk with a long headline of many words'], groups: ['more'],
+                       count: '1 of 3 disks matches LONG HEAD' });
+    // Where it came from.
+    assert.deepEqual((await filter('more/b', '1 of 3 disks matches more/b')).titles, ['Bee']);
+    assert.deepEqual((await filter('more/', '2 of 3 disks match more/')).titles,
+                     ['A disk with a long headline of many words', 'Bee']);
+    assert.deepEqual((await filter('wombat', 'No disk of 3 disks matches wombat')).titles, []);
+    // Emptied, every card is back, drawn as the page had it.
+    assert.deepEqual((await filter('', '3 disks')).titles.length, 3);
+    assert.deepEqual(await page.$$eval('.catalogue > li', items => items.map(li => li.outerHTML.replace(/>\s+</g, '><'))), before);
+    assert.deepEqual(await web.axeViolations(page), []);
+    await page.close();
+});
+
+test('past the first hundred: Show more, the filter over every disk, and the groups\' pages', async () => {
+    const shelf = path.join(folder, 'hundreds-shelf'), hundreds = path.join(folder, 'hundreds-site');
+    for (let number = 0; number < 105; ++number)
+        web.makeDisk(path.join(shelf, number < 60 ? 'early' : 'late'), `disk${String(number).padStart(3, '0')}`, {
+            '!brevnor.1st': `Opening ${number}\r\n`, '!t.txt': `text ${number}\r\n`,
+            'brevinor.mnu': web.menuFile([['Text', '!t.txt']], `Disk ${String(number).padStart(3, '0')}`),
+            'brevinor.lpt': web.menuFile([['LPT1', '']], 'Print on') });
+    const run = spawnSync(web.EXPORT, ['--collection', shelf, '-o', hundreds],
+                          { env: web.cleanEnvironment(), timeout: 300000 });
+    assert.equal(run.status, 0, run.stderr.toString());
+    const page = await web.newPage(opened.browser);
+    await page.goto(web.fileUrl(path.join(hundreds, 'index.html')));
+    await page.waitForFunction(() => !document.getElementById('catalogue-more').hidden);
+    const cards = () => page.$$eval('.catalogue > li h3', hs => hs.map(h => h.textContent));
+    assert.equal((await cards()).length, 100);
+    assert.equal(await page.$eval('#catalogue-count', p => p.textContent), 'The first 100 of 105 disks');
+    assert.equal(await page.$eval('#catalogue-more', b => b.textContent), 'Show 5 more');
+    await page.focus('#catalogue-more');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('catalogue-count').textContent === '105 disks');
+    assert.deepEqual((await cards()).slice(98), ['Disk 098', 'Disk 099', 'Disk 100', 'Disk 101', 'Disk 102',
+                                                  'Disk 103', 'Disk 104']);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Disk 100');
+    assert.ok(await page.$eval('#catalogue-more', b => b.hidden));
+    // A disk past the first hundred is found by the filter.
+    await page.type('#catalogue-filter-words', 'Disk 104');
+    await page.waitForFunction(() => /^1 of 105 disks matches/.test(document.getElementById('catalogue-count').textContent));
+    assert.deepEqual(await cards(), ['Disk 104']);
+    // Each group's page holds all of its cards, and needs no script for them.
+    const links = await page.$$eval('nav a', as => as.map(a => [a.textContent, a.href]));
+    assert.deepEqual(links.map(link => link[0]), ['early', 'late']);
+    const late = fs.readFileSync(new URL(links[1][1]), 'utf8');
+    assert.equal(late.match(/<h3>/g).length, 45);
+    await page.goto(links[1][1]);
+    assert.equal((await cards()).length, 45);
+    assert.equal(await page.$eval('#catalogue-count', p => p.textContent), '45 disks');
+    assert.deepEqual(await web.axeViolations(page), []);
     await page.close();
 });
 
@@ -117,17 +197,19 @@ test('the pictures are fetched as they near the view, not all at once', async ()
     assert.ok(seen.fetched < count, `${seen.fetched} of ${count} pictures fetched at once`);
     assert.equal(seen.last, 0);
     // Scrolled to the end, the last one comes.
-    await page.evaluate(() => document.querySelector('main li:last-child img').scrollIntoView());
+    await page.evaluate(() => document.querySelector('.catalogue > li:last-child img').scrollIntoView());
     for (let wait = 0; wait < 100 && (seen = await loadedNow()).last !== 320; ++wait)
         await new Promise(done => setTimeout(done, 50));
     assert.equal(seen.last, 320);
     await page.close();
 });
 
-test('every link shows its focus from the keyboard', async () => {
+test('every link and the filter box show their focus from the keyboard', async () => {
     const page = await web.newPage(opened.browser);
     await page.goto(web.fileUrl(path.join(site, 'index.html')));
-    const count = await page.evaluate(() => document.querySelectorAll('a[href]').length);
+    await page.waitForFunction(() => !document.getElementById('catalogue-filter').hidden);
+    const count = await page.evaluate(() => document.querySelectorAll('a[href], input:not([type=hidden])').length -
+                                            document.querySelectorAll('[hidden] input').length);
     for (let i = 0; i < count; ++i) {
         await page.keyboard.press('Tab');
         const ring = await page.evaluate(() => {
@@ -135,7 +217,8 @@ test('every link shows its focus from the keyboard', async () => {
             return [link.tagName, link.matches(':focus-visible'),
                     style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2];
         });
-        assert.deepEqual(ring, ['A', true, true], `link ${i + 1}`);
+        assert.ok(['A', 'INPUT'].includes(ring[0]), ring[0]);
+        assert.deepEqual(ring.slice(1), [true, true], `stop ${i + 1}: ${ring[0]}`);
     }
     await page.close();
 });
@@ -210,13 +293,14 @@ test('in a dark scheme the pages are dark, axe clean, and the focus is seen', as
                 found.push(`${name}: ${v.id} (${v.impact}, ${v.nodes}) ${v.targets.join(', ')}`);
             // Each link's ring stands out from the page (3:1), as does a card's border.
             const rings = [];
-            const count = await page.evaluate(() => document.querySelectorAll('a[href]').length);
+            const count = await page.evaluate(() => document.querySelectorAll('a[href]').length +
+                                                    (document.getElementById('catalogue-filter') ? 1 : 0));
             for (let i = 0; i < count; ++i) {
                 await page.keyboard.press('Tab');
                 rings.push(await page.evaluate(() => {
                     const style = getComputedStyle(document.activeElement);
-                    return document.activeElement.tagName !== 'A' || style.outlineStyle === 'none'
-                        ? 'none' : style.outlineColor;
+                    return !['A', 'INPUT'].includes(document.activeElement.tagName) ||
+                        style.outlineStyle === 'none' ? 'none' : style.outlineColor;
                 }));
             }
             for (const ring of rings)
@@ -259,6 +343,7 @@ test('a dense screen gets each picture at twice the size', async () => {
             }
             return cards;
         });
+        shown.sort((a, b) => (a.src < b.src ? -1 : 1));
         assert.deepEqual(shown, names.sort().map(name => ({ src: name + end, width: 320, height: 200,
                                                             lazy: 'lazy' })), `at ${density}`);
         await page.close();

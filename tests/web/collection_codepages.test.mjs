@@ -87,8 +87,8 @@ after(async () => {
 test("the catalogue reads each disk's title, alt text and From in its own code page", async () => {
     const page = await web.newPage(opened.browser);
     await page.goto(`${base}/shelf/index.html`);
-    const cards = await page.evaluate(() => Array.from(document.querySelectorAll('main li'), card => ({
-        title: card.querySelector('h2').textContent,
+    const cards = await page.evaluate(() => Array.from(document.querySelectorAll('.catalogue > li'), card => ({
+        title: card.querySelector('h3').textContent,
         alt: card.querySelector('img').alt,
         from: Array.from(card.querySelectorAll('dt')).find(dt => dt.textContent === 'From')
             .nextElementSibling.textContent,

@@ -5,7 +5,9 @@
 // finds it too. axe-core finds nothing wrong with the catalogue's results shown.
 // A word of 24 texts on two disks is counted whole, the last four reached by
 // "Show 4 more", and Esc on one of them comes back to the catalogue, its
-// search as it was, not to the menu of the text's disk.
+// search as it was, not to the menu of the text's disk. One disk kept as a
+// folder, a zip, a FAT image and a disk of a set is found once, its result
+// naming the disk and where it came from.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -16,6 +18,7 @@ import { arrive, makeDisk, menuFile, pageName, press } from './page_moves.mjs';
 
 const WORD = 'wombatquill';
 const SHARED = 'marmotfen';
+const FAMILY = 'zucchinisoup';
 
 function text(title, lines, at) {
     const rows = [title, ''];
@@ -50,6 +53,22 @@ before(async () => {
             `${name[0]}${i + 1}`, [`${headline} note ${i + 1}`, '', `It holds a ${SHARED}.`, ''].join('\r\n')]);
         makeDisk(path.join(shelf, name), disk(headline, texts));
     }
+    // The family's disk four times over, each made by the real tools.
+    const family = disk('Family notes', [['soup', `Soup\r\n\r\nThe ${FAMILY} of the family.\r\n`]]);
+    makeDisk(path.join(shelf, 'family'), family);
+    const tool = (command, args, cwd) => {
+        const made = spawnSync(command, args, { cwd, timeout: 60000 });
+        assert.equal(made.status, 0, `${command}: ${made.stderr}`);
+    };
+    const familyFiles = Object.keys(family).sort();
+    tool('zip', ['-qX', path.join(shelf, 'family.zip'), ...familyFiles], path.join(shelf, 'family'));
+    tool('mkfs.fat', ['-C', path.join(shelf, 'family.img'), '1440']);
+    tool('mcopy', ['-i', path.join(shelf, 'family.img'),
+                   ...familyFiles.map(name => path.join(shelf, 'family', name)), '::']);
+    const set = path.join(folder, 'set');
+    makeDisk(path.join(set, 'DISK1'), disk('Other floppy', [['other', 'Other\r\n\r\nNothing here.\r\n']]));
+    makeDisk(path.join(set, 'DISK2'), family);
+    tool('zip', ['-qrX', path.join(shelf, 'set.zip'), 'DISK1', 'DISK2'], set);
     fs.mkdirSync(path.join(folder, 'www'));
     const site = path.join(folder, 'www', 'shelf');
     const run = spawnSync(web.EXPORT, ['--collection', shelf, '-o', site, '-j', '2'],
@@ -102,6 +121,15 @@ test('a word of one disk only is found from the catalogue and opens its text at 
     assert.ok(shown.top >= 0 && shown.bottom <= shown.height, JSON.stringify(shown));
     assert.deepEqual(page.brevinorErrors, []);
     await page.close();
+});
+
+test('a disk kept four times is found once, named with where it came from', async () => {
+    for (const address of ['/shelf/index.html', '/shelf/first/menu-brevinor.mnu.html']) {
+        const { page, links } = await searchFrom(address, FAMILY);
+        assert.deepEqual(links.map(link => [new URL(link.href).pathname, link.text]),
+                         [['/shelf/family/text-soup.txt.html', 'Soup (Family notes, family)']], address);
+        await page.close();
+    }
 });
 
 test("another disk's page finds it in the same index", async () => {

@@ -179,6 +179,9 @@
   var list = document.getElementById('brevinor-search-results');
   var moreButton = document.getElementById('brevinor-search-more');
   var bundle = new URL(form.getAttribute('data-bundle') || 'pagefind/', location.href);
+  var siteRoot = new URL('../', bundle).pathname;
+  // A collection's disks by their sites' folders: where each came from.
+  var fromOf = {};
   var pagefind = null;
   var asked = 0;
   var timer = 0;
@@ -205,7 +208,13 @@
     link.href = resultAddress(data.url, wordsOf(data.content, data.locations), rowOf(data));
     var title = (data.meta && data.meta.title) || data.url;
     var disk = data.meta && data.meta.disk_title;
-    link.textContent = disk && disk !== title ? title + ' (' + disk + ')' : title;
+    // In a collection, where the disk came from too: the copies of one text on
+    // several disks read alike but for that.
+    var from = fromOf[data.url.slice(siteRoot.length).split('/')[0]];
+    var names = [];
+    if (disk && disk !== title) names.push(disk);
+    if (from) names.push(from);
+    link.textContent = names.length ? title + ' (' + names.join(', ') + ')' : title;
     entry.appendChild(link);
     entry.appendChild(excerptNodes(data));
     return entry;
@@ -282,7 +291,25 @@
     find(kept);
   }
 
-  import(new URL('pagefind.js', bundle).href).then(function (module) {
+  // The catalogue's list of a collection's disks, where the page names one; a
+  // list that cannot be had leaves the results naming their disks alone.
+  function loadDisks() {
+    var address = form.getAttribute('data-disks');
+    if (!address) return Promise.resolve();
+    return new Promise(function (done) {
+      var script = document.createElement('script');
+      script.src = address;
+      script.onload = script.onerror = function () {
+        var catalogue = window.brevinorCatalogue;
+        if (catalogue) catalogue.disks.forEach(function (one) { fromOf[one.name] = one.from; });
+        done();
+      };
+      document.head.appendChild(script);
+    });
+  }
+
+  Promise.all([import(new URL('pagefind.js', bundle).href), loadDisks()]).then(function (loaded) {
+    var module = loaded[0];
     pagefind = module;
     // The results' addresses from the folder that holds the bundle.
     return pagefind.options({ baseUrl: new URL('../', bundle).pathname });

@@ -1,0 +1,121 @@
+// The catalogue of a shelf of thousands of disks: index.html stays light (the
+// first cards, the groups), the list of every disk and the groups' pages hold
+// the rest, and the list names each disk once with its group, in the order of
+// the pages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "collection/collection_catalogue.h"
+#include "collection/collection_entries.h"
+#include "web/search_box.h"
+
+namespace exporter {
+namespace {
+
+// count disks: under folders folders of the shelf, or each in a folder of its
+// own (folders 0), with titles and paths as long as a shelf's usually are.
+std::vector<CatalogueDisk> Shelf(int count, int folders) {
+    std::vector<CatalogueDisk> disks;
+    for (int number = 0; number < count; ++number) {
+        std::string folder =
+            "Collected floppies " + std::to_string(folders ? number % folders : number);
+        CatalogueDisk disk{
+            .name = "collected_floppies_" + std::to_string(number) + "-disk",
+            .from = folder + "/Disk number " + std::to_string(number),
+            .title = "The family's letters and recipes, volume " + std::to_string(number),
+            .menus = 3,
+            .texts = 24,
+            .pages = 80,
+            .bytes = 123456};
+        if (number % 10 == 0) disk.copies = {folder + "/copy.zip", "set.zip/DISK2"};
+        disks.push_back(disk);
+    }
+    SortCatalogue(disks);
+    return disks;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(CataloguePage, TenThousandDisksMakeAPageOfLessThan300kB) {
+    struct ShelfCase {
+        const char* name;
+        int folders;
+    };
+    const ShelfCase kShelves[] = {
+        {"in 40 folders", 40}, {"each in a folder of its own", 0}, {"all at the top", -1}};
+    for (const ShelfCase& c : kShelves) {
+        SCOPED_TRACE(c.name);
+        std::vector<CatalogueDisk> disks = Shelf(10000, c.folders < 0 ? 1 : c.folders);
+        if (c.folders < 0)
+            for (CatalogueDisk& disk : disks) disk.from = disk.from.substr(disk.from.find('/') + 1);
+        std::string page = CataloguePage(disks, 3, 1);
+        EXPECT_LT(page.size(), 300u * 1000u);
+        EXPECT_EQ(Count(page, "<h3>"), kFirstCards);
+        EXPECT_NE(page.find("The first 100 of 10000 disks"), std::string::npos);
+        // Every disk is in the list the filter and "Show more" read, once.
+        std::string data = CatalogueData(disks);
+        EXPECT_EQ(Count(data, "{\"name\": "), 10000u);
+    }
+}
+
+TEST(CataloguePage, GroupsByTheShelfsTopFoldersTheTopFirst) {
+    std::vector<CatalogueDisk> disks = {
+        {.name = "b-one", .from = "b/one", .title = "Alpha"},
+        {.name = "top", .from = "top.zip", .title = "Zulu"},
+        {.name = "a-set.zip-disk1", .from = "A/set.zip/DISK1", .title = "Mike"},
+        {.name = "b-two", .from = "b/two", .title = "Bravo", .copies = {"b/two.img"}},
+    };
+    SortCatalogue(disks);
+    std::string page = CataloguePage(disks, 0, 0);
+    // The headings of the groups, in order, and the cards under them.
+    std::vector<std::string> order = {"<h2>At the top of the shelf</h2>",
+                                      "Zulu",
+                                      "<h2>A</h2>",
+                                      "Mike",
+                                      "<h2>b</h2>",
+                                      "Alpha",
+                                      "Bravo"};
+    size_t at = 0;
+    for (const std::string& part : order) {
+        size_t found = page.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part;
+        at = found;
+    }
+    EXPECT_NE(page.find("<dt>Also as</dt><dd>b/two.img</dd>"), std::string::npos);
+    // The list in the same order, each disk with its group.
+    std::string data = CatalogueData(disks);
+    EXPECT_LT(data.find("\"Zulu\""), data.find("\"Mike\""));
+    EXPECT_LT(data.find("\"Mike\""), data.find("\"Alpha\""));
+    EXPECT_NE(data.find("\"copies\": [\"b/two.img\"]"), std::string::npos);
+    EXPECT_NE(data.find("\"groups\": [\"At the top of the shelf\", \"A\", \"b\"]"),
+              std::string::npos);
+    // A page for each group, and one of their links.
+    std::vector<CataloguePageFile> pages = CatalogueGroupPages(disks);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[2].name, "group-3.html");
+    EXPECT_EQ(Count(pages[2].html, "<h3>"), 2u);
+    EXPECT_NE(pages[2].html.find("href=\"../b-one/index.html\""), std::string::npos);
+    EXPECT_NE(pages[2].html.find("src=\"b-one.png\""), std::string::npos);
+    EXPECT_EQ(pages[3].name, kGroupsPage);
+}
+
+TEST(CatalogueData, IsAScriptNoTextCanBreak) {
+    std::vector<CatalogueDisk> disks = {
+        {.name = "odd", .from = "odd\"</script>\\", .title = "Line\nbreak & <b>"}};
+    std::string data = CatalogueData(disks);
+    EXPECT_EQ(data.find("</script>"), std::string::npos);
+    EXPECT_NE(data.find("\"odd\\\"\\u003c/script\\u003e\\\\\""), std::string::npos);
+    EXPECT_EQ(data.find('\n', data.find("Line")), data.find("}\n]") + 1);  // no line break in it
+    // Where the search box of a disk's page finds it.
+    EXPECT_EQ(std::string(kCatalogueFolder) + "/" + kCatalogueData, kCollectionDisks);
+}
+
+}  // namespace
+}  // namespace exporter
