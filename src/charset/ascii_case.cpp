@@ -8,4 +8,10 @@ std::string AsciiLowerCase(std::string_view text) {
     return lower;
 }
 
+std::string AsciiUpperCase(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = AsciiUpper(c);
+    return upper;
+}
+
 }  // namespace pc

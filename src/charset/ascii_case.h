@@ -12,7 +12,14 @@ constexpr char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// a to z as A to Z; every other byte as it is.
+constexpr char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // The text with each of its bytes as AsciiLower gives it.
 std::string AsciiLowerCase(std::string_view text);
+// The text with each of its bytes as AsciiUpper gives it.
+std::string AsciiUpperCase(std::string_view text);
 
 }  // namespace pc

@@ -1,6 +1,5 @@
 #include "collection/collection_disk.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,7 +8,9 @@
 #include <vector>
 
 #include "app/headless_run.h"
+#include "charset/ascii_case.h"
 #include "charset/code_page.h"
+#include "collection/collection_entries.h"
 #include "disks/disk_open.h"
 #include "menu/menu_file.h"
 #include "output/content_hash.h"
@@ -41,22 +42,11 @@ std::string FirstLine(const pc::ScreenPicture& screen) {
 // the hash of its bytes.
 using ContentFile = std::pair<std::string, uint64_t>;
 
-std::string DosCase(std::string path) {
-    for (char& c : path)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return path;
-}
-
 // The regular files under a host folder, never through a link.
 bool FolderFiles(const std::string& folder, const std::string& from,
                  std::vector<ContentFile>& files, int depth) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir))
-        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-            names.push_back(entry->d_name);
-    closedir(dir);
+    if (!FolderNames(folder, true, names)) return false;
     for (const std::string& name : names) {
         std::string path = folder + "/" + name, inside = from.empty() ? name : from + "/" + name;
         struct stat info;
@@ -66,7 +56,7 @@ bool FolderFiles(const std::string& folder, const std::string& from,
         } else if (S_ISREG(info.st_mode)) {
             std::string bytes;
             if (!ReadWholeFile(path, bytes)) return false;
-            files.push_back({DosCase(inside), RecordHash(bytes)});
+            files.push_back({pc::AsciiUpperCase(inside), RecordHash(bytes)});
         }
     }
     return true;
@@ -81,7 +71,7 @@ bool DiskContentHash(const pc::MachineSettings& settings, uint64_t& hash) {
         for (const pc::MemoryFile& file : memory->files) {
             if (!top.empty() && file.path.compare(0, top.size() + 1, top + "/") != 0) continue;
             std::string inside = top.empty() ? file.path : file.path.substr(top.size() + 1);
-            files.push_back({DosCase(inside),
+            files.push_back({pc::AsciiUpperCase(inside),
                              HashOn(kHashStart, reinterpret_cast<const char*>(file.bytes.data()),
                                     file.bytes.size())});
         }

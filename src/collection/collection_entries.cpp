@@ -26,18 +26,6 @@ namespace exporter {
 
 namespace {
 
-// The names of a folder, sorted, hidden ones left out; false where it cannot be
-// read.
-bool NamesOf(const std::string& folder, std::vector<std::string>& names) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return true;
-}
-
 struct Walking {
     std::vector<CollectionEntry>& entries;
     dev_t leftOutDevice;
@@ -47,7 +35,7 @@ struct Walking {
 
 void Walk(const std::string& folder, const std::string& from, Walking& walking, int depth) {
     std::vector<std::string> names;
-    NamesOf(folder, names);
+    FolderNames(folder, false, names);
     for (const std::string& name : names) {
         CollectionEntry entry;
         entry.path = folder + "/" + name;
@@ -143,14 +131,8 @@ bool HashFile(const std::string& path, bool follow, uint64_t& hash, uint64_t& by
 // nowhere), anything else by its name alone. A link is never walked into, and
 // a folder is walked once, so the walk ends however the links and folders run.
 bool HashFolder(const std::string& folder, const std::string& from, Hashing& hashing, int depth) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir))
-        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
-            names.push_back(entry->d_name);
-    closedir(dir);
-    std::sort(names.begin(), names.end());
+    if (!FolderNames(folder, true, names)) return false;
     uint64_t& hash = hashing.hash;
     for (const std::string& name : names) {
         std::string path = folder + "/" + name, inside = from + "/" + name;
@@ -193,6 +175,18 @@ bool HashFolder(const std::string& folder, const std::string& from, Hashing& has
 
 }  // namespace
 
+bool FolderNames(const std::string& folder, bool hidden, std::vector<std::string>& names) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    while (dirent* entry = readdir(dir))
+        if (hidden ? std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, "..")
+                   : entry->d_name[0] != '.')
+            names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
 bool ListCollection(const std::string& folder, const std::string& leaveOut,
                     std::vector<CollectionEntry>& entries, std::string& problem) {
     struct stat info;
@@ -205,7 +199,7 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
         return false;
     }
     std::vector<std::string> names;
-    if (!NamesOf(folder, names)) {
+    if (!FolderNames(folder, false, names)) {
         problem = folder + ": " + std::strerror(errno);
         return false;
     }

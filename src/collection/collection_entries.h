@@ -39,6 +39,10 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
 // same whatever order the entries come in.
 void NameEntries(std::vector<CollectionEntry>& entries);
 
+// The names a host folder holds, sorted, never "." and ".."; hidden ones (a
+// '.' first) only where asked. False where it cannot be read.
+bool FolderNames(const std::string& folder, bool hidden, std::vector<std::string>& names);
+
 // A hash of what the export reads of the entry, and the bytes counted: an
 // archive's or image's bytes; a folder's names in order, each with its file's
 // bytes, or where its link leads as the export reads a link (pc::PlaceOnFolderDisk),

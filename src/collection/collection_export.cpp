@@ -366,7 +366,10 @@ std::string Refusal(const Run& run) {
         for (const CollectionEntry& entry : run.entries)
             if (entry.skipped.empty()) {
                 for (const char* end : kPictureEnds) names.push_back(entry.name + end);
-                groups.push_back({.name = entry.name, .from = entry.from});
+                CatalogueDisk group;
+                group.name = entry.name;
+                group.from = entry.from;
+                groups.push_back(std::move(group));
             }
         // The pages of as many groups as the entries could make.
         for (const CataloguePageFile& page : CatalogueGroupPages(groups))

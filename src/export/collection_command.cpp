@@ -78,17 +78,16 @@ std::string ListedPath(const std::string& path) {
 }  // namespace
 
 int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FILE* err) {
-    const CollectionRequest request{
-        .collection = WithoutTrailingSlashes(line.collection),
-        .site = WithoutTrailingSlashes(line.folder),
-        .pagefind = line.pagefind,
-        .catalogueOnly = line.catalogueOnly,
-        .force = line.force,
-        .eachCopy = line.eachCopy,
-        .mono = line.mono,
-        .codePage = line.codePage,
-        .jobs = line.jobs,
-        .mostSiteBytes = line.mostSiteBytes ? line.mostSiteBytes : kMostSiteBytes};
+    const CollectionRequest request{.collection = WithoutTrailingSlashes(line.collection),
+                                    .site = WithoutTrailingSlashes(line.folder),
+                                    .pagefind = line.pagefind,
+                                    .catalogueOnly = line.catalogueOnly,
+                                    .force = line.force,
+                                    .eachCopy = line.eachCopy,
+                                    .mono = line.mono,
+                                    .codePage = line.codePage,
+                                    .jobs = line.jobs,
+                                    .mostSiteBytes = line.mostSiteBytes};
     std::string problem;
     auto fail = [&](int status) {
         Write(err, "brevinor-export: " + pc::Printable(problem, false) + "\n");

@@ -29,16 +29,15 @@ int ExitStatusOf(const DiskExportResult& result) {
 }
 
 int RunDiskCommand(const ExportCommandLine& line, std::FILE* err) {
-    DiskExportResult result =
-        ExportDisk({.disk = line.disk,
-                    .folder = line.folder,
-                    .mono = line.mono,
-                    .codePage = line.codePage,
-                    .force = line.force,
-                    .inCollection = line.inCollection,
-                    .pagefind = line.pagefind,
-                    .mostSiteBytes = line.mostSiteBytes ? line.mostSiteBytes : kMostSiteBytes,
-                    .pageWritten = {}});
+    DiskExportResult result = ExportDisk({.disk = line.disk,
+                                          .folder = line.folder,
+                                          .mono = line.mono,
+                                          .codePage = line.codePage,
+                                          .force = line.force,
+                                          .inCollection = line.inCollection,
+                                          .pagefind = line.pagefind,
+                                          .mostSiteBytes = line.mostSiteBytes,
+                                          .pageWritten = {}});
     if (result.error != DiskExportError::None) {
         Write(err, "brevinor-export: " + result.problem + "\n");
         return ExitStatusOf(result);

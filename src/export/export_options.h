@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "site/disk_export.h"
+
 namespace exporter {
 
 // What a run does, as its options choose it: a DISK unless --collection,
@@ -51,14 +53,14 @@ extern const std::vector<ExportOption> kExportOptions;
 // Everything a command line can say, whichever the mode.
 struct ExportCommandLine {
     ExportMode mode = ExportMode::Disk;
-    std::string disk;            // DISK
-    std::string folder;          // -o: FOLDER, or a collection's SITE
-    std::string collection;      // the DIR of --collection, --name-of or --list
-    std::string entry;           // the ENTRY of --name-of
-    std::string pagefind;        // "" to look for one
-    int codePage = 0;            // 0 for the settings'
-    int jobs = 0;                // 0 for one a core
-    uint64_t mostSiteBytes = 0;  // --max-site-size; 0 for the export's own limit
+    std::string disk;                         // DISK
+    std::string folder;                       // -o: FOLDER, or a collection's SITE
+    std::string collection;                   // the DIR of --collection, --name-of or --list
+    std::string entry;                        // the ENTRY of --name-of
+    std::string pagefind;                     // "" to look for one
+    int codePage = 0;                         // 0 for the settings'
+    int jobs = 0;                             // 0 for one a core
+    uint64_t mostSiteBytes = kMostSiteBytes;  // --max-site-size
     bool mono = false, force = false, inCollection = false, catalogueOnly = false;
     bool eachCopy = false;  // --each-copy: no copies of a disk share a site
     bool null = false;      // --list's fields each ending with a NUL byte
