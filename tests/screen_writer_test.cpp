@@ -367,11 +367,14 @@ struct Memory {
 
 // One terminal type, played through a writer and a model.
 struct Rig {
-    Rig(const char* type, int rows = pc::kScreenRows, int columns = pc::kScreenColumns)
+    // `erasesInPen`: the terminal fills what it erases or scrolls in with the
+    // current background whatever its entry says about bce, as tmux does.
+    Rig(const char* type, int rows = pc::kScreenRows, int columns = pc::kScreenColumns,
+        bool erasesInPen = false)
         : caps(CapabilitiesOf(type)),
           colours(pc::ColoursOf(caps)),
           writer(caps, colours),
-          model(rows, columns, caps.bce, caps.am, caps.xenl),
+          model(rows, columns, caps.bce || erasesInPen, caps.am, caps.xenl),
           rows(rows),
           columns(columns) {
         writer.Resize(rows, columns);
@@ -706,6 +709,28 @@ TEST(ScreenWriter, ViewerLineScrollCostsALineAndTheMarks) {
         rig.Update(ViewerScreen(0), false, 25, 0);
         size_t bytes = rig.Update(ViewerScreen(1), false, 25, 0);
         EXPECT_LT(bytes, 200u);
+    }
+}
+
+TEST(ScreenWriter, LinesScrolledInBeyondThePcsColumnsStayInTheTerminalsColours) {
+    // tmux fills the lines a scroll or an insert brings in with the current
+    // background though its entry has no bce: on a terminal wider than the
+    // PC's screen the pen goes back to the terminal's own before the band moves.
+    for (const char* type : {"tmux-256color", "screen", "xterm-256color"}) {
+        SCOPED_TRACE(type);
+        Rig rig(type, 25, 100, true);
+        rig.Update(ViewerScreen(0), false, 25, 0);
+        for (int firstLine : {1, 3, 2, 0}) {
+            SCOPED_TRACE(firstLine);
+            rig.Update(ViewerScreen(firstLine), false, 25, 0);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+        // A band that does not reach the bottom: lines deleted, then inserted.
+        Memory memory = ViewerScreen(0);
+        memory.Shift(2, 20, 2);
+        memory.Put(19, 0, "new line nineteen", 0x4E);
+        memory.Put(20, 0, "and twenty", 0x4E);
+        rig.Update(memory, false, 25, 0);
     }
 }
 
