@@ -743,6 +743,56 @@ TEST(ScreenWriter, BlanksAreErasedOnTerminalsWithBce) {
     EXPECT_LT(rig.Update(ViewerScreen(0), false, 25, 0), 1500u);
 }
 
+// The writer's savings, each in a change that needs it: the screen is the same
+// without it, but more bytes go out. Each bound is what the change costs now.
+TEST(ScreenWriter, EachSavingKeepsTheBytesItSaves) {
+    const struct {
+        const char* name;
+        void (*start)(Memory&);  // on the viewer's first screen
+        void (*change)(Memory&);
+        size_t most;
+    } cases[] = {
+        // "\e[K", not the blanks or an erase of so many characters.
+        {"the blanks to a row's end are one erase to the end of the line",
+         [](Memory& m) { m.Put(5, 0, std::string(80, 'x').c_str(), 0x17); },
+         [](Memory& m) { m.Put(5, 3, std::string(77, ' ').c_str(), 0x17); }, 25},
+        // "\e[50X", not fifty blanks.
+        {"blanks inside a row are one erase of so many characters",
+         [](Memory& m) { m.Put(7, 0, std::string(80, 'x').c_str(), 0x17); },
+         [](Memory& m) { m.Put(7, 10, std::string(50, ' ').c_str(), 0x17); }, 28},
+        // "\e[41m" after the first word, not the foreground again with it.
+        {"a pen that changes only its background sends only the background", [](Memory&) {},
+         [](Memory& m) {
+             m.Put(3, 1, "abcd", 0x1F);
+             m.Put(3, 5, "efgh", 0x4F);
+         },
+         35},
+        // "\e[10M", not ten deletes of a line.
+        {"a band moved many lines goes by one count of them",
+         [](Memory& m) {
+             m.Fill(' ', 0x17);
+             for (int r = 0; r < 25; ++r) m.Put(r, 0, std::string(70, char('a' + r)).c_str(), 0x17);
+         },
+         [](Memory& m) {
+             m.Shift(0, 24, 10);
+             for (int r = 15; r < 25; ++r) m.Put(r, 0, std::string(80, ' ').c_str(), 0x17);
+         },
+         61},
+        // The cursor shown where it stands is shown no more times.
+        {"nothing changed sends nothing", [](Memory&) {}, [](Memory&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig("xterm-256color");
+        Memory memory = ViewerScreen(0);
+        c.start(memory);
+        rig.Update(memory, false, 12, 40);
+        c.change(memory);
+        const size_t bytes = rig.Update(memory, false, 12, 40);
+        EXPECT_LE(bytes, c.most);
+    }
+}
+
 TEST(ScreenWriter, LeavesTheCursorShownAtTheBottomLeft) {
     // Where there is no alternate screen to leave (linux, vt100), the shell's
     // prompt comes where the cursor is left: below the program's rows.
