@@ -2,7 +2,8 @@
 // long names, found by their long or their short names in any case, and long
 // names broken by patching the image at test time (a wrong checksum, a piece
 // missing, pieces out of order, a short entry that is no longer theirs, a
-// character no DOS name has), each falling back to the short name.
+// character no DOS name has, the file deleted and made again after its long
+// name), each falling back to the short name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
