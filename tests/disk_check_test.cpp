@@ -705,6 +705,32 @@ TEST(CheckCommand, TellsTheShortNamesOfLongOnesOnAnImage) {
     EXPECT_EQ(zipped.out.find("short name"), std::string::npos) << zipped.out;
 }
 
+// A disk in a folder of an image: the short names it is told are the DOS names
+// on that disk, the folders above its top left out.
+TEST(CheckCommand, TellsShortNamesFromTheTopOfADiskInAFolderOfAnImage) {
+    const std::string menu =
+        "HEADLINE \"Main\"\r\nSELECTION \"Calendar\" !calendar.txt\r\n"
+        "SELECTION \"Notes\" Oldnotes1990\\notes.mnu\r\n";
+    FatImage image(1440);
+    image.MakeFolder("Disk sets");
+    image.MakeFolder("Disk sets/The first disk");
+    const std::string top = "Disk sets/The first disk/";
+    image.Put(top + "BREVINOR.MNU", menu);
+    image.Put(top + "!BREVNOR.1ST", "Opening\r\n");
+    image.Put(top + "BREVINOR.LPT", "SELECTION LPT1\r\n");
+    image.Put(top + "!calendar.txt", "Calendar\r\n");
+    image.MakeFolder(top + "Oldnotes1990");
+    image.Put(top + "Oldnotes1990/notes.mnu", "SELECTION Back\r\n");
+    CommandRun run = RunCommand({image.Path()});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("; on this image its short name is \"!CALEN~1.TXT\"\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("; on this image its short name is \"OLDNOT~1\\NOTES.MNU\"\n"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(CheckCommand, ShowsUtf8InTheCodePageChosen) {
     DiskFolder disk;
     for (const Change& change : kCleanDisk) Apply(disk, change);

@@ -2,9 +2,11 @@
 // long names, found by their long or their short names in any case, and long
 // names broken by patching the image at test time (a wrong checksum, a piece
 // missing, pieces out of order, a short entry that is no longer theirs, a
-// character no DOS name has), each falling back to the short name.
+// character no DOS name has, the file deleted and made again after its long
+// name), each falling back to the short name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -135,6 +137,20 @@ void SetUnit(Image& image, size_t piece, uint16_t unit) {  // its first characte
     image[piece + 2] = uint8_t(unit >> 8);
 }
 
+// The first character of the long name's first piece made one no DOS name has.
+std::function<void(Image&, size_t)> Refused(char character) {
+    return
+        [character](Image& image, size_t entry) { SetUnit(image, entry - 32, uint8_t(character)); };
+}
+
+// Where the root folder's entries end, from the boot sector of a FAT12/16 image.
+size_t RootFolderEnd(const Image& image) {
+    const size_t sectorBytes = image[11] | image[12] << 8;
+    const size_t reserved = image[14] | image[15] << 8, fats = image[16];
+    const size_t rootEntries = image[17] | image[18] << 8, fatSectors = image[22] | image[23] << 8;
+    return (reserved + fats * fatSectors) * sectorBytes + rootEntries * 32;
+}
+
 const BrokenCase kBrokenCases[] = {
     {"the long name whole", [](Image&, size_t) {}, "A long name.txt"},
     {"a wrong checksum in one piece",
@@ -168,8 +184,26 @@ const BrokenCase kBrokenCases[] = {
      "ALONGN~1.TXT"},
     {"a character beyond ASCII",
      [](Image& image, size_t entry) { SetUnit(image, entry - 32, 0x00E9); }, "ALONGN~1.TXT"},
-    {"a character no long name holds",
-     [](Image& image, size_t entry) { SetUnit(image, entry - 32, '/'); }, "ALONGN~1.TXT"},
+    {"a character no long name holds: /", Refused('/'), "ALONGN~1.TXT"},
+    {"a character no long name holds: *", Refused('*'), "ALONGN~1.TXT"},
+    {"a character no long name holds: ?", Refused('?'), "ALONGN~1.TXT"},
+    {"a character no long name holds: \"", Refused('"'), "ALONGN~1.TXT"},
+    {"a character no long name holds: :", Refused(':'), "ALONGN~1.TXT"},
+    {"a character no long name holds: <", Refused('<'), "ALONGN~1.TXT"},
+    {"a character no long name holds: >", Refused('>'), "ALONGN~1.TXT"},
+    {"a character no long name holds: \\", Refused('\\'), "ALONGN~1.TXT"},
+    {"a character no long name holds: |", Refused('|'), "ALONGN~1.TXT"},
+    {"the file deleted and made again after its long name",
+     [](Image& image, size_t entry) {
+         // The old 8.3 entry marked deleted, the new one of the same 8.3 name
+         // (and so of the same checksum) in the entry after it.
+         const size_t rootEnd = RootFolderEnd(image);
+         ASSERT_EQ(image[rootEnd - 32], 0);
+         std::copy_backward(image.begin() + long(entry), image.begin() + long(rootEnd - 32),
+                            image.begin() + long(rootEnd));
+         image[entry] = 0xE5;
+     },
+     "ALONGN~1.TXT"},
     {"a control character", [](Image& image, size_t entry) { SetUnit(image, entry - 32, 0x1B); },
      "ALONGN~1.TXT"},
     {"a name that ends before its first character",

@@ -8,6 +8,7 @@
 // the minute that the README and brevinor(1) tell the user.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +167,84 @@ TEST(PrinterWaits, APrinterThatTakesNothingForItsPatienceIsAWriteFault) {
         return static_cast<int>(pc::CloseHandle(handle));
     });
     EXPECT_EQ(result, 160);
+}
+
+// How many bytes a FIFO holds that its reader has not read.
+int UnreadBytes(int reader) {
+    int unread = 0;
+    ioctl(reader, FIONREAD, &unread);
+    return unread;
+}
+
+// A printer that takes nothing: the wait for room lasts the patience set, as
+// the program's settings give it (their default is the minute of the test
+// below), neither less nor a patience more.
+TEST(PrinterWaits, AWaitForRoomLastsThePatienceSet) {
+    constexpr int kPatience = 3000;  // milliseconds
+    DiskFolder printers;
+    printers.MakeFifo("lpt1");
+    const std::string fifo = printers.PathOf("lpt1");
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, kSmallPipeBytes);
+    const int result = InChild([&] {
+        int handle = OpenSmallPrinter(fifo, kPatience);
+        int written = 0;
+        if (WriteBytes(handle, kSmallPipeBytes, written) != DosError::None) return 1;
+        const auto start = std::chrono::steady_clock::now();
+        if (pc::WriteHandle(handle, reinterpret_cast<const uint8_t*>("x"), 1) !=
+            DosError::DeviceWriteFault)
+            return 2;
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+        // A loaded machine may add to it, never a whole patience.
+        if (waited < kPatience * 9 / 10) return 3;
+        if (waited >= kPatience * 5 / 3) return 4;
+        return 0;
+    });
+    close(reader);
+    EXPECT_EQ(result, 0) << "1: the first page not written, 2: no write fault, 3: given up "
+                            "before the patience, 4: more than one patience";
+}
+
+// A terminal that hangs up while a write waits for a printer that takes
+// nothing: poll tells it by POLLHUP alone (a pipe's, here; a pty adds POLLERR),
+// and the program ends as SIGHUP ends it, long before the printer's patience.
+TEST(PrinterWaits, TheTerminalHangingUpEndsAWaitForRoomAtOnce) {
+    DiskFolder printers;
+    printers.MakeFifo("lpt1");
+    const std::string fifo = printers.PathOf("lpt1");
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, kSmallPipeBytes);
+    int terminal[2];
+    ASSERT_EQ(pipe(terminal), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(kTimeLimitSeconds);
+        close(terminal[1]);
+        int handle = OpenSmallPrinter(fifo, kLongPatience);
+        pc::InstallSignalHandlers();  // as the program runs: its ending signals held
+        pc::WatchTerminal(terminal[0]);
+        int written = 0;
+        try {
+            _exit(static_cast<int>(WriteBytes(handle, 2 * kSmallPipeBytes, written)));
+        } catch (const pc::ProgramHalt& halt) {
+            _exit(halt.exitCode);
+        }
+    }
+    close(terminal[0]);
+    // The terminal goes once the write waits for room.
+    for (int i = 0; i < 1000 && UnreadBytes(reader) < kSmallPipeBytes; ++i) usleep(10000);
+    EXPECT_EQ(UnreadBytes(reader), kSmallPipeBytes);
+    usleep(100000);
+    close(terminal[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(reader);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP) << "160: the patience ran out";
 }
 
 TEST(PrinterWaits, ACommandThatGoesOnTakingTheTextIsWaitedFor) {

@@ -367,11 +367,14 @@ struct Memory {
 
 // One terminal type, played through a writer and a model.
 struct Rig {
-    Rig(const char* type, int rows = pc::kScreenRows, int columns = pc::kScreenColumns)
+    // `erasesInPen`: the terminal fills what it erases or scrolls in with the
+    // current background whatever its entry says about bce, as tmux does.
+    Rig(const char* type, int rows = pc::kScreenRows, int columns = pc::kScreenColumns,
+        bool erasesInPen = false)
         : caps(CapabilitiesOf(type)),
           colours(pc::ColoursOf(caps)),
           writer(caps, colours),
-          model(rows, columns, caps.bce, caps.am, caps.xenl),
+          model(rows, columns, caps.bce || erasesInPen, caps.am, caps.xenl),
           rows(rows),
           columns(columns) {
         writer.Resize(rows, columns);
@@ -709,6 +712,28 @@ TEST(ScreenWriter, ViewerLineScrollCostsALineAndTheMarks) {
     }
 }
 
+TEST(ScreenWriter, LinesScrolledInBeyondThePcsColumnsStayInTheTerminalsColours) {
+    // tmux fills the lines a scroll or an insert brings in with the current
+    // background though its entry has no bce: on a terminal wider than the
+    // PC's screen the pen goes back to the terminal's own before the band moves.
+    for (const char* type : {"tmux-256color", "screen", "xterm-256color"}) {
+        SCOPED_TRACE(type);
+        Rig rig(type, 25, 100, true);
+        rig.Update(ViewerScreen(0), false, 25, 0);
+        for (int firstLine : {1, 3, 2, 0}) {
+            SCOPED_TRACE(firstLine);
+            rig.Update(ViewerScreen(firstLine), false, 25, 0);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+        // A band that does not reach the bottom: lines deleted, then inserted.
+        Memory memory = ViewerScreen(0);
+        memory.Shift(2, 20, 2);
+        memory.Put(19, 0, "new line nineteen", 0x4E);
+        memory.Put(20, 0, "and twenty", 0x4E);
+        rig.Update(memory, false, 25, 0);
+    }
+}
+
 TEST(ScreenWriter, BlanksAreErasedOnTerminalsWithBce) {
     // The viewer's first screen on xterm: cleared in its blue, the blanks of
     // the text's lines erased or skipped, never written one by one.
@@ -716,6 +741,56 @@ TEST(ScreenWriter, BlanksAreErasedOnTerminalsWithBce) {
     ASSERT_TRUE(rig.caps.bce);
     // About 1,100 bytes; writing its 1,500 blanks would take over 2,600.
     EXPECT_LT(rig.Update(ViewerScreen(0), false, 25, 0), 1500u);
+}
+
+// The writer's savings, each in a change that needs it: the screen is the same
+// without it, but more bytes go out. Each bound is what the change costs now.
+TEST(ScreenWriter, EachSavingKeepsTheBytesItSaves) {
+    const struct {
+        const char* name;
+        void (*start)(Memory&);  // on the viewer's first screen
+        void (*change)(Memory&);
+        size_t most;
+    } cases[] = {
+        // "\e[K", not the blanks or an erase of so many characters.
+        {"the blanks to a row's end are one erase to the end of the line",
+         [](Memory& m) { m.Put(5, 0, std::string(80, 'x').c_str(), 0x17); },
+         [](Memory& m) { m.Put(5, 3, std::string(77, ' ').c_str(), 0x17); }, 25},
+        // "\e[50X", not fifty blanks.
+        {"blanks inside a row are one erase of so many characters",
+         [](Memory& m) { m.Put(7, 0, std::string(80, 'x').c_str(), 0x17); },
+         [](Memory& m) { m.Put(7, 10, std::string(50, ' ').c_str(), 0x17); }, 28},
+        // "\e[41m" after the first word, not the foreground again with it.
+        {"a pen that changes only its background sends only the background", [](Memory&) {},
+         [](Memory& m) {
+             m.Put(3, 1, "abcd", 0x1F);
+             m.Put(3, 5, "efgh", 0x4F);
+         },
+         35},
+        // "\e[10M", not ten deletes of a line.
+        {"a band moved many lines goes by one count of them",
+         [](Memory& m) {
+             m.Fill(' ', 0x17);
+             for (int r = 0; r < 25; ++r) m.Put(r, 0, std::string(70, char('a' + r)).c_str(), 0x17);
+         },
+         [](Memory& m) {
+             m.Shift(0, 24, 10);
+             for (int r = 15; r < 25; ++r) m.Put(r, 0, std::string(80, ' ').c_str(), 0x17);
+         },
+         61},
+        // The cursor shown where it stands is shown no more times.
+        {"nothing changed sends nothing", [](Memory&) {}, [](Memory&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig("xterm-256color");
+        Memory memory = ViewerScreen(0);
+        c.start(memory);
+        rig.Update(memory, false, 12, 40);
+        c.change(memory);
+        const size_t bytes = rig.Update(memory, false, 12, 40);
+        EXPECT_LE(bytes, c.most);
+    }
 }
 
 TEST(ScreenWriter, LeavesTheCursorShownAtTheBottomLeft) {

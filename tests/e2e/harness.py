@@ -1,7 +1,9 @@
 """Runs the real brevinor in a real terminal (tmux) for end-to-end tests.
 
 A Session starts its own tmux server (a socket of its own, no user
-configuration) with one 80 x 25 pane. In the pane a small wrapper (this file,
+configuration) with one 80 x 25 pane, and a keeper process outside the
+test's own that ends the server, the program and the folders once the test has
+let go of the session, however it ended. In the pane a small wrapper (this file,
 run with --wrapper) prints the "user's screen", waits for a go file, runs the
 program as its child in a temporary disk folder, and writes the exit status and
 `stty -a` to files, then keeps the pane open so its last screen can be read.
@@ -334,6 +336,7 @@ class Session:
         self._started = False
         self._socket_path = None
         self._pid = None
+        self._keeper = None  # (the end of its pipe that this process holds, its pid)
 
     # ---- life ----
 
@@ -353,6 +356,7 @@ class Session:
         """Starts the pane and, unless run is False, the program in it."""
         wrapper = " ".join(shlex.quote(part) for part in
                            [sys.executable, os.path.abspath(__file__), "--wrapper", self.control])
+        self._start_keeper()
         self._tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
                    "-s", "brevinor", wrapper)
         self._started = True
@@ -368,6 +372,23 @@ class Session:
         self._wait_for_file("pid", "the program to start")
         with open(os.path.join(self.control, "pid")) as f:
             self._pid = int(f.read())
+
+    def _start_keeper(self):
+        """A keeper of this session outside the test's own processes: it ends
+        the tmux server, the program and the folders once the test lets go of
+        the pipe it holds, which a test does however it ends (a kill by
+        ctest's timeout, which atexit never sees, included)."""
+        if self._keeper is not None:
+            return
+        read_end, write_end = os.pipe()
+        starter = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), "--keeper", self.socket, self.base],
+            stdin=read_end, stdout=subprocess.PIPE, start_new_session=True, text=True)
+        os.close(read_end)
+        pid = starter.stdout.readline()
+        starter.stdout.close()
+        starter.wait()
+        self._keeper = (write_end, int(pid))
 
     def close(self):
         _open_sessions.discard(self)
@@ -386,6 +407,13 @@ class Session:
             except ProcessLookupError:
                 pass
         shutil.rmtree(self.base, ignore_errors=True)
+        if self._keeper is not None:
+            write_end, pid = self._keeper
+            self._keeper = None
+            os.close(write_end)  # the keeper finds nothing left, and ends
+            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            while _alive(pid) and time.monotonic() < deadline:
+                time.sleep(POLL)
 
     # ---- tmux ----
 
@@ -594,6 +622,69 @@ def _wrapper_main(control):
             return
 
 
+# ---- the keeper of a session ----
+
+def _alive(pid):
+    """Whether a process is there and not a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def _keeper_main(socket, base):
+    """Forks off the keeper proper, whose parent is then no process of the
+    test's (a ctest timeout kills the test's process and its children), and
+    says its pid. The keeper waits until its standard input ends, when the
+    test has closed the session or is gone, and then ends what is left."""
+    pid = os.fork()
+    if pid:
+        print(pid, flush=True)
+        os._exit(0)
+    sys.stdout = open(os.devnull, "w")
+    os.dup2(sys.stdout.fileno(), 1)
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    while True:
+        try:
+            if not os.read(0, 1024):
+                break
+        except InterruptedError:
+            continue
+    program = None
+    try:
+        with open(os.path.join(base, "control", "pid")) as f:
+            program = int(f.read())
+        with open(os.path.join(base, "control", "config.json")) as f:
+            argv0 = json.load(f)["argv"][0]
+        with open("/proc/%d/cmdline" % program, "rb") as f:
+            if f.read().split(b"\0")[0].decode(errors="replace") != argv0:
+                program = None  # ended, its pid another's now
+    except (OSError, ValueError, KeyError):
+        program = None
+    tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
+    found = subprocess.run(tmux + ["display-message", "-p", "#{socket_path}"],
+                           capture_output=True, text=True)
+    if found.returncode == 0:
+        subprocess.run(tmux + ["kill-server"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        try:
+            os.unlink(found.stdout.strip())
+        except OSError:
+            pass
+    # The terminal's closing ends the program; one stuck past it is killed.
+    deadline = time.monotonic() + 2
+    while program and _alive(program) and time.monotonic() < deadline:
+        time.sleep(POLL)
+    if program and _alive(program):
+        try:
+            os.kill(program, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    shutil.rmtree(base, ignore_errors=True)
+
+
 def _touch(path):
     open(path, "w").close()
 
@@ -620,3 +711,5 @@ def program_from_arguments():
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "--wrapper":
         _wrapper_main(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "--keeper":
+        _keeper_main(sys.argv[2], sys.argv[3])

@@ -1,13 +1,15 @@
 """The program in a real terminal: the title screen under the main menu, every
 way out giving the terminal back, Ctrl-C, signals, a terminal too small, the
 monochrome display, eight colours, line drawing without UTF-8, and what goes
-out on the wire for one key; and that the harness leaves no wrapper behind.
+out on the wire for one key; and that the harness leaves no wrapper behind,
+nor anything at all of a test killed for running out of time.
 
 Run as: python3 test_foundation.py path/to/brevinor
 """
 
 import os
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -15,6 +17,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Session  # noqa: E402
 import harness  # noqa: E402
+import leftovers  # noqa: E402
 
 PROGRAM = None
 
@@ -269,6 +272,82 @@ class Harness(unittest.TestCase):
         if alive(wrapper):
             os.kill(wrapper, signal.SIGKILL)
             self.fail("the wrapper lived on after its pane was closed")
+
+
+HUNG_TEST = """
+import os, sys, time
+sys.path.insert(0, %r)
+from harness import Session
+with Session(%r, files={"brevinor.mnu": %r, "!brevnor.1st": %r}) as term:
+    term.wait_for(lambda t: "OPENING TEXT" in "\\n".join(t.text_rows()), "the opening text")
+    print(term.base, flush=True)
+    time.sleep(600)  # the test hangs, until its time runs out
+"""
+
+
+def descendants(pid):
+    """The processes below pid, found by their parents, as ctest finds them."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(parent, []).append(int(name))
+    found, waiting = [], [pid]
+    while waiting:
+        for child in children.get(waiting.pop(), []):
+            found.append(child)
+            waiting.append(child)
+    return found
+
+
+class TimedOut(unittest.TestCase):
+    """A test that runs out of time leaves nothing behind: not its tmux server,
+    the wrapper, the program nor its folders."""
+
+    def test_a_test_killed_for_its_time_leaves_nothing_behind(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        script = HUNG_TEST % (here, os.path.abspath(PROGRAM), MAIN_MENU, OPENING_TEXT)
+        # ctest's timeout kills the test's process and every process below it;
+        # a newer ctest may send SIGTERM to the test first.
+        for how in ("SIGKILL to the test and its children", "SIGTERM to the test"):
+            with self.subTest(how):
+                mark = "timed-out-%d-%s" % (os.getpid(), how.split()[0])
+                env = dict(os.environ, **{harness.RUN_MARK: mark})
+                test = subprocess.Popen([sys.executable, "-c", script], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        text=True)
+                try:
+                    self.ends_leaving_nothing(test, mark, how.startswith("SIGKILL"))
+                finally:
+                    # Whatever happened above, this test leaves nothing either.
+                    for pid in [test.pid] + descendants(test.pid) + list(leftovers.marked(mark)):
+                        try:
+                            os.kill(pid, signal.SIGKILL)
+                        except ProcessLookupError:
+                            pass
+                    test.wait()
+                    test.stdout.close()
+
+    def ends_leaving_nothing(self, test, mark, tree):
+        base = test.stdout.readline().strip()
+        self.assertTrue(base and os.path.isdir(base), "the hung test did not start")
+        self.assertTrue(leftovers.marked(mark))
+        if tree:
+            for pid in [test.pid] + descendants(test.pid):
+                os.kill(pid, signal.SIGKILL)
+        else:
+            test.send_signal(signal.SIGTERM)
+        test.wait()
+        deadline = time.monotonic() + 10
+        while leftovers.marked(mark) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(leftovers.marked(mark), {})
+        self.assertFalse(os.path.exists(base), base)
 
 
 def alive(pid):

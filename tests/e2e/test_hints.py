@@ -2,7 +2,8 @@
 status and adds one line on standard error, once the terminal is back, that
 says how to go on: a folder that holds no disk, a printer port that is not
 set, a printer command that fails (its exit status and the last lines it
-wrote on its standard error, escaped).
+wrote on its standard error, escaped); and no hint of the setting for a port
+that is set, or that has a printer device, which prints before a print system.
 
 Run as: python3 test_hints.py path/to/brevinor
 """
@@ -10,6 +11,7 @@ Run as: python3 test_hints.py path/to/brevinor
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -25,6 +27,24 @@ MAIN_MENU = 'HEADLINE "Main menu"\r\nSELECTION "Leave"\r\n'
 PRINTER_MENU = 'HEADLINE "Print on"\r\nSELECTION "LPT1, form feed"\r\nPOSITION 30 6\r\n'
 OPENING_TEXT = "The opening text\r\n"
 DISK = {"brevinor.mnu": MAIN_MENU, "brevinor.lpt": PRINTER_MENU, "!brevnor.1st": OPENING_TEXT}
+# Runs its arguments where /dev/lp0 is the disk folder's file lp0: in a mount
+# namespace of their own, a /dev of its own that holds what /dev holds, and lp0.
+WITH_LP0 = r"""set -e
+disk=$PWD
+exec unshare -m sh -e -c '
+host=$(mktemp -d)
+mount --rbind /dev "$host"
+mount -t tmpfs brevinor-dev /dev
+for entry in "$host"/* "$host"/.[!.]*; do
+  [ -e "$entry" ] || [ -L "$entry" ] || continue
+  name=/dev/${entry##*/}
+  if [ -L "$entry" ]; then cp -P "$entry" "$name"
+  elif [ -d "$entry" ]; then mkdir "$name"; mount --rbind "$entry" "$name"
+  else touch "$name"; mount --bind "$entry" "$name"; fi
+done
+ln -s "$0/lp0" /dev/lp0
+exec "$@"' "$disk" "$@"
+"""
 REPORT = re.compile(r"^Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.$")
 
 
@@ -107,6 +127,39 @@ class Hints(harness.TerminalAssertions, unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(term.disk, "missing")))
         self.assertIn("brevinor: LPT1 (BREVINOR_LPT1=missing/printed.txt): device not ready; the "
                       "folder missing does not exist", after)
+        # The port is set: the setting's hint is for a port with nowhere to print.
+        self.assertNotIn("to print on LPT1, set", after)
+
+    def test_a_printer_device_prints_before_the_print_system(self):
+        # /dev/lp0 there (in a mount namespace of the program's own, a link to
+        # a file of the disk's folder), and a print system with a default
+        # printer on PATH: the text goes to the device, and no hint comes.
+        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace of its own for a /dev/lp0 here")
+        tools = tempfile.mkdtemp(prefix="brevinor-print-system-")
+        self.addCleanup(shutil.rmtree, tools, True)
+        spool = os.path.join(tools, "spooled")
+        for name, script in (("lpstat", "echo 'system default destination: desk'\n"),
+                             ("lp", "cat > '%s'\n" % spool),
+                             ("with-lp0", WITH_LP0)):
+            with open(os.path.join(tools, name), "w") as f:
+                f.write("#!/bin/sh\n" + script)
+            os.chmod(os.path.join(tools, name), 0o755)
+        files = dict(DISK, **{"lp0": b""})
+        env = {"PATH": tools + ":" + os.environ["PATH"]}
+        with Session(os.path.join(tools, "with-lp0"), files=files, env=env,
+                     arguments=[os.path.abspath(PROGRAM)]) as term:
+            self.print_from_opening_text(term)
+            term.wait_for(lambda t: "Print on" not in "\n".join(t.text_rows()), "the text again")
+            term.send("Escape")
+            term.wait_for(lambda t: "Main menu" in "\n".join(t.text_rows()), "the main menu")
+            term.send("Escape")
+            status = term.wait_exit()
+            self.assertEqual(status.code, 0, term.dump())
+            with open(os.path.join(term.disk, "lp0"), "rb") as f:
+                self.assertEqual(f.read(), OPENING_TEXT.encode() + b"\x0c")
+            self.assertNotIn("to print on LPT1", "".join(term.text_rows()))
+        self.assertFalse(os.path.exists(spool), "printed through the print system")
 
     def test_a_failing_printer_command_names_its_status_and_its_last_words(self):
         command = ("|cat >/dev/null; seq 1 50 >&2; "

@@ -422,6 +422,43 @@ class InstalledUnderItsOwnPrefix(unittest.TestCase):
                 self.assertGreater(len(installed), len(before) + 40)
         self.assertEqual(tree(self.home), before)
 
+    def test_make_uninstall_takes_away_the_folders_it_made_and_its_manifest(self):
+        # An empty prefix: every folder below it is the install's, share/man
+        # among them, made above man1 and man5 and empty only once both are
+        # gone. A folder the install made that the user put a hidden file in
+        # stays, with the file.
+        prefix = configured_prefix()
+        root = self.home + prefix
+        os.makedirs(root)
+        before = tree(self.home)
+        make = ["make", "--no-print-directory", "-C", SOURCE, "BUILD=" + os.path.abspath(BUILD),
+                "PREFIX=" + prefix, "DESTDIR=" + self.home, "JOBS=2"]
+        environment = {key: value for key, value in os.environ.items()
+                       if key not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "DESTDIR")}
+        result = subprocess.run(make + ["install"], capture_output=True, text=True, timeout=280,
+                                env=environment)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for folder in ("share/man/man1", "share/man/man5"):
+            self.assertTrue(os.path.isdir(os.path.join(root, folder)), folder)
+        sample_disk = os.path.join(root, "share/brevinor/sample-disk")
+        hidden = os.path.join(sample_disk, ".notes")
+        with open(hidden, "w") as f:
+            f.write("the user's own\n")
+        result = subprocess.run(make + ["uninstall"], capture_output=True, text=True, timeout=280,
+                                env=environment)
+        said = result.stdout + result.stderr
+        self.assertEqual(result.returncode, 0, said)
+        self.assertIn("Keeping " + sample_disk + ":", said)
+        with open(hidden) as f:
+            self.assertEqual(f.read(), "the user's own\n")
+        kept = {os.path.relpath(path, self.home) for path in
+                (hidden, sample_disk, os.path.dirname(sample_disk), os.path.join(root, "share"))}
+        left = tree(self.home)
+        self.assertEqual({path: what for path, what in left.items() if path not in kept}, before)
+        self.assertFalse(os.path.exists(os.path.join(root, "share/man")), sorted(left))
+        for name in ("installed-manifest.txt", "installed-root.txt"):
+            self.assertFalse(os.path.exists(os.path.join(BUILD, name)), name)
+
     def test_make_uninstall_refuses_lines_outside_the_prefix(self):
         # A kept manifest with lines added that lead out of DESTDIR + PREFIX:
         # each is refused and named, and stays; the rest is removed.
