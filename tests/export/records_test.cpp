@@ -28,6 +28,10 @@ TEST(SiteRecord, TakesItsOwnLinesAndPassesOverTheRest) {
     const Case cases[] = {
         {"no heading: no record", "12 00000000000000ff index.html\n", false, {}},
         {"a heading with CR is another line", "brevinor-export record 1\r\n", false, {}},
+        {"the heading below another line: no record",
+         "mine\n" + kHeading + "12 00000000000000ff index.html\n",
+         false,
+         {}},
         {"the heading alone", kHeading, true, {}},
         {"lines of files",
          kHeading + "12 00000000000000ff index.html\n3 1 pagefind/x.pf\n",
@@ -72,7 +76,8 @@ TEST(SiteRecord, TheSummaryCountsEachPageOnce) {
     std::string record = kHeading +
                          "1 1 index.html\n1 1 menu-brevinor.mnu.html\n1 1 text-a.txt.html\n"
                          "1 1 text-a.txt.html\n1 1 print-index.html\n1 1 brevinor.css\n"
-                         "1 1 pagefind/fragment/x.html\n";
+                         "1 1 pagefind/fragment/x.html\n1 1 brevinor.js\n1 1 .brevinor-export\n"
+                         "1 1 favicon.svg\n";
     site.Write(".brevinor-export", record);
     SiteSummary summary;
     ASSERT_TRUE(ReadSiteSummaryAt(AT_FDCWD, site.Path(), summary));
