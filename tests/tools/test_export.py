@@ -878,12 +878,19 @@ class PageHeads(unittest.TestCase):
     def test_a_description_of_markup_quotes_and_controls_is_escaped(self):
         # No headline: the disk is known by its folder's name, control bytes
         # and all; the text's title line has its own quotes and ampersand.
-        disk = os.path.join(self.work, 'Odd <&"\x1b\x7f disk')
+        # With a search (one that fails keeps the marks), the disk's name is
+        # the index's metadata of each text page too.
+        disk = os.path.join(self.work, 'Odd <&"\x1b\x7f\t\x1f disk')
         make_disk(disk, {"!brevnor.1st": b'Tom & "Jerry"\r\n', "brevinor.mnu": menu(("Leave", ""), headline="")})
         site = os.path.join(self.work, "site")
-        run = export(disk, site)
+        run = export(disk, site, "--pagefind=/bin/false")
         self.assertEqual(run.returncode, 0, run.stderr)
-        odd = 'Odd <&"   disk'
+        odd = 'Odd <&"     disk'
+        with open(os.path.join(site, "index.html"), encoding="utf-8") as file:
+            markup = file.read()
+        self.assertIn('data-pagefind-filter="disk[content]" content="Odd &lt;&amp;&quot;     disk"', markup)
+        self.assertIn('data-pagefind-meta="disk_title[content]" content="Odd &lt;&amp;&quot;     disk"',
+                      markup)
         for page, description in [("menu-brevinor.mnu.html", odd),
                                   ("index.html", 'Tom & "Jerry" \u2014 ' + odd)]:
             with self.subTest(page):
@@ -893,6 +900,22 @@ class PageHeads(unittest.TestCase):
                 self.assertIn('content="' + html.escape(description, quote=True).replace("&#x27;", "'")
                               + '"', head.markup)
                 assert_utf8_without_controls(self, path)
+                self.assertEqual(tidy_errors(path), [])
+        # A headline of markup: the disk's title, escaped as the main menu's
+        # page title and as the index's metadata of a text page.
+        titled = os.path.join(self.work, "titled")
+        make_disk(titled, {"!brevnor.1st": b"Opening\r\n",
+                           "brevinor.mnu": menu(("One", "!one.txt"), headline="A <b> & c"),
+                           "!one.txt": b"One\r\n"})
+        run = export(titled, os.path.join(self.work, "titled-site"), "--pagefind=/bin/false")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        for page, wanted in [("menu-brevinor.mnu.html", "<title>A &lt;b&gt; &amp; c</title>"),
+                             ("text-one.txt.html", 'data-pagefind-meta="disk_title[content]" '
+                                                   'content="A &lt;b&gt; &amp; c"')]:
+            with self.subTest(page):
+                path = os.path.join(self.work, "titled-site", page)
+                with open(path, encoding="utf-8") as file:
+                    self.assertIn(wanted, file.read())
                 self.assertEqual(tidy_errors(path), [])
 
 
