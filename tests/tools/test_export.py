@@ -1227,9 +1227,15 @@ class BadInput(unittest.TestCase):
         disk = os.path.join(self.work, "disk")
         make_disk(disk, {"!brevnor.1st": b"Opening text\r\n", "!here.txt": b"here\r\n",
                          "brevinor.mnu": menu(("Up", "!/../../victim.txt"), ("Link", "!link.txt"),
-                                              ("Menu", "..\\outside.mnu"), ("Here", "!here.txt"))})
+                                              ("Menu", "..\\outside.mnu"), ("Here", "!here.txt"),
+                                              ("Beside", "!leak.txt"))})
         os.makedirs(os.path.join(disk, "!"))
         os.symlink("../other.txt", os.path.join(disk, "!link.txt"))
+        # A folder beside the disk whose name starts with the disk's is no part of it.
+        os.makedirs(os.path.join(self.work, "disk-private"))
+        with open(os.path.join(self.work, "disk-private", "secret.txt"), "w") as file:
+            file.write(secret + "\r\n")
+        os.symlink("../disk-private/secret.txt", os.path.join(disk, "!leak.txt"))
         archive = os.path.join(self.work, "disk.zip")
         subprocess.run(["zip", "-q", "-r", "-y", archive, "."], cwd=disk, check=True)
         for form, named in [("folder", disk), ("zip", archive)]:
@@ -1245,11 +1251,12 @@ class BadInput(unittest.TestCase):
                         assert_utf8_without_controls(self, os.path.join(site, name))
                 self.assertIn("here", Page(os.path.join(site, "text-here.txt.html")).text)
                 if form == "folder":
-                    for target in [b"!/../../victim.txt", b"!link.txt", b"..\\outside.mnu"]:
+                    for target in [b"!/../../victim.txt", b"!link.txt", b"..\\outside.mnu", b"!leak.txt"]:
                         line = [l for l in run.stderr.split(b"\n") if l.startswith(b"brevinor-export: " + target)]
                         self.assertEqual(len(line), 1, run.stderr)
                         self.assertIn(b"outside the disk", line[0])
-                    self.assertIn("outside the disk", Page(os.path.join(site, "text-link.txt.html")).text)
+                    for page in ["text-link.txt.html", "text-leak.txt.html"]:
+                        self.assertIn("outside the disk", Page(os.path.join(site, page)).text)
 
     def test_bad_command_lines(self):
         for arguments, status in [([EXPORT, DISK], 2), ([EXPORT, "-o", self.work], 2),
