@@ -379,6 +379,16 @@ def record_names(folder):
     return {line.split(" ", 2)[2] for line in lines[1:]}
 
 
+def tree_of(folder):
+    """Every file under the folder: its path, bytes and time of change."""
+    files = {}
+    for name in files_under(folder):
+        path = os.path.join(os.path.dirname(folder), name)
+        with open(path, "rb") as file:
+            files[name] = (file.read(), os.stat(path).st_mtime_ns)
+    return files
+
+
 def files_under(folder):
     return {os.path.relpath(os.path.join(top, name), os.path.dirname(folder))
             for top, _, names in os.walk(folder) for name in names}
@@ -416,6 +426,8 @@ class Search(unittest.TestCase):
         self.assertEqual(run.stderr, b"")
         index = files_under(os.path.join(self.site, "pagefind"))
         self.assertIn("pagefind/pagefind.js", index)
+        # pagefind's own interfaces and highlighter are no part of the box.
+        self.assertEqual([name for name in index if "-ui." in name or "highlight" in name], [])
         self.assertTrue(any(name.startswith("pagefind/fragment/") for name in index), index)
         # Every file of the index in the record, and nothing else of it.
         self.assertEqual({n for n in record_names(self.site) if n.startswith("pagefind/")}, index)
@@ -451,9 +463,19 @@ class Search(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.site, "brevinor-search.js")))
 
     def test_what_the_index_folder_holds(self):
+        # A file of the user's where the index's folder goes: refused, kept.
+        os.makedirs(self.site)
+        index = os.path.join(self.site, "pagefind")
+        with open(index, "w") as file:
+            file.write("mine")
+        run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
+        self.assertEqual(run.returncode, 73, run.stderr)
+        self.assertIn(b"holds what the export did not write: pagefind/", run.stderr)
+        with open(index) as file:
+            self.assertEqual(file.read(), "mine")
+        os.remove(index)
         run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
         self.assertEqual(run.returncode, 0, run.stderr)
-        index = os.path.join(self.site, "pagefind")
         # A file of the user's beside the index is kept.
         with open(os.path.join(index, "notes.txt"), "w") as file:
             file.write("mine")
@@ -461,13 +483,20 @@ class Search(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         with open(os.path.join(index, "notes.txt")) as file:
             self.assertEqual(file.read(), "mine")
-        # One of the index's names changed by the user: refused, kept.
-        with open(os.path.join(index, "pagefind.js"), "w") as file:
-            file.write("mine")
+        # Two of the index's names changed by the user, and the disk too: both
+        # refused in one line before any file of the index is written.
+        for name in ("pagefind.js", "pagefind-worker.js"):
+            with open(os.path.join(index, name), "w") as file:
+                file.write("mine")
+        with open(os.path.join(self.disk, "!two.txt"), "wb") as file:
+            file.write(b"Two\r\n\r\nOther words now, and a numbat.\r\n")
+        before = tree_of(index)
         run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
         self.assertEqual(run.returncode, 73, run.stderr)
         self.assertIn(b"pagefind/pagefind.js", run.stderr)
+        self.assertIn(b"pagefind/pagefind-worker.js", run.stderr)
         self.assertIn(b"--force", run.stderr)
+        self.assertEqual(tree_of(index), before)
         with open(os.path.join(index, "pagefind.js")) as file:
             self.assertEqual(file.read(), "mine")
         run = self.export("--force", BREVINOR_PAGEFIND=PAGEFIND)
@@ -488,6 +517,11 @@ class Search(unittest.TestCase):
 
     def test_without_pagefind_the_pages_alone(self):
         bare_path = "/usr/bin:/bin"
+        # One that says why it fails, below a blank line, on its error output.
+        saying = os.path.join(self.work, "saying-pagefind")
+        with open(saying, "w") as file:
+            file.write("#!/bin/sh\necho >&2\necho 'Error: no pages to index here' >&2\nexit 3\n")
+        os.chmod(saying, 0o755)
         cases = [
             ("BREVINOR_PAGEFIND naming nothing", [],
              {"BREVINOR_PAGEFIND": os.path.join(self.work, "none")}, b"BREVINOR_PAGEFIND names no program"),
@@ -495,6 +529,8 @@ class Search(unittest.TestCase):
             ("--pagefind naming nothing", ["--pagefind", os.path.join(self.work, "none")],
              {"BREVINOR_PAGEFIND": PAGEFIND}, b"--pagefind names no program"),
             ("a pagefind that fails", ["--pagefind=/bin/false"], {}, b"failed (exit 1)"),
+            ("a pagefind that fails and says why", ["--pagefind", saying], {},
+             b"failed (exit 3): Error: no pages to index here"),
         ]
         for name, options, environment, why in cases:
             with self.subTest(name):
@@ -510,7 +546,7 @@ class Search(unittest.TestCase):
                     text = file.read()
                 # The box and the marks only where the index may come (the box
                 # stays hidden in the browser until it does).
-                found = name == "a pagefind that fails"
+                found = name.startswith("a pagefind that fails")
                 self.assertEqual('id="brevinor-search"' in text, found)
                 self.assertEqual("data-pagefind" in text, found)
         self.assertEqual(self.export("--pagefind").returncode, 2)
