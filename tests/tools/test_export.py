@@ -803,6 +803,10 @@ class OutputFolder(unittest.TestCase):
             ("a page of the last export the disk no longer has",
              lambda work, folder: exported_before(work, folder), [], 0, [],
              {"text-two.txt.html": None, "text-one.txt.html": "page"}),
+            ("a page of the last export the disk no longer has, edited by hand since",
+             lambda work, folder: [exported_before(work, folder),
+                                   regular("text-two.txt.html", "edited by hand")(work, folder)],
+             [], 0, [], {"text-two.txt.html": b"edited by hand", "text-one.txt.html": "page"}),
         ]
         for name, plant, options, status, refused, after in cases:
             with self.subTest(name):
