@@ -20,6 +20,7 @@ import ctypes
 import fcntl
 import filecmp
 import hashlib
+import html
 import html.parser
 import os
 import pty
@@ -306,6 +307,19 @@ class Collection(unittest.TestCase):
                 self.assertEqual(markup.count(link % href), 1)
                 self.assertEqual(re.findall(r'<meta name="description" content="([^"]*)">', markup),
                                  [description])
+
+    def test_a_disks_key_line_ends_with_the_catalogue_alone(self):
+        # The program's keys, then the way back to the catalogue at the row's
+        # end, with no "; " left between them.
+        folder = os.path.join(self.site, self.name_of("shelf1/Disk B"))
+        for page in ("index.html", "menu-brevinor.mnu.html", "text-text1.txt.html",
+                     "print-text-text1.txt.html"):
+            with self.subTest(page):
+                with open(os.path.join(folder, page), encoding="utf-8") as f:
+                    keys = re.search(r'<nav class="brevinor-screen brevinor-keys".*?</nav>', f.read(), re.S)
+                line = html.unescape(re.sub(r"<[^>]*>|\n", "", keys.group(0)))
+                self.assertEqual(len(line), 80, line)
+                self.assertRegex(line, r"[^;\s] +Catalogue $")
 
     def test_every_page_is_valid_html(self):
         for page in ("index.html", "skipped.html"):

@@ -199,6 +199,11 @@ class SampleDisk(unittest.TestCase):
                 self.assertEqual(page.lang, "en")
                 self.assertTrue(page.title.strip())
                 self.assertRegex(name, r"^[a-z0-9._-]+$")
+                # One key line, whose last key has no "; " after it.
+                keys = [row["text"] for screen in page.screens if "brevinor-keys" in screen["class"]
+                        for row in screen["rows"]]
+                self.assertEqual(len(keys), 1, keys)
+                self.assertRegex(keys[0].rstrip(), r"[^;]$")
                 with open(path, encoding="utf-8") as file:
                     markup = file.read()
                 for link in page.links:
