@@ -1176,6 +1176,8 @@ class BadInput(unittest.TestCase):
              {"!brevnor.1st": opening, "brevinor.mnu": menu(("Odd", "!\x82\x1b\x7f\x9b.txt"))}),
             ("a text of markup and controls", {"!brevnor.1st": bytes(range(1, 256)) + b"\r\n<&>\"'{[<\r\n",
                                                "brevinor.mnu": menu(("<b>&amp;", ""))}),
+            ("a text of markup alone", {"!brevnor.1st": b'<b>Tom & "Jerry"</b>\r\n',
+                                        "brevinor.mnu": menu(("Leave", ""))}),
             ("no printer menu", {"!brevnor.1st": opening, "brevinor.lpt": None,
                                  "brevinor.mnu": menu(("One", "!one.txt"), ("Two", "!two.txt")),
                                  "!one.txt": b"one\r\n", "!two.txt": b"two\r\n"}),
@@ -1255,6 +1257,13 @@ class BadInput(unittest.TestCase):
                     self.assertEqual(urllib.parse.unquote(saved.group(1), errors="strict"),
                                      printed[:-1].decode("cp437"))
                     self.assertIn(b"\x01", printed)
+                if name == "a text of markup alone":
+                    # The printout the printer page prints holds the text's "&" and
+                    # '"' as text ("<" and ">" are the viewer's markup, not printed).
+                    with open(os.path.join(site, "print-index.html"), encoding="utf-8") as file:
+                        markup = file.read()
+                    printout = re.search(r'<pre id="brevinor-printout"[^>]*>\n(.*?)</pre>', markup, re.S)
+                    self.assertEqual(printout.group(1), "bTom &amp; &quot;Jerry&quot;/b\n")
                 if name == "a menu cycle":
                     self.assertEqual(sorted(pages), ["index.html", "menu-b.mnu.html",
                                                      "menu-brevinor.mnu.html", "print-index.html"])
