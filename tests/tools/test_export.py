@@ -1176,6 +1176,10 @@ class BadInput(unittest.TestCase):
              {"!brevnor.1st": opening, "brevinor.mnu": menu(("Odd", "!\x82\x1b\x7f\x9b.txt"))}),
             ("a text of markup and controls", {"!brevnor.1st": bytes(range(1, 256)) + b"\r\n<&>\"'{[<\r\n",
                                                "brevinor.mnu": menu(("<b>&amp;", ""))}),
+            ("a printer menu of eight choices, two of them no printer",
+             {"!brevnor.1st": opening, "brevinor.mnu": menu(("One", "!one.txt")), "!one.txt": b"one\r\n",
+              "brevinor.lpt": menu(*[(f"Entry {number}", "") for number in range(1, 9)],
+                                   headline="Print on")}),
             ("a text of markup alone", {"!brevnor.1st": b'<b>Tom & "Jerry"</b>\r\n',
                                         "brevinor.mnu": menu(("Leave", ""))}),
             ("no printer menu", {"!brevnor.1st": opening, "brevinor.lpt": None,
@@ -1257,6 +1261,14 @@ class BadInput(unittest.TestCase):
                     self.assertEqual(urllib.parse.unquote(saved.group(1), errors="strict"),
                                      printed[:-1].decode("cp437"))
                     self.assertIn(b"\x01", printed)
+                if name.startswith("a printer menu of eight"):
+                    # Entries 4 and 8 print nothing: they go back to the text alone.
+                    with open(os.path.join(site, "print-text-one.txt.html"), encoding="utf-8") as file:
+                        entries = re.findall(r'<a href="([^"]*)" class="brevinor-entry"([^>]*)>', file.read())
+                    self.assertEqual(entries, [("text-one.txt.html", f' data-print="{number}"')
+                                               if number not in (4, 8) else
+                                               ("text-one.txt.html", ' data-leaves="back"')
+                                               for number in range(1, 9)])
                 if name == "a text of markup alone":
                     # The printout the printer page prints holds the text's "&" and
                     # '"' as text ("<" and ">" are the viewer's markup, not printed).
