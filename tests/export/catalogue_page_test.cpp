@@ -177,5 +177,27 @@ TEST(CatalogueCard, EscapesTheTitleAndWhereItCameFrom) {
     EXPECT_EQ(page.find("\"quoted\""), std::string::npos);
 }
 
+// A folder of the shelf is named by the user: its group's heading, on the
+// catalogue and as its own page's title and heading, escaped, with no control
+// character.
+TEST(CatalogueCard, EscapesAGroupsFolderWhereverItIsNamed) {
+    std::vector<CatalogueDisk> disks = {
+        {.name = "odd-one", .from = "Tom & <b>\"Jerry\"\t\x1f/one", .title = "One"}};
+    const std::string shown = "Tom &amp; &lt;b&gt;&quot;Jerry&quot;";
+    std::vector<CataloguePageFile> pages = CatalogueGroupPages(disks);
+    ASSERT_EQ(pages.size(), 2u);
+    const std::vector<std::string> shownOn = {CataloguePage(disks, 0, 0), pages[0].html,
+                                              pages[1].html};
+    for (const std::string& page : shownOn) {
+        EXPECT_NE(page.find(shown), std::string::npos);
+        EXPECT_EQ(page.find("<b>"), std::string::npos);
+        for (char c : page)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < ' ' && c != '\n') << int(c);
+    }
+    const std::string* group = &pages[0].html;
+    EXPECT_NE(group->find("<title>The collection: " + shown), std::string::npos);
+    EXPECT_NE(group->find("<h1>" + shown), std::string::npos);
+}
+
 }  // namespace
 }  // namespace exporter
