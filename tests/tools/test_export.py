@@ -1263,11 +1263,16 @@ class BadInput(unittest.TestCase):
                     self.assertIn(b"\x01", printed)
                 if name.startswith("a printer menu of eight"):
                     # Entries 4 and 8 print nothing: they go back to the text alone.
+                    entries = []
+                    reader = html.parser.HTMLParser()
+                    reader.handle_starttag = lambda tag, attributes: entries.append(
+                        {k: v for k, v in attributes if k in ("href", "data-print", "data-leaves")}) \
+                        if "brevinor-entry" in (dict(attributes).get("class") or "").split() else None
                     with open(os.path.join(site, "print-text-one.txt.html"), encoding="utf-8") as file:
-                        entries = re.findall(r'<a href="([^"]*)" class="brevinor-entry"([^>]*)>', file.read())
-                    self.assertEqual(entries, [("text-one.txt.html", f' data-print="{number}"')
+                        reader.feed(file.read())
+                    self.assertEqual(entries, [{"href": "text-one.txt.html", "data-print": str(number)}
                                                if number not in (4, 8) else
-                                               ("text-one.txt.html", ' data-leaves="back"')
+                                               {"href": "text-one.txt.html", "data-leaves": "back"}
                                                for number in range(1, 9)])
                 if name == "a text of markup alone":
                     # The printout the printer page prints holds the text's "&" and
