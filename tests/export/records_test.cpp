@@ -132,6 +132,42 @@ TEST(SiteRecord, ATamperedRecordTakesAwayNothingOutsideTheFolder) {
     EXPECT_EQ(top.Read("site/pagefind/victim.txt"), victim);
 }
 
+// What lies under the record's name as a folder is opened: a record, a file
+// that is none (a user's, or a record of the older kind, without the heading
+// first), or nothing a file's reader takes.
+TEST(SiteRecord, TellsAFileThatIsNoRecordFromOne) {
+    struct Case {
+        const char* name;
+        const char* there;  // nullptr: nothing; "->": a link to a record
+        bool other;
+    };
+    const Case cases[] = {
+        {"nothing there", nullptr, false},
+        {"a record", "brevinor-export record 1\n1 1 index.html\n", false},
+        {"a record of no file", "brevinor-export record 1\n", false},
+        {"the user's notes", "my notes\n", true},
+        {"the heading below another line", "my notes\nbrevinor-export record 1\n", true},
+        {"an empty file", "", true},
+        {"a link to a record", "->", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder top;
+        top.MakeFolder("site");
+        top.Write("record", kHeading);
+        if (c.there && std::string(c.there) == "->")
+            ASSERT_EQ(
+                symlink(top.PathOf("record").c_str(), top.PathOf("site/.brevinor-export").c_str()),
+                0);
+        else if (c.there)
+            top.Write("site/.brevinor-export", c.there);
+        SiteFolder folder;
+        std::string problem;
+        ASSERT_TRUE(folder.Open(top.PathOf("site"), false, problem)) << problem;
+        EXPECT_EQ(folder.OtherFileAtRecord(), c.other);
+    }
+}
+
 const std::string kCollectionHeading = "brevinor-collection record 1\n";
 
 TEST(CollectionRecord, TakesDisksWhoseNamesAreSiteFolders) {
