@@ -272,11 +272,13 @@ std::vector<CataloguePageFile> CatalogueGroupPages(const std::vector<CatalogueDi
     const std::string back = "<p><a href=\"../index.html\">Back to the catalogue</a></p>\n";
     for (size_t index = 0; index < groups.size(); ++index) {
         const Group& group = groups[index];
-        std::string heading = GroupHeading(group) + ": " +
-                              Plural(static_cast<int>(group.disks.size()), "disk", "disks");
+        // The folder's name as the cards show it; Top escapes it.
+        const std::string folder = pc::PrintableUtf8(GroupHeading(group));
+        std::string heading =
+            folder + ": " + Plural(static_cast<int>(group.disks.size()), "disk", "disks");
         std::string page =
-            Top("The collection: " + heading,
-                "The disks of the collection in " + GroupHeading(group), heading, kInCatalogue) +
+            Top("The collection: " + heading, "The disks of the collection in " + folder, heading,
+                kInCatalogue) +
             back + "</header>\n<main>\n" +
             FilterAndCardsHtml({group}, group.disks.size(), static_cast<int>(index), kInCatalogue) +
             "</main>\n</body>\n</html>\n";

@@ -320,10 +320,14 @@ FolderOpening Opening(const CollectionRequest& request) {
 }
 
 // The refusal of a folder of SITE that holds what the export did not write
-// under the names: "" where it holds none.
+// under the names: "" where it holds none. A file under the record's name that
+// is no record is the user's: no collection wrote a record of the older kind.
 std::string ForeignOf(const SiteFolder& folder, const std::string& shown,
                       const std::vector<std::string>& names) {
     std::string foreign = folder.ForeignAmong(names);
+    if (folder.OtherFileAtRecord() &&
+        std::find(names.begin(), names.end(), kRecordName) != names.end())
+        foreign += (foreign.empty() ? "" : ", ") + std::string(kRecordName);
     return foreign.empty() ? ""
                            : shown + " holds what the export did not write: " + foreign +
                                  " (--force replaces them)";

@@ -122,9 +122,14 @@ bool SiteFolder::OpenAt(int parentFd, const std::string& name, FolderOpening how
 void SiteFolder::ReadRecord() {
     std::string record;
     std::vector<RecordedFile> files;
+    struct stat info;
+    const bool regular =
+        fstatat(folder_, kRecordName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
     if (!ReadWholeFileAt(folder_, kRecordName, record, kMostRecordBytes) ||
-        !ParseSiteRecord(record, files))
+        !ParseSiteRecord(record, files)) {
+        otherAtRecord_ = regular;
         return;
+    }
     // A name may have more than one line (one kept while an export was cut
     // short): the file is the export's own if it is as any of them says.
     for (const RecordedFile& file : files) {

@@ -52,6 +52,10 @@ public:
     // Those of the names that hold what the export did not write, the first few
     // of them named ("a, b and 3 more"): "" where there is none.
     std::string ForeignAmong(const std::vector<std::string>& names) const;
+    // Whether a regular file under the record's name is no record (its first
+    // line not the record's heading), as the folder was when it was opened. A
+    // caller that never met records of the older kind takes it for the user's.
+    bool OtherFileAtRecord() const { return otherAtRecord_; }
     // Whether files the export did not write may be replaced (--force).
     bool Forced() const { return force_; }
 
@@ -97,6 +101,7 @@ private:
     int folder_ = -1;
     int record_ = -1;  // the record being kept, open to add lines
     bool force_ = false;
+    bool otherAtRecord_ = false;
     std::map<std::string, Written> last_;  // the last export's files still as it wrote them
     std::set<std::string> recorded_;       // every name the last export's record holds
     std::map<std::string, Written> now_;   // this export's files

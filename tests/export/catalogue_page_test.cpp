@@ -117,5 +117,87 @@ TEST(CatalogueData, IsAScriptNoTextCanBreak) {
     EXPECT_EQ(std::string(kCatalogueFolder) + "/" + kCatalogueData, kCollectionDisks);
 }
 
+TEST(CatalogueOrder, ByTitleIgnoringCaseThenByWhereFrom) {
+    struct OrderCase {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> titlesAndFroms;  // as found
+        std::vector<std::string> froms;                                   // as shown
+    };
+    const OrderCase kOrders[] = {
+        {"a capital sorts as its small letter",
+         {{"zeta", "z"}, {"Alpha", "a"}, {"beta", "b"}, {"Gamma", "g"}},
+         {"a", "b", "g", "z"}},
+        {"one title in any case: by where they came from, whatever the order found",
+         {{"Same", "shelf/c"}, {"same", "shelf/a"}, {"SAME", "shelf/b"}, {"Same", "a.zip"}},
+         {"a.zip", "shelf/a", "shelf/b", "shelf/c"}},
+    };
+    for (const OrderCase& c : kOrders) {
+        SCOPED_TRACE(c.name);
+        std::vector<CatalogueDisk> disks;
+        for (const auto& [title, from] : c.titlesAndFroms)
+            disks.push_back({.name = from, .from = from, .title = title});
+        SortCatalogue(disks);
+        std::vector<std::string> froms;
+        for (const CatalogueDisk& disk : disks) froms.push_back(disk.from);
+        EXPECT_EQ(froms, c.froms);
+    }
+}
+
+TEST(CatalogueCard, SaysSizesInUnitsOfAThousand) {
+    struct SizeCase {
+        uint64_t bytes;
+        const char* text;
+    };
+    const SizeCase kSizes[] = {{0, "0 bytes"},      {999, "999 bytes"},    {1000, "1.0 kB"},
+                               {1049, "1.0 kB"},    {1550, "1.6 kB"},      {123456, "123.5 kB"},
+                               {2000000, "2.0 MB"}, {3400000000, "3.4 GB"}};
+    for (const SizeCase& c : kSizes) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(SizeText(c.bytes), c.text);
+    }
+    CatalogueDisk disk{.menus = 1, .texts = 1, .bytes = 1000};
+    EXPECT_EQ(HoldsText(disk), "1 menu, 1 text, 1.0 kB");
+    disk.menus = 2;
+    disk.texts = 3;
+    EXPECT_EQ(HoldsText(disk), "2 menus, 3 texts, 1.0 kB");
+}
+
+// A title and a path are the user's: each place a card shows them escaped.
+TEST(CatalogueCard, EscapesTheTitleAndWhereItCameFrom) {
+    std::vector<CatalogueDisk> disks = {
+        {.name = "odd", .from = "shelf/a&b <c> \"d\"", .title = "Tom & Jerry <b> \"quoted\""}};
+    std::string page = CataloguePage(disks, 0, 0);
+    const std::string title = "Tom &amp; Jerry &lt;b&gt; &quot;quoted&quot;";
+    EXPECT_NE(page.find("<h3><a href=\"odd/index.html\">" + title + "</a></h3>"),
+              std::string::npos);
+    EXPECT_NE(page.find("alt=\"The main menu of " + title + "\""), std::string::npos);
+    EXPECT_NE(page.find("<dt>From</dt><dd>shelf/a&amp;b &lt;c&gt; &quot;d&quot;</dd>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(page.find("\"quoted\""), std::string::npos);
+}
+
+// A folder of the shelf is named by the user: its group's heading, on the
+// catalogue and as its own page's title and heading, escaped, with no control
+// character.
+TEST(CatalogueCard, EscapesAGroupsFolderWhereverItIsNamed) {
+    std::vector<CatalogueDisk> disks = {
+        {.name = "odd-one", .from = "Tom & <b>\"Jerry\"\t\x1f/one", .title = "One"}};
+    const std::string shown = "Tom &amp; &lt;b&gt;&quot;Jerry&quot;";
+    std::vector<CataloguePageFile> pages = CatalogueGroupPages(disks);
+    ASSERT_EQ(pages.size(), 2u);
+    const std::vector<std::string> shownOn = {CataloguePage(disks, 0, 0), pages[0].html,
+                                              pages[1].html};
+    for (const std::string& page : shownOn) {
+        EXPECT_NE(page.find(shown), std::string::npos);
+        EXPECT_EQ(page.find("<b>"), std::string::npos);
+        for (char c : page)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < ' ' && c != '\n') << int(c);
+    }
+    const std::string* group = &pages[0].html;
+    EXPECT_NE(group->find("<title>The collection: " + shown), std::string::npos);
+    EXPECT_NE(group->find("<h1>" + shown), std::string::npos);
+}
+
 }  // namespace
 }  // namespace exporter

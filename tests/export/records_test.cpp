@@ -28,6 +28,10 @@ TEST(SiteRecord, TakesItsOwnLinesAndPassesOverTheRest) {
     const Case cases[] = {
         {"no heading: no record", "12 00000000000000ff index.html\n", false, {}},
         {"a heading with CR is another line", "brevinor-export record 1\r\n", false, {}},
+        {"the heading below another line: no record",
+         "mine\n" + kHeading + "12 00000000000000ff index.html\n",
+         false,
+         {}},
         {"the heading alone", kHeading, true, {}},
         {"lines of files",
          kHeading + "12 00000000000000ff index.html\n3 1 pagefind/x.pf\n",
@@ -72,7 +76,8 @@ TEST(SiteRecord, TheSummaryCountsEachPageOnce) {
     std::string record = kHeading +
                          "1 1 index.html\n1 1 menu-brevinor.mnu.html\n1 1 text-a.txt.html\n"
                          "1 1 text-a.txt.html\n1 1 print-index.html\n1 1 brevinor.css\n"
-                         "1 1 pagefind/fragment/x.html\n";
+                         "1 1 pagefind/fragment/x.html\n1 1 brevinor.js\n1 1 .brevinor-export\n"
+                         "1 1 favicon.svg\n";
     site.Write(".brevinor-export", record);
     SiteSummary summary;
     ASSERT_TRUE(ReadSiteSummaryAt(AT_FDCWD, site.Path(), summary));
@@ -125,6 +130,42 @@ TEST(SiteRecord, ATamperedRecordTakesAwayNothingOutsideTheFolder) {
     EXPECT_EQ(top.Read("victim.txt"), victim);
     EXPECT_EQ(top.Read("site/sub/victim.txt"), victim);
     EXPECT_EQ(top.Read("site/pagefind/victim.txt"), victim);
+}
+
+// What lies under the record's name as a folder is opened: a record, a file
+// that is none (a user's, or a record of the older kind, without the heading
+// first), or nothing a file's reader takes.
+TEST(SiteRecord, TellsAFileThatIsNoRecordFromOne) {
+    struct Case {
+        const char* name;
+        const char* there;  // nullptr: nothing; "->": a link to a record
+        bool other;
+    };
+    const Case cases[] = {
+        {"nothing there", nullptr, false},
+        {"a record", "brevinor-export record 1\n1 1 index.html\n", false},
+        {"a record of no file", "brevinor-export record 1\n", false},
+        {"the user's notes", "my notes\n", true},
+        {"the heading below another line", "my notes\nbrevinor-export record 1\n", true},
+        {"an empty file", "", true},
+        {"a link to a record", "->", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder top;
+        top.MakeFolder("site");
+        top.Write("record", kHeading);
+        if (c.there && std::string(c.there) == "->")
+            ASSERT_EQ(
+                symlink(top.PathOf("record").c_str(), top.PathOf("site/.brevinor-export").c_str()),
+                0);
+        else if (c.there)
+            top.Write("site/.brevinor-export", c.there);
+        SiteFolder folder;
+        std::string problem;
+        ASSERT_TRUE(folder.Open(top.PathOf("site"), false, problem)) << problem;
+        EXPECT_EQ(folder.OtherFileAtRecord(), c.other);
+    }
 }
 
 const std::string kCollectionHeading = "brevinor-collection record 1\n";

@@ -20,6 +20,7 @@ import ctypes
 import fcntl
 import filecmp
 import hashlib
+import html
 import html.parser
 import os
 import pty
@@ -307,6 +308,19 @@ class Collection(unittest.TestCase):
                 self.assertEqual(re.findall(r'<meta name="description" content="([^"]*)">', markup),
                                  [description])
 
+    def test_a_disks_key_line_ends_with_the_catalogue_alone(self):
+        # The program's keys, then the way back to the catalogue at the row's
+        # end, with no "; " left between them.
+        folder = os.path.join(self.site, self.name_of("shelf1/Disk B"))
+        for page in ("index.html", "menu-brevinor.mnu.html", "text-text1.txt.html",
+                     "print-text-text1.txt.html"):
+            with self.subTest(page):
+                with open(os.path.join(folder, page), encoding="utf-8") as f:
+                    keys = re.search(r'<nav class="brevinor-screen brevinor-keys".*?</nav>', f.read(), re.S)
+                line = html.unescape(re.sub(r"<[^>]*>|\n", "", keys.group(0)))
+                self.assertEqual(len(line), 80, line)
+                self.assertRegex(line, r"[^;\s] +Catalogue $")
+
     def test_every_page_is_valid_html(self):
         for page in ("index.html", "skipped.html"):
             checked = subprocess.run(["tidy", "-q", "-e", os.path.join(self.site, page)],
@@ -486,6 +500,110 @@ class Again(unittest.TestCase):
             fresh = os.path.join(work, "fresh")
             run("--collection", top, "-o", fresh)
             self.assertEqual(tree(site), tree(fresh))
+
+
+class ShelfAgain(unittest.TestCase):
+    """A small shelf run twice: a folder disk with a folder of its own texts,
+    one two folders down, a zip, and a link; what the second run sees and
+    what it leaves."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="brevinor-again-")
+        self.top, self.site = os.path.join(self.work, "shelf"), os.path.join(self.work, "site")
+        one = os.path.join(self.top, "one")
+        write_disk(one, "Disk one", ["words of one"])
+        os.makedirs(os.path.join(one, "!docs"))
+        write_dos(os.path.join(one, "!docs", "more.txt"), ["more words"])
+        write_dos(os.path.join(one, "brevinor.mnu"), ['SELECTION " More " !docs\\more.txt'], "a")
+        write_disk(os.path.join(self.top, "a", "b", "deep"), "Deep disk", ["deep words"])
+        source = os.path.join(self.work, "zipped")
+        write_disk(source, "Zipped disk", ["zipped words"])
+        zip_folder(source, os.path.join(self.top, "z.zip"))
+        write_disk(os.path.join(self.work, "elsewhere"), "Disk elsewhere", ["far words"])
+        os.symlink("../elsewhere", os.path.join(self.top, "linked"))
+        first = run("--collection", self.top, "-o", self.site)
+        self.assertEqual(first.returncode, 0, first.stderr)
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def again(self, status=0):
+        result = run("--collection", self.top, "-o", self.site)
+        self.assertEqual(result.returncode, status, result.stderr)
+        return result
+
+    def skipped(self):
+        return Catalogue(os.path.join(self.site, "skipped.html")).items
+
+    def site_text(self, name):
+        return "".join(data.decode("utf-8") for path, data in tree(os.path.join(self.site, name)).items()
+                       if path.endswith(".html"))
+
+    def test_the_first_run_finds_deep_disks_and_skips_links(self):
+        cards = Catalogue(os.path.join(self.site, "index.html")).cards
+        self.assertEqual(sorted((card["title"], card["facts"][1]) for card in cards),
+                         [("Deep disk", "a/b/deep"), ("Disk one", "one"), ("Zipped disk", "z.zip")])
+        self.assertIn("deep words", self.site_text("a-b-deep"))
+        self.assertEqual(self.skipped(), ["linked: a link, not followed"])
+
+    def test_a_change_in_a_folder_of_a_folder_disk_exports_it_again(self):
+        self.assertIn("more words", self.site_text("one"))
+        write_dos(os.path.join(self.top, "one", "!docs", "more.txt"), ["changed words"])
+        self.assertIn(b"(1 exported, 2 unchanged)", self.again().stderr)
+        self.assertIn("changed words", self.site_text("one"))
+
+    def test_a_disks_site_edited_by_hand_is_exported_again(self):
+        # A page taken away with its line of the record: the site is no longer
+        # what the last run left, and the next one makes it again.
+        record = os.path.join(self.site, "one", ".brevinor-export")
+        with open(record) as f:
+            lines = f.read().splitlines()
+        os.remove(os.path.join(self.site, "one", "text-text1.txt.html"))
+        with open(record, "w") as f:
+            f.write("".join(line + "\n" for line in lines if not line.endswith(" text-text1.txt.html")))
+        self.assertIn(b"(1 exported, 2 unchanged)", self.again().stderr)
+        with open(record) as f:
+            self.assertEqual(f.read().splitlines(), lines)
+        self.assertTrue(os.path.isfile(os.path.join(self.site, "one", "text-text1.txt.html")))
+
+    def test_a_disk_that_now_fails_keeps_its_site_and_is_listed_as_failed(self):
+        archive = os.path.join(self.top, "z.zip")
+        with open(archive, "rb") as f:
+            whole = f.read()
+        with open(archive, "wb") as f:
+            f.write(whole[: len(whole) // 2])
+        for _ in range(2):  # and run after run while it fails
+            self.again(1)
+            self.assertIn("zipped words", self.site_text("z.zip"))
+            self.assertEqual([item for item in self.skipped() if item.startswith("z.zip")],
+                             ["z.zip: the zip archive is truncated"])
+            titles = [card["title"] for card in Catalogue(os.path.join(self.site, "index.html")).cards]
+            self.assertEqual(sorted(titles), ["Deep disk", "Disk one"])
+
+    def test_a_users_file_in_a_disks_site_fails_that_disk_and_stays(self):
+        mine = os.path.join(self.site, "one", "mine.txt")
+        with open(mine, "w") as f:
+            f.write("the user's own")
+        before = tree(os.path.join(self.site, "one"))
+        write_dos(os.path.join(self.top, "one", "!text1.txt"), ["new words of one"])
+        self.again(1)
+        self.assertIn("one: %s/one holds what the export did not write" % self.site, self.skipped())
+        # The old site as it was, the user's file in it, and in no hidden folder.
+        self.assertEqual(tree(os.path.join(self.site, "one")), before)
+        self.assertEqual([path for path in tree(self.site) if path.endswith("mine.txt")],
+                         ["one/mine.txt"])
+
+    def test_the_users_own_index_html_is_refused_on_a_second_run(self):
+        for page in ("index.html", "skipped.html"):
+            with self.subTest(page):
+                path = os.path.join(self.site, page)
+                with open(path, "w") as f:
+                    f.write("my own page")
+                before = snapshot(self.site)
+                result = self.again(73)
+                self.assertIn(b"holds what the export did not write: " + page.encode(), result.stderr)
+                self.assertEqual(snapshot(self.site), before)
+                os.remove(path)
 
 
 class Problems(unittest.TestCase):
@@ -1519,6 +1637,8 @@ class OnlyInsideSite(unittest.TestCase):
             ("catalogue/one.png", b"my own picture", held % ("/catalogue", "one.png")),
             ("catalogue/favicon.svg", b"<svg/>", held % ("/catalogue", "favicon.svg")),
             ("catalogue/two@2x.png", b"my own picture", held % ("/catalogue", "two@2x.png")),
+            (".brevinor-export", b"my own notes", held % ("", ".brevinor-export")),
+            ("catalogue/.brevinor-export", b"my own notes", held % ("/catalogue", ".brevinor-export")),
             ("one", b"a file where the disk's site goes", no_folder % "/one"),
             ("catalogue", b"a file where the catalogue's folder goes", no_folder % "/catalogue"),
         ]

@@ -199,6 +199,11 @@ class SampleDisk(unittest.TestCase):
                 self.assertEqual(page.lang, "en")
                 self.assertTrue(page.title.strip())
                 self.assertRegex(name, r"^[a-z0-9._-]+$")
+                # One key line, whose last key has no "; " after it.
+                keys = [row["text"] for screen in page.screens if "brevinor-keys" in screen["class"]
+                        for row in screen["rows"]]
+                self.assertEqual(len(keys), 1, keys)
+                self.assertRegex(keys[0].rstrip(), r"[^;]$")
                 with open(path, encoding="utf-8") as file:
                     markup = file.read()
                 for link in page.links:
@@ -379,6 +384,16 @@ def record_names(folder):
     return {line.split(" ", 2)[2] for line in lines[1:]}
 
 
+def tree_of(folder):
+    """Every file under the folder: its path, bytes and time of change."""
+    files = {}
+    for name in files_under(folder):
+        path = os.path.join(os.path.dirname(folder), name)
+        with open(path, "rb") as file:
+            files[name] = (file.read(), os.stat(path).st_mtime_ns)
+    return files
+
+
 def files_under(folder):
     return {os.path.relpath(os.path.join(top, name), os.path.dirname(folder))
             for top, _, names in os.walk(folder) for name in names}
@@ -416,6 +431,8 @@ class Search(unittest.TestCase):
         self.assertEqual(run.stderr, b"")
         index = files_under(os.path.join(self.site, "pagefind"))
         self.assertIn("pagefind/pagefind.js", index)
+        # pagefind's own interfaces and highlighter are no part of the box.
+        self.assertEqual([name for name in index if "-ui." in name or "highlight" in name], [])
         self.assertTrue(any(name.startswith("pagefind/fragment/") for name in index), index)
         # Every file of the index in the record, and nothing else of it.
         self.assertEqual({n for n in record_names(self.site) if n.startswith("pagefind/")}, index)
@@ -451,9 +468,19 @@ class Search(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.site, "brevinor-search.js")))
 
     def test_what_the_index_folder_holds(self):
+        # A file of the user's where the index's folder goes: refused, kept.
+        os.makedirs(self.site)
+        index = os.path.join(self.site, "pagefind")
+        with open(index, "w") as file:
+            file.write("mine")
+        run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
+        self.assertEqual(run.returncode, 73, run.stderr)
+        self.assertIn(b"holds what the export did not write: pagefind/", run.stderr)
+        with open(index) as file:
+            self.assertEqual(file.read(), "mine")
+        os.remove(index)
         run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
         self.assertEqual(run.returncode, 0, run.stderr)
-        index = os.path.join(self.site, "pagefind")
         # A file of the user's beside the index is kept.
         with open(os.path.join(index, "notes.txt"), "w") as file:
             file.write("mine")
@@ -461,13 +488,20 @@ class Search(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         with open(os.path.join(index, "notes.txt")) as file:
             self.assertEqual(file.read(), "mine")
-        # One of the index's names changed by the user: refused, kept.
-        with open(os.path.join(index, "pagefind.js"), "w") as file:
-            file.write("mine")
+        # Two of the index's names changed by the user, and the disk too: both
+        # refused in one line before any file of the index is written.
+        for name in ("pagefind.js", "pagefind-worker.js"):
+            with open(os.path.join(index, name), "w") as file:
+                file.write("mine")
+        with open(os.path.join(self.disk, "!two.txt"), "wb") as file:
+            file.write(b"Two\r\n\r\nOther words now, and a numbat.\r\n")
+        before = tree_of(index)
         run = self.export(BREVINOR_PAGEFIND=PAGEFIND)
         self.assertEqual(run.returncode, 73, run.stderr)
         self.assertIn(b"pagefind/pagefind.js", run.stderr)
+        self.assertIn(b"pagefind/pagefind-worker.js", run.stderr)
         self.assertIn(b"--force", run.stderr)
+        self.assertEqual(tree_of(index), before)
         with open(os.path.join(index, "pagefind.js")) as file:
             self.assertEqual(file.read(), "mine")
         run = self.export("--force", BREVINOR_PAGEFIND=PAGEFIND)
@@ -488,6 +522,11 @@ class Search(unittest.TestCase):
 
     def test_without_pagefind_the_pages_alone(self):
         bare_path = "/usr/bin:/bin"
+        # One that says why it fails, below a blank line, on its error output.
+        saying = os.path.join(self.work, "saying-pagefind")
+        with open(saying, "w") as file:
+            file.write("#!/bin/sh\necho >&2\necho 'Error: no pages to index here' >&2\nexit 3\n")
+        os.chmod(saying, 0o755)
         cases = [
             ("BREVINOR_PAGEFIND naming nothing", [],
              {"BREVINOR_PAGEFIND": os.path.join(self.work, "none")}, b"BREVINOR_PAGEFIND names no program"),
@@ -495,6 +534,8 @@ class Search(unittest.TestCase):
             ("--pagefind naming nothing", ["--pagefind", os.path.join(self.work, "none")],
              {"BREVINOR_PAGEFIND": PAGEFIND}, b"--pagefind names no program"),
             ("a pagefind that fails", ["--pagefind=/bin/false"], {}, b"failed (exit 1)"),
+            ("a pagefind that fails and says why", ["--pagefind", saying], {},
+             b"failed (exit 3): Error: no pages to index here"),
         ]
         for name, options, environment, why in cases:
             with self.subTest(name):
@@ -510,7 +551,7 @@ class Search(unittest.TestCase):
                     text = file.read()
                 # The box and the marks only where the index may come (the box
                 # stays hidden in the browser until it does).
-                found = name == "a pagefind that fails"
+                found = name.startswith("a pagefind that fails")
                 self.assertEqual('id="brevinor-search"' in text, found)
                 self.assertEqual("data-pagefind" in text, found)
         self.assertEqual(self.export("--pagefind").returncode, 2)
@@ -767,6 +808,10 @@ class OutputFolder(unittest.TestCase):
             ("a page of the last export the disk no longer has",
              lambda work, folder: exported_before(work, folder), [], 0, [],
              {"text-two.txt.html": None, "text-one.txt.html": "page"}),
+            ("a page of the last export the disk no longer has, edited by hand since",
+             lambda work, folder: [exported_before(work, folder),
+                                   regular("text-two.txt.html", "edited by hand")(work, folder)],
+             [], 0, [], {"text-two.txt.html": b"edited by hand", "text-one.txt.html": "page"}),
         ]
         for name, plant, options, status, refused, after in cases:
             with self.subTest(name):
@@ -878,12 +923,19 @@ class PageHeads(unittest.TestCase):
     def test_a_description_of_markup_quotes_and_controls_is_escaped(self):
         # No headline: the disk is known by its folder's name, control bytes
         # and all; the text's title line has its own quotes and ampersand.
-        disk = os.path.join(self.work, 'Odd <&"\x1b\x7f disk')
+        # With a search (one that fails keeps the marks), the disk's name is
+        # the index's metadata of each text page too.
+        disk = os.path.join(self.work, 'Odd <&"\x1b\x7f\t\x1f disk')
         make_disk(disk, {"!brevnor.1st": b'Tom & "Jerry"\r\n', "brevinor.mnu": menu(("Leave", ""), headline="")})
         site = os.path.join(self.work, "site")
-        run = export(disk, site)
+        run = export(disk, site, "--pagefind=/bin/false")
         self.assertEqual(run.returncode, 0, run.stderr)
-        odd = 'Odd <&"   disk'
+        odd = 'Odd <&"     disk'
+        with open(os.path.join(site, "index.html"), encoding="utf-8") as file:
+            markup = file.read()
+        self.assertIn('data-pagefind-filter="disk[content]" content="Odd &lt;&amp;&quot;     disk"', markup)
+        self.assertIn('data-pagefind-meta="disk_title[content]" content="Odd &lt;&amp;&quot;     disk"',
+                      markup)
         for page, description in [("menu-brevinor.mnu.html", odd),
                                   ("index.html", 'Tom & "Jerry" \u2014 ' + odd)]:
             with self.subTest(page):
@@ -893,6 +945,22 @@ class PageHeads(unittest.TestCase):
                 self.assertIn('content="' + html.escape(description, quote=True).replace("&#x27;", "'")
                               + '"', head.markup)
                 assert_utf8_without_controls(self, path)
+                self.assertEqual(tidy_errors(path), [])
+        # A headline of markup: the disk's title, escaped as the main menu's
+        # page title and as the index's metadata of a text page.
+        titled = os.path.join(self.work, "titled")
+        make_disk(titled, {"!brevnor.1st": b"Opening\r\n",
+                           "brevinor.mnu": menu(("One", "!one.txt"), headline="A <b> & c"),
+                           "!one.txt": b"One\r\n"})
+        run = export(titled, os.path.join(self.work, "titled-site"), "--pagefind=/bin/false")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        for page, wanted in [("menu-brevinor.mnu.html", "<title>A &lt;b&gt; &amp; c</title>"),
+                             ("text-one.txt.html", 'data-pagefind-meta="disk_title[content]" '
+                                                   'content="A &lt;b&gt; &amp; c"')]:
+            with self.subTest(page):
+                path = os.path.join(self.work, "titled-site", page)
+                with open(path, encoding="utf-8") as file:
+                    self.assertIn(wanted, file.read())
                 self.assertEqual(tidy_errors(path), [])
 
 
@@ -1108,6 +1176,12 @@ class BadInput(unittest.TestCase):
              {"!brevnor.1st": opening, "brevinor.mnu": menu(("Odd", "!\x82\x1b\x7f\x9b.txt"))}),
             ("a text of markup and controls", {"!brevnor.1st": bytes(range(1, 256)) + b"\r\n<&>\"'{[<\r\n",
                                                "brevinor.mnu": menu(("<b>&amp;", ""))}),
+            ("a printer menu of eight choices, two of them no printer",
+             {"!brevnor.1st": opening, "brevinor.mnu": menu(("One", "!one.txt")), "!one.txt": b"one\r\n",
+              "brevinor.lpt": menu(*[(f"Entry {number}", "") for number in range(1, 9)],
+                                   headline="Print on")}),
+            ("a text of markup alone", {"!brevnor.1st": b'<b>Tom & "Jerry"</b>\r\n',
+                                        "brevinor.mnu": menu(("Leave", ""))}),
             ("no printer menu", {"!brevnor.1st": opening, "brevinor.lpt": None,
                                  "brevinor.mnu": menu(("One", "!one.txt"), ("Two", "!two.txt")),
                                  "!one.txt": b"one\r\n", "!two.txt": b"two\r\n"}),
@@ -1187,6 +1261,26 @@ class BadInput(unittest.TestCase):
                     self.assertEqual(urllib.parse.unquote(saved.group(1), errors="strict"),
                                      printed[:-1].decode("cp437"))
                     self.assertIn(b"\x01", printed)
+                if name.startswith("a printer menu of eight"):
+                    # Entries 4 and 8 print nothing: they go back to the text alone.
+                    entries = []
+                    reader = html.parser.HTMLParser()
+                    reader.handle_starttag = lambda tag, attributes: entries.append(
+                        {k: v for k, v in attributes if k in ("href", "data-print", "data-leaves")}) \
+                        if "brevinor-entry" in (dict(attributes).get("class") or "").split() else None
+                    with open(os.path.join(site, "print-text-one.txt.html"), encoding="utf-8") as file:
+                        reader.feed(file.read())
+                    self.assertEqual(entries, [{"href": "text-one.txt.html", "data-print": str(number)}
+                                               if number not in (4, 8) else
+                                               {"href": "text-one.txt.html", "data-leaves": "back"}
+                                               for number in range(1, 9)])
+                if name == "a text of markup alone":
+                    # The printout the printer page prints holds the text's "&" and
+                    # '"' as text ("<" and ">" are the viewer's markup, not printed).
+                    with open(os.path.join(site, "print-index.html"), encoding="utf-8") as file:
+                        markup = file.read()
+                    printout = re.search(r'<pre id="brevinor-printout"[^>]*>\n(.*?)</pre>', markup, re.S)
+                    self.assertEqual(printout.group(1), "bTom &amp; &quot;Jerry&quot;/b\n")
                 if name == "a menu cycle":
                     self.assertEqual(sorted(pages), ["index.html", "menu-b.mnu.html",
                                                      "menu-brevinor.mnu.html", "print-index.html"])
@@ -1204,9 +1298,15 @@ class BadInput(unittest.TestCase):
         disk = os.path.join(self.work, "disk")
         make_disk(disk, {"!brevnor.1st": b"Opening text\r\n", "!here.txt": b"here\r\n",
                          "brevinor.mnu": menu(("Up", "!/../../victim.txt"), ("Link", "!link.txt"),
-                                              ("Menu", "..\\outside.mnu"), ("Here", "!here.txt"))})
+                                              ("Menu", "..\\outside.mnu"), ("Here", "!here.txt"),
+                                              ("Beside", "!leak.txt"))})
         os.makedirs(os.path.join(disk, "!"))
         os.symlink("../other.txt", os.path.join(disk, "!link.txt"))
+        # A folder beside the disk whose name starts with the disk's is no part of it.
+        os.makedirs(os.path.join(self.work, "disk-private"))
+        with open(os.path.join(self.work, "disk-private", "secret.txt"), "w") as file:
+            file.write(secret + "\r\n")
+        os.symlink("../disk-private/secret.txt", os.path.join(disk, "!leak.txt"))
         archive = os.path.join(self.work, "disk.zip")
         subprocess.run(["zip", "-q", "-r", "-y", archive, "."], cwd=disk, check=True)
         for form, named in [("folder", disk), ("zip", archive)]:
@@ -1222,11 +1322,12 @@ class BadInput(unittest.TestCase):
                         assert_utf8_without_controls(self, os.path.join(site, name))
                 self.assertIn("here", Page(os.path.join(site, "text-here.txt.html")).text)
                 if form == "folder":
-                    for target in [b"!/../../victim.txt", b"!link.txt", b"..\\outside.mnu"]:
+                    for target in [b"!/../../victim.txt", b"!link.txt", b"..\\outside.mnu", b"!leak.txt"]:
                         line = [l for l in run.stderr.split(b"\n") if l.startswith(b"brevinor-export: " + target)]
                         self.assertEqual(len(line), 1, run.stderr)
                         self.assertIn(b"outside the disk", line[0])
-                    self.assertIn("outside the disk", Page(os.path.join(site, "text-link.txt.html")).text)
+                    for page in ["text-link.txt.html", "text-leak.txt.html"]:
+                        self.assertIn("outside the disk", Page(os.path.join(site, page)).text)
 
     def test_bad_command_lines(self):
         for arguments, status in [([EXPORT, DISK], 2), ([EXPORT, "-o", self.work], 2),

@@ -93,6 +93,14 @@ describe('the selection of a menu', () => {
         await done(page);
     });
 
+    test('Enter on a link of the key line follows that link, not the entry selected', async () => {
+        const page = await openPage(site, MAIN);
+        await page.keyboard.press('ArrowDown');
+        await page.focus('#brevinor-back');
+        await arrive(page, () => page.keyboard.press('Enter'), 'index.html');
+        await done(page);
+    });
+
     test('Down, Enter opens the second entry and Esc comes back to it', async () => {
         const page = await openPage(site, MAIN);
         const hrefs = await entryHrefs(page);
@@ -211,11 +219,13 @@ describe('Esc goes back the way the reader came', () => {
         }
     });
 
-    test('a menu opened at an entry shows it', async () => {
-        const page = await openPage(small, 'menu-second.mnu.html#entry=3');
-        const shown = await selectedEntry(page, small);
-        assert.deepEqual([shown.entry, shown.count, shown.focused], [3, 1, 3]);
-        await done(page);
+    test('a menu opened at an entry shows it, its last one too', async () => {
+        for (const entry of [3, 4]) {
+            const page = await openPage(small, `menu-second.mnu.html#entry=${entry}`);
+            const shown = await selectedEntry(page, small);
+            assert.deepEqual([shown.entry, shown.count, shown.focused], [entry, 1, entry]);
+            await done(page);
+        }
     });
 
     test('Home on a text goes to the top and keeps the way back', async () => {

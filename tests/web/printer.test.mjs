@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import * as web from './browsers.mjs';
-import { arrive, pageName, press } from './page_moves.mjs';
+import { arrive, makeDisk, menuFile, pageName, press } from './page_moves.mjs';
 
 const MAIN = 'menu-brevinor.mnu.html';
 const TEXT = 'text-welcome.txt.html';
@@ -130,6 +130,37 @@ describe('the printer menu of a text', () => {
         assert.equal(await page.evaluate(() => document.getElementById('brevinor-printout').offsetHeight), 0);
         await done(page);
     });
+});
+
+// A printer menu of eight choices without a target: 4 and 8 are no printer,
+// and choosing one goes back to the text, printing nothing.
+describe('a printer menu whose entry is no printer', () => {
+    let eight;
+    before(() => {
+        const choices = [1, 2, 3, 4, 5, 6, 7, 8].map(number => [`Entry ${number}`, '']);
+        const disk = makeDisk(path.join(folder, 'eight-disk'), {
+            '!brevnor.1st': 'Opening\r\n', 'brevinor.mnu': menuFile('Main', [['One', '!one.txt']]),
+            '!one.txt': 'One\r\n', 'brevinor.lpt': menuFile('Print on', choices) });
+        eight = path.join(folder, 'eight-site');
+        const run = web.exportSite(disk, eight);
+        assert.equal(run.status, 0, run.stderr);
+    });
+    for (const [entry, prints] of [[4, 0], [8, 0], [5, 1]]) {
+        test(`entry ${entry} by Enter prints ${prints ? 'the text' : 'nothing'} and goes back`, async () => {
+            const page = await web.newPage(opened.browser);
+            await page.goto(web.fileUrl(path.join(eight, 'print-text-one.txt.html')));
+            // What is printed noted where the text's page, come back to, reads it.
+            await page.evaluate(() => {
+                sessionStorage.removeItem('brevinorPrinted');
+                window.print = () => sessionStorage.setItem('brevinorPrinted', 'yes');
+            });
+            for (let i = 1; i < entry; ++i) await press(page, 'ArrowDown');
+            await arrive(page, () => page.keyboard.press('Enter'), 'text-one.txt.html');
+            assert.equal(await page.evaluate(() => sessionStorage.getItem('brevinorPrinted')),
+                         prints ? 'yes' : null);
+            await done(page);
+        });
+    }
 });
 
 describe('"Save as text"', () => {

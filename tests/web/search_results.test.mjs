@@ -19,6 +19,7 @@ const MANY = 45;
 const SHARED = 'marmot';
 const WORD = 'quokkaberry';
 const ODD = 'glyphwort';
+const START = 'wallaroo';
 // The policy the README gives, with nothing else allowed.
 const POLICY = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; " +
     "worker-src 'self'; style-src 'self'; img-src 'self'; base-uri 'none'; form-action 'none'";
@@ -36,7 +37,8 @@ function disk() {
     const files = {
         '!brevnor.1st': 'Opening page, the shelf\r\n',
         'brevinor.lpt': menuFile('Print on', [['LPT1', '']]),
-        '!long.txt': lines('Long report', 80, { 60: `Line 60 keeps the ${WORD[0].toUpperCase()}${WORD.slice(1)}, ` +
+        '!long.txt': lines('Long report', 80, { 30: `${START} begins line 30.`,
+                                                60: `Line 60 keeps the ${WORD[0].toUpperCase()}${WORD.slice(1)}, ` +
                                                     `a ${WORD} kept.` }),
         '!odd.txt': lines('Odd marks', 4, { 2: `The ${ODD} tag <b>bold</b>, the entity &lt; and a < b stand.` }),
     };
@@ -218,6 +220,7 @@ describe('the results of a search', () => {
                 colours,
                 same: rows.every(one => one.textContent === before.getElementById(one.id).textContent),
                 rows: rows.length === before.querySelectorAll('.brevinor-screen [id^="row-"]').length,
+                ids: rows.map(one => one.id),
                 hash: location.hash,
                 inView: box && box.top >= 0 && box.bottom <= innerHeight,
                 cells: row && Array.from(row.querySelectorAll('span'), span => span.className).join(' ') ===
@@ -229,11 +232,21 @@ describe('the results of a search', () => {
         assert.equal(opened.hash, '#' + row);
         assert.ok(opened.same && opened.rows && opened.cells, JSON.stringify(opened));
         assert.ok(opened.inView, JSON.stringify(opened));
+        // The rows are numbered from 1, the title's row the first, as the README says.
+        assert.deepEqual(opened.ids, opened.ids.map((_, index) => `row-${index + 1}`));
         for (const [colour, background] of opened.colours) {
             assert.notEqual(colour, background);
             assert.equal(colour, 'rgb(0, 0, 0)');
         }
         assert.deepEqual(page.brevinorErrors, []);
+        await page.close();
+    });
+
+    test('a word that begins a row opens that row, not the one above', async () => {
+        const page = await openPage('text-t07.txt.html');
+        const shown = await search(page, START);
+        assert.equal(shown.links.length, 1, JSON.stringify(shown));
+        assert.equal(new URL(shown.links[0]).hash, '#row-32');  // line 30, under the title and a blank
         await page.close();
     });
 
