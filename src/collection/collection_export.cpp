@@ -442,7 +442,8 @@ bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks
         !root.Write("skipped.html", SkippedPage(run.others, disks), problem))
         return false;
     if (!pagefind.empty() && !KeepSearchIndex(root, SearchedPagesChanged(run, disks))) {
-        SearchIndex index = WriteSearchIndex(root, run.request.site, pagefind, problem);
+        SearchIndex index =
+            WriteSearchIndex(root, run.request.site, kCollectionTextPagesGlob, pagefind, problem);
         if (index == SearchIndex::Refused) return false;
         if (index == SearchIndex::Off) result.searchOff = problem;
     }

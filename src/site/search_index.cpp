@@ -107,7 +107,8 @@ bool KeepSearchIndex(SiteFolder& output, bool pagesChanged) {
 }
 
 SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
-                             const std::string& pagefind, std::string& problem) {
+                             const std::string& pages, const std::string& pagefind,
+                             std::string& problem) {
     std::string work = folder + "/" + kSearchWorkPrefix + "XXXXXX";
     if (!mkdtemp(work.data())) {
         problem = "cannot make a folder for the index: " + std::string(std::strerror(errno));
@@ -127,8 +128,8 @@ SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
     options.folder = work;
     options.deadlineMilliseconds = kPagefindMinutes * 60 * 1000;
     pc::ChildProcess child =
-        pc::SpawnProgram({FromAnywhere(pagefind), "--site", FromAnywhere(folder), "--output-path",
-                          bundle, "--quiet"},
+        pc::SpawnProgram({FromAnywhere(pagefind), "--site", FromAnywhere(folder), "--glob", pages,
+                          "--output-path", bundle, "--quiet"},
                          options);
     close(said);
     const pc::ChildEnd end = child.Wait();

@@ -27,14 +27,22 @@ constexpr const char* kSearchWorkPrefix = ".brevinor-search-";
 // (never through a link): what an export does first in a site's folder.
 void RemoveSearchLeftovers(const std::string& folder);
 
-// Runs pagefind over the site in folder, in a fresh folder of kSearchWorkPrefix
-// there, then writes what it
+// The pages of a disk's site that the index covers, as pagefind's --glob names
+// them from the site's folder: the text pages (the opening text is index.html),
+// so that pagefind reads no menu nor printer page. A collection's are these one
+// folder down.
+constexpr const char* kTextPagesGlob = "{index,text-*}.html";
+constexpr const char* kCollectionTextPagesGlob = "*/{index,text-*}.html";
+
+// Runs pagefind over the pages of the site in folder that pages (a glob from
+// folder) names, in a fresh folder of kSearchWorkPrefix there, then writes what it
 // made into the site under kSearchFolder through output, as the site's own
 // files, and takes its folder away. Off where pagefind fails or takes longer
 // than its time limit (why says how), Refused where the site holds what the
 // export did not write under one of its names (problem names them).
 SearchIndex WriteSearchIndex(SiteFolder& output, const std::string& folder,
-                             const std::string& pagefind, std::string& problem);
+                             const std::string& pages, const std::string& pagefind,
+                             std::string& problem);
 
 // Whether the index the last export wrote into the site still serves, and is
 // kept as this export's own through output: where the pages it covers are as
