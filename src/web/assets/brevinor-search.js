@@ -308,11 +308,32 @@
     });
   }
 
+  // The shares of a collection's index after the first (the export splits the
+  // index of a large shelf), each a folder of the bundle's as the bundle's list
+  // names it; none for one disk's site.
+  function loadParts() {
+    if (!form.getAttribute('data-disks')) return Promise.resolve([]);
+    return new Promise(function (done) {
+      var script = document.createElement('script');
+      script.src = new URL('brevinor-parts.js', bundle).href;
+      script.onload = script.onerror = function () {
+        var parts = Array.isArray(window.brevinorSearchParts) ? window.brevinorSearchParts : [];
+        done(parts.filter(function (part) { return /^part-[0-9]+\/$/.test(part); }));
+      };
+      document.head.appendChild(script);
+    });
+  }
+
   Promise.all([import(new URL('pagefind.js', bundle).href), loadDisks()]).then(function (loaded) {
     var module = loaded[0];
     pagefind = module;
     // The results' addresses from the folder that holds the bundle.
-    return pagefind.options({ baseUrl: new URL('../', bundle).pathname });
+    return pagefind.options({ baseUrl: siteRoot });
+  }).then(loadParts).then(function (parts) {
+    // One search over every share: Pagefind's own merging of indexes.
+    return Promise.all(parts.map(function (part) {
+      return pagefind.mergeIndex(new URL(part, bundle).pathname, { baseUrl: siteRoot });
+    }));
   }).then(function () {
     form.hidden = false;
     showKept();
