@@ -452,11 +452,16 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
         shapes[titleRow < 0 ? 0 : titleRow].attributes += " data-pagefind-meta=\"title\"";
         int endRow = EndLineRow(cells.data(), rows);
         if (endRow >= 0) shapes[endRow].attributes += " data-pagefind-ignore";
+        // A row without words gives the index nothing: it goes without the span
+        // (but for the first row of a text with no word at all, which is still
+        // the index's page).
+        const std::vector<int> words = RowWordCounts(cells.data(), rows, endRow);
         for (int row = 0; row < rows; ++row)
-            if (row != endRow)
+            if (row != endRow && words[row] > 0)
                 indexed.push_back({row, 0, pc::kScreenColumns, "", "data-pagefind-body"});
-        searchMeta = SearchMetaHtml(site.disk, site.diskTitle) +
-                     RowWordsMetaHtml(RowWordCounts(cells.data(), rows, endRow));
+        if (indexed.empty() && endRow != 0)
+            indexed.push_back({0, 0, pc::kScreenColumns, "", "data-pagefind-body"});
+        searchMeta = SearchMetaHtml(site.disk, site.diskTitle) + RowWordsMetaHtml(words);
     }
     const Page& page = site.pages[index];
     KeyLine keyLine;
