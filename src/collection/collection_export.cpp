@@ -446,7 +446,10 @@ bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks
         !root.Write("skipped.html", SkippedPage(run.others, disks), problem))
         return false;
     if (!pagefind.empty() && !KeepSearchIndex(root, SearchedPagesChanged(run, disks))) {
-        SearchIndex index = WriteSearchIndex(root, run.request.site, pagefind, problem);
+        std::vector<std::string> sites;
+        for (const CatalogueDisk& disk : disks) sites.push_back(disk.name);
+        SearchIndex index = WriteSearchIndexInParts(
+            root, run.request.site, SplitSearch(run.request.site, sites), pagefind, problem);
         if (index == SearchIndex::Refused) return false;
         if (index == SearchIndex::Off) result.searchOff = problem;
     }

@@ -151,7 +151,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     if (written && !problems.empty()) written = output.Write(kProblemsName, problems, problem);
     if (!written) return Failed(DiskExportError::Folder, problem);
     if (!pagefind.empty()) {
-        SearchIndex index = WriteSearchIndex(output, request.folder, pagefind, problem);
+        SearchIndex index =
+            WriteSearchIndex(output, request.folder, kTextPagesGlob, pagefind, problem);
         if (index == SearchIndex::Refused) return Failed(DiskExportError::Foreign, problem);
         if (index == SearchIndex::Off) result.searchOff = problem;
     }

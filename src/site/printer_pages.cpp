@@ -23,6 +23,18 @@ std::string CharacterOf(uint8_t byte) {
                            : pc::Utf8Of(pc::CodePageToUnicode(byte));
 }
 
+// Whether a byte of the saved text goes into its data: URL as it is: printable
+// ASCII but for what a URL or the attribute round it reads otherwise (the
+// percent, the fragment's and query's marks, quotes, the markup's brackets,
+// the backslash). A blank stays a blank: a line's last is never the URL's last,
+// which is a line end.
+bool StaysInDataUrl(uint8_t c) {
+    if (c < ' ' || c > '~') return false;
+    for (char special : std::string("%#?\"&'<>\\`"))
+        if (c == static_cast<uint8_t>(special)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool PrintedLines(const pc::MachineSettings& settings, const std::string& dosName,
@@ -75,9 +87,7 @@ std::string SavedTextHref(const std::vector<std::string>& lines) {
         utf8 += "\r\n";
         for (char byte : utf8) {
             uint8_t c = static_cast<uint8_t>(byte);
-            bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-            if (plain) {
+            if (StaysInDataUrl(c)) {
                 href += byte;
             } else {
                 href += '%';

@@ -26,7 +26,8 @@ std::string PrintoutHtml(const std::vector<std::string>& lines);
 
 // A data: URL of the printed lines as a file of UTF-8 text, each line ended by
 // CR LF as the printer gets it: control characters as they are, every other
-// byte the code page's character.
+// byte the code page's character. Printable ASCII goes in as it is, the rest
+// percent-encoded, so that the page carries the text about once more, not three times.
 std::string SavedTextHref(const std::vector<std::string>& lines);
 
 // The file name the saved text is offered under: the text's own name, its "!"

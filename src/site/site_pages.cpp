@@ -177,6 +177,30 @@ bool IsRuleRow(const uint8_t* cells, int count) {
     return drawn;
 }
 
+// Whether a character the screen shows parts words for Pagefind, which splits
+// a page's text at Unicode's white space.
+bool PartsWords(char32_t glyph) {
+    return (glyph >= 0x09 && glyph <= 0x0D) || glyph == 0x20 || glyph == 0x85 || glyph == 0xA0 ||
+           glyph == 0x1680 || (glyph >= 0x2000 && glyph <= 0x200A) || glyph == 0x2028 ||
+           glyph == 0x2029 || glyph == 0x202F || glyph == 0x205F || glyph == 0x3000;
+}
+
+// The words of each row of a text, as Pagefind counts them; none on the row
+// it leaves out (endRow).
+std::vector<int> RowWordCounts(const uint8_t* cells, int rows, int endRow) {
+    std::vector<int> counts(rows, 0);
+    for (int row = 0; row < rows; ++row) {
+        if (row == endRow) continue;
+        bool inWord = false;
+        for (int column = 0; column < pc::kScreenColumns; ++column) {
+            bool parts = PartsWords(pc::CodePageToUnicode(cells[row * kRowBytes + column * 2]));
+            if (!parts && !inWord) ++counts[row];
+            inWord = !parts;
+        }
+    }
+    return counts;
+}
+
 // What a page says of itself to a search engine or a link's preview: its title
 // and the disk's ("Using brevinor — The brevinor guide"), the disk's alone on
 // the page the disk is named after.
@@ -419,10 +443,25 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     }
     shapes[titleRow < 0 ? 0 : titleRow].tag = "h1";
     if (titleRow < 0) shapes[0].attributes += " aria-label=\"brevinor\"";
+    // With the search, each row's cells are the index's, in a span of their own
+    // within the row, so that Pagefind keeps no anchor of the row (with its text
+    // again) for each id: a result finds its row from the words each row holds.
+    std::vector<picture::HtmlCellLink> indexed;
+    std::string searchMeta;
     if (site.search) {
         shapes[titleRow < 0 ? 0 : titleRow].attributes += " data-pagefind-meta=\"title\"";
         int endRow = EndLineRow(cells.data(), rows);
         if (endRow >= 0) shapes[endRow].attributes += " data-pagefind-ignore";
+        // A row without words gives the index nothing: it goes without the span
+        // (but for the first row of a text with no word at all, which is still
+        // the index's page).
+        const std::vector<int> words = RowWordCounts(cells.data(), rows, endRow);
+        for (int row = 0; row < rows; ++row)
+            if (row != endRow && words[row] > 0)
+                indexed.push_back({row, 0, pc::kScreenColumns, "", "data-pagefind-body"});
+        if (indexed.empty() && endRow != 0)
+            indexed.push_back({0, 0, pc::kScreenColumns, "", "data-pagefind-body"});
+        searchMeta = SearchMetaHtml(site.disk, site.diskTitle) + RowWordsMetaHtml(words);
     }
     const Page& page = site.pages[index];
     KeyLine keyLine;
@@ -443,13 +482,12 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
                                  kCutReason});
     }
     // The rows alone are what the index holds of the page.
-    return PageHtml(
-        site, title, "brevinor-text",
-        ScreenHtml(
-            picture::HtmlPageRows(cells.data(), shapes, picture::IsMonochrome(first), {}),
-            std::string("id=\"brevinor-top\"") + (site.search ? " data-pagefind-body" : "")) +
-            "\n" + KeysHtml(site, keyLine) + note,
-        SearchMetaHtml(site.disk, site.diskTitle));
+    return PageHtml(site, title, "brevinor-text",
+                    ScreenHtml(picture::HtmlPageRows(cells.data(), shapes,
+                                                     picture::IsMonochrome(first), indexed),
+                               "id=\"brevinor-top\"") +
+                        "\n" + KeysHtml(site, keyLine) + note,
+                    searchMeta);
 }
 
 // Why a target is not the disk's own file, "" where it is: on a folder disk, a

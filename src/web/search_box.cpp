@@ -28,6 +28,14 @@ std::string SearchMetaHtml(const std::string& disk, const std::string& diskTitle
            "[content]\" content=\"" + picture::HtmlEscaped(diskTitle) + "\">\n";
 }
 
+std::string RowWordsMetaHtml(const std::vector<int>& counts) {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string rows;
+    for (int count : counts) rows += kDigits[count < 0 ? 0 : count > 61 ? 61 : count];
+    return std::string("<meta data-pagefind-meta=\"") + kRowWordsMeta + "[content]\" content=\"" +
+           rows + "\">\n";
+}
+
 std::string SearchStyle() { return std::string(assets::kSearchCss); }
 
 std::string SearchScript() { return std::string(assets::kBrevinorSearchJs); }

@@ -3,6 +3,7 @@
 // markup, style and script, which ask Pagefind's index of the site from the
 // reader's browser.
 #include <string>
+#include <vector>
 
 namespace exporter {
 
@@ -26,11 +27,17 @@ std::string SearchBoxHtml(const std::string& bundle, const std::string& script,
                           const std::string& disks = "");
 // The <meta> elements that give Pagefind a text page's disk and its title.
 std::string SearchMetaHtml(const std::string& disk, const std::string& diskTitle);
+// Pagefind's metadata "rows" of a text page: the number of words on each of
+// its rows, one character a row ("0"-"9", "a"-"z", "A"-"Z" for 0 to 61), from
+// which the box finds the row of a word found (its place among the page's words).
+constexpr const char* kRowWordsMeta = "rows";
+std::string RowWordsMetaHtml(const std::vector<int>& counts);
 // The search box's style, in the screen's colours and at the screen's size,
 // which it takes from the sheet it is added to (StyleSheet or CatalogueStyle);
 // a row a result opens at stands clear of the top of the window. The script of
 // it: "/" focuses the field, Esc leaves it, Down and Up move through the
-// results, and a result opens its page at the row where the words stand (#row-N).
+// results, and a result opens its page at the row where the words stand (#row-N),
+// found by the page's "rows" metadata.
 std::string SearchStyle();
 std::string SearchScript();
 

@@ -10,6 +10,7 @@ FIFOs, folders, files of the user's, a planted record) is left alone unless
 
     test_export.py BREVINOR_EXPORT BREVINOR_SHOT SOURCE_DIR
 """
+import fnmatch
 import html
 import html.parser
 import os
@@ -603,9 +604,22 @@ mkdir -p "$out" && echo 'export const search = 1;' > "$out/pagefind.js"
                     self.assertNotIn("pagefind.yml", listed)  # a fresh folder of its own
                     self.assertFalse(os.path.exists(cwd))  # and taken away
                     self.assertEqual(words[words.index("--site") + 1], os.path.abspath(folder))
+                    # It reads the text pages alone: the opening text and the text, no
+                    # menu nor printer page.
+                    self.assertEqual(sorted(pages_globbed(folder, words[words.index("--glob") + 1])),
+                                     ["index.html", "text-one.txt.html"])
                     self.assertEqual([name for name in os.listdir(folder)
                                       if name.startswith(".brevinor-search")], [])
                     self.assertEqual(os.listdir(temporary), [])
+
+
+def pages_globbed(folder, pattern):
+    """The files of folder that a pagefind --glob of one "{a,b}" names."""
+    head, _, rest = pattern.partition("{")
+    choices, _, tail = rest.partition("}")
+    patterns = [head + choice + tail for choice in choices.split(",")] if rest else [pattern]
+    return [name for name in os.listdir(folder)
+            if any(fnmatch.fnmatchcase(name, one) for one in patterns)]
 
 
 def alive(pid):

@@ -76,6 +76,14 @@ before(async () => {
                             timeout: 300000 });
     assert.equal(run.status, 0, run.stderr.toString());
     assert.doesNotMatch(run.stderr.toString(), /search is off/);
+    // The same shelf, its index split into shares of three pages at most.
+    const split = spawnSync(web.EXPORT, ['--collection', shelf, '-o', path.join(folder, 'www', 'split'),
+                                         '-j', '2'],
+                            { env: web.cleanEnvironment({ BREVINOR_PAGEFIND: web.PAGEFIND,
+                                                          BREVINOR_SEARCH_PART_PAGES: '3' }),
+                              timeout: 300000 });
+    assert.equal(split.status, 0, split.stderr.toString());
+    assert.doesNotMatch(split.stderr.toString(), /search is off/);
     const root = path.join(folder, 'www');
     ({ server, base } = await web.serveFolder(root));
     opened = await web.launch();
@@ -179,4 +187,28 @@ test('a word of 24 texts on two disks: all counted, all reached, and Esc back to
     assert.equal(after.focused, before.links[20]);
     assert.deepEqual(page.brevinorErrors, []);
     await page.close();
+});
+
+// An index split into shares, each pagefind's run over some of the disks, is
+// searched whole from the catalogue: a word of one disk opens its row, and a
+// word of 24 texts on two disks counts them all.
+test('an index split into shares: every disk found from the catalogue', async () => {
+    const parts = fs.readFileSync(path.join(folder, 'www', 'split', 'pagefind', 'brevinor-parts.js'), 'utf8');
+    assert.ok((parts.match(/part-[0-9]+\//g) || []).length >= 3, parts);
+    const { page, links } = await searchFrom('/split/index.html');
+    assert.equal(links.length, 1, JSON.stringify(links));
+    const href = new URL(links[0].href);
+    assert.equal(href.pathname, '/split/second/text-deep.txt.html');
+    assert.match(links[0].text, /Second disk/);
+    await arrive(page, () => page.click('#brevinor-search-results a'), 'text-deep.txt.html');
+    const row = await page.evaluate(() => document.getElementById(location.hash.slice(1)).textContent);
+    assert.match(row, new RegExp(WORD));
+    assert.deepEqual(page.brevinorErrors, []);
+    await page.close();
+    const shared = await searchFrom('/split/index.html', SHARED);
+    await shared.page.waitForFunction(
+        () => /^24 texts found/.test(document.getElementById('brevinor-search-status').textContent),
+        { timeout: 15000 });
+    assert.deepEqual(shared.page.brevinorErrors, []);
+    await shared.page.close();
 });

@@ -89,6 +89,25 @@ describe('brevinor-search.js', () => {
     const rows = [{ id: 'row-1', location: 0 }, { id: 'row-2', location: 6 },
                   { id: 'row-3', location: 11 }, { id: 'row-4', location: 19 }];
 
+    test('opens a result at the row that holds the first word found, by the words of each row', () => {
+        // Rows of 0, 6, 5, 0, 8 and 3 words: they start at words 0, 0, 6, 11, 11 and 19.
+        const meta = { rows: '065083' };
+        const cases = [
+            ['a word inside a row', { locations: [13, 2], meta }, 'row-5'],
+            ['a word where a row begins', { locations: [6], meta }, 'row-3'],
+            ['the first word: the row that holds it, not the blank one above', { locations: [0], meta }, 'row-2'],
+            ['the last word of a row', { locations: [10], meta }, 'row-3'],
+            ['a word on the last row', { locations: [21], meta }, 'row-6'],
+            ['no locations: the first row with words', { meta }, 'row-2'],
+            ['rows of more than nine words', { locations: [45], meta: { rows: 'a0Zb' } }, 'row-3'],
+            ['the rows before the anchors', { locations: [13], meta, anchors: rows }, 'row-5'],
+            ['a row count the page cannot have', { locations: [3], meta: { rows: '1+2' } }, ''],
+            ['no rows', { locations: [3], meta: { rows: '' } }, ''],
+        ];
+        for (const [name, data, expected] of cases)
+            assert.equal(rowOf(data), expected, name);
+    });
+
     test('opens a result at the last row anchor at or before the first word found', () => {
         const cases = [
             ['a word inside a row', { locations: [13, 2], anchors: rows }, 'row-3'],

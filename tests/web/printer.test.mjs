@@ -181,6 +181,32 @@ describe('"Save as text"', () => {
         });
     }
 
+    // What a URL or the attribute round it reads otherwise, blanks where a
+    // line ends and an accented letter (code page 437's 0x82), each as the
+    // browser itself reads the link.
+    test('of a text of the characters a URL reads otherwise: the browser reads them back', async () => {
+        const work = web.temporaryFolder();
+        const lines = ['a #fragment, a ?query=1&x=2 and 50% off', '"quoted" \'single\' `back` \\ slash',
+                       'caf\x82  two blanks, a blank last ', '', 'the end'];
+        const disk = web.makeDisk(work, 'disk', {
+            '!brevnor.1st': lines.join('\r\n') + '\r\n',
+            'brevinor.mnu': web.menuFile([['Leave', '']]),
+            'brevinor.lpt': 'HEADLINE "Print"\r\nSELECTION "LPT1"\r\n',
+        });
+        const folder = path.join(work, 'site');
+        assert.equal(web.exportSite(disk, folder, ['--pagefind', '/nonexistent']).status, 0);
+        const page = await web.newPage(opened.browser);
+        await page.goto(web.fileUrl(path.join(folder, 'print-index.html')));
+        const read = await page.evaluate(async () => {
+            const response = await fetch(document.getElementById('brevinor-save-text').href);
+            return Array.from(new Uint8Array(await response.arrayBuffer()));
+        });
+        const expected = lines.map(line => line.replace('\x82', '\u00e9') + '\r\n').join('');
+        assert.equal(Buffer.from(read).toString('utf8'), expected);
+        await done(page);
+        fs.rmSync(work, { recursive: true, force: true });
+    });
+
     test('downloaded, the file holds those bytes', { skip: web.BROWSER !== 'chromium' }, async () => {
         const downloads = path.join(folder, 'downloads');
         fs.mkdirSync(downloads);

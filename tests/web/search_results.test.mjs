@@ -327,3 +327,34 @@ describe('a strict Content-Security-Policy', () => {
         await page.close();
     });
 });
+
+// The row a result opens at is found from the words of each row as the page
+// counts them for the index: rows whose words are parted by no-break spaces
+// (code page 437's FF), whose shades and rules are words too, one filled to
+// its last column, a row of single letters, and blank rows between.
+describe('the row a result opens at', () => {
+    test('is the row that holds the word, whatever parts the words before it', async () => {
+        const RARE = 'wallabyquest';
+        const rows = ['Spaced rows', '', 'one\xFFtwo\xFFthree and \xB0\xB1\xB2 shades \xC4\xC4\xC4 ruled',
+                      'x'.repeat(79), 'a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m',
+                      '', '', 'tab\x09parted', `and here the ${RARE} stands`, 'after it'];
+        const disk = makeDisk(path.join(folder, 'spaced-disk'), {
+            '!brevnor.1st': rows.join('\r\n') + '\r\n',
+            'brevinor.mnu': menuFile('Spaced', [['Leave', '']]),
+            'brevinor.lpt': menuFile('Print on', [['LPT1', '']]),
+        });
+        const spaced = path.join(folder, 'www', 'spaced');
+        const run = web.exportSite(disk, spaced, [], { BREVINOR_PAGEFIND: web.PAGEFIND });
+        assert.equal(run.status, 0, run.stderr);
+        const page = await web.newPage(opened.browser);
+        await page.goto(`${plain.base}/spaced/index.html`);
+        await page.waitForFunction(() => !document.getElementById('brevinor-search').hidden, { timeout: 15000 });
+        const shown = await search(page, RARE);
+        assert.equal(shown.links.length, 1, JSON.stringify(shown));
+        const row = new URL(shown.links[0]).hash.slice(1);
+        const text = await page.evaluate(id => document.getElementById(id).textContent, row);
+        assert.match(text, new RegExp(RARE), row);
+        assert.deepEqual(page.brevinorErrors, []);
+        await page.close();
+    });
+});

@@ -22,10 +22,25 @@
   var EXCERPT_WORDS = 30;
   var FOUND_WORDS = 20;
 
-  // The row of the page where the first of the words stands: the last row
-  // anchor at or before it.
+  // The digits of a page's "rows" metadata: the words on each row, a row each.
+  var ROW_DIGITS = '0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ';
+  // The row of the page where the first of the words stands: the row that
+  // holds that word, by the words on each row (the page's "rows" metadata), the
+  // last to start at or before it; else, where the index has them, the last
+  // row anchor at or before it.
   function rowOf(data) {
     var at = data.locations && data.locations.length ? data.locations[0] : 0;
+    var counts = data.meta && typeof data.meta.rows === 'string' ? data.meta.rows : null;
+    if (counts) {
+      var found = 0;
+      for (var r = 0, start = 0; r < counts.length && start <= at; ++r) {
+        var words = ROW_DIGITS.indexOf(counts[r]);
+        if (words < 0) return '';
+        found = r + 1;
+        start += words;
+      }
+      return found ? 'row-' + found : '';
+    }
     var row = null;
     (data.anchors || []).forEach(function (anchor) {
       if (/^row-[0-9]+$/.test(anchor.id) && anchor.location <= at &&
@@ -308,11 +323,32 @@
     });
   }
 
+  // The shares of a collection's index after the first (the export splits the
+  // index of a large shelf), each a folder of the bundle's as the bundle's list
+  // names it; none for one disk's site.
+  function loadParts() {
+    if (!form.getAttribute('data-disks')) return Promise.resolve([]);
+    return new Promise(function (done) {
+      var script = document.createElement('script');
+      script.src = new URL('brevinor-parts.js', bundle).href;
+      script.onload = script.onerror = function () {
+        var parts = Array.isArray(window.brevinorSearchParts) ? window.brevinorSearchParts : [];
+        done(parts.filter(function (part) { return /^part-[0-9]+\/$/.test(part); }));
+      };
+      document.head.appendChild(script);
+    });
+  }
+
   Promise.all([import(new URL('pagefind.js', bundle).href), loadDisks()]).then(function (loaded) {
     var module = loaded[0];
     pagefind = module;
     // The results' addresses from the folder that holds the bundle.
-    return pagefind.options({ baseUrl: new URL('../', bundle).pathname });
+    return pagefind.options({ baseUrl: siteRoot });
+  }).then(loadParts).then(function (parts) {
+    // One search over every share: Pagefind's own merging of indexes.
+    return Promise.all(parts.map(function (part) {
+      return pagefind.mergeIndex(new URL(part, bundle).pathname, { baseUrl: siteRoot });
+    }));
   }).then(function () {
     form.hidden = false;
     showKept();
