@@ -20,6 +20,9 @@ ScreenPicture TakePicture(int beeps) {
 void HeadlessBackend::WaitForKeys() {
     Present();
     ++keyWaits_;
+    // A wait for each key of the script and one after the last: room for them
+    // all at the first, so that the pictures are never copied as they grow.
+    if (!lastOnly_ && pictures_.capacity() == 0) pictures_.reserve(script_.size() + 1);
     if (lastOnly_ && !pictures_.empty())
         pictures_.back() = TakePicture(beeps_);
     else
