@@ -1217,6 +1217,53 @@ class EndedBySignal(unittest.TestCase):
             self.assertEqual(files_as_they_are(site), before)
 
 
+def read_bytes(pid):
+    """The bytes the process has read so far (/proc/PID/io's rchar); 0 once gone."""
+    try:
+        with open("/proc/%d/io" % pid) as f:
+            return int(dict(line.split(": ") for line in f.read().splitlines())["rchar"])
+    except OSError:
+        return 0
+
+
+class WorkerKilled(unittest.TestCase):
+    def test_a_worker_killed_fails_its_disk_alone_and_another_takes_the_rest(self):
+        """-j 1 over a disk of a sparse gigabyte, which its worker takes first
+        (the biggest) and is a second reading, and three small ones: the worker
+        killed while it reads fails that disk alone, with its reason, and the
+        worker that takes its place exports the others."""
+        with tempfile.TemporaryDirectory() as work:
+            top, site = os.path.join(work, "shelf"), os.path.join(work, "site")
+            for name in ("a", "b", "c"):
+                write_disk(os.path.join(top, name), "Disk " + name, ["words of " + name])
+            write_disk(os.path.join(top, "huge"), "Huge disk", ["huge words"])
+            with open(os.path.join(top, "huge", "!sparse.txt"), "wb") as f:
+                f.truncate(1 << 30)
+            export = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "-j", "1"],
+                                      env=ENVIRONMENT, stderr=subprocess.PIPE)
+            try:
+                deadline = time.monotonic() + 30
+                while not children_of(export.pid) and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                first = children_of(export.pid)
+                self.assertEqual(len(first), 1, "no worker seen")
+                # Killed once it has read a mebibyte: surely of the big disk.
+                while read_bytes(first[0]) < 1 << 20 and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                os.kill(first[0], signal.SIGKILL)
+                _, said = export.communicate(timeout=60)
+            finally:
+                export.kill()
+                export.wait(timeout=30)
+            self.assertEqual(export.returncode, 1, said)
+            self.assertRegex(said, rb"^brevinor-export: 3 disks \(3 exported, 0 unchanged\), "
+                             rb"[^\n]* 1 failed, ")
+            titles = [card["title"] for card in Catalogue(os.path.join(site, "index.html")).cards]
+            self.assertEqual(titles, ["Disk a", "Disk b", "Disk c"])
+            failed = Catalogue(os.path.join(site, "skipped.html")).items
+            self.assertEqual(failed, ["huge: its worker ended by signal %d" % signal.SIGKILL])
+
+
 class NoWorkerNow(unittest.TestCase):
     def test_a_worker_that_cannot_start_waits_for_a_slot(self):
         """-j 300 over 270 disks: more workers at once than the program keeps
