@@ -173,18 +173,23 @@ bool SendWhole(int fd, const void* bytes, size_t count) {
 }
 
 // The worker's life, in the child: the index of an order comes on its socket
-// (descriptor 0), the order is done and its reply goes back, until the socket
-// closes.
+// (given as descriptor 0, moved out of the way of the disks' work, whose
+// standard input is /dev/null as before), the order is done and its reply goes
+// back, until the socket closes.
 int Serve(const std::vector<WorkOrder>& orders, PageCounts& counts) {
+    const int socket = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (socket < 0 || null < 0 || dup2(null, 0) < 0) return kWorkerFailed;
+    close(null);
     for (;;) {
         uint32_t index = 0;
-        if (!ReadWhole(0, &index, sizeof index) || index >= orders.size()) return 0;
+        if (!ReadWhole(socket, &index, sizeof index) || index >= orders.size()) return 0;
         Reply reply;
         reply.index = index;
         bool spent = false;
         reply.status = WorkOrRunOut(
             orders[index], [&counts, index](int pages) { counts.Set(index, pages); }, reply, spent);
-        if (!SendWhole(0, &reply, sizeof reply) || spent) return 0;
+        if (!SendWhole(socket, &reply, sizeof reply) || spent) return 0;
     }
 }
 
