@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -230,23 +231,32 @@ WorkEnd EndOf(const pc::ChildEnd& end) {
 
 constexpr size_t kNoOrder = static_cast<size_t>(-1);
 
+// How many orders a worker holds at once: the one it is on, and the next,
+// which it begins without waiting for us to hear of the first.
+constexpr size_t kOrdersAWorkerHolds = 2;
+
 // A running worker, as we see it: the socket its orders go down and its
-// replies come up, the order it is on, how many it has taken.
+// replies come up, the orders it holds (the first the one it is on), how many
+// it has taken.
 struct Worker {
     pc::ChildProcess child;
     int socket = -1;
-    size_t order = kNoOrder;
+    std::deque<size_t> orders{};
     int taken = 0;
     bool closing = false;  // told there is no more for it
+    size_t Order() const { return orders.empty() ? kNoOrder : orders.front(); }
 };
 
-// The pool as it runs: the orders in the order they are taken, and the workers.
+// The pool as it runs: the orders in the order they are taken (those a worker
+// that ended held but had not begun given back first), and the workers.
 struct Pool {
     const std::vector<WorkOrder>& orders;
     PageCounts& counts;
     std::vector<size_t> queue{};
     size_t next = 0;
+    std::vector<size_t> givenBack{};
     std::vector<Worker> workers{};
+    size_t Left() const { return queue.size() - next + givenBack.size(); }
 };
 
 // A new worker, or NotStarted with why there is none.
@@ -273,9 +283,10 @@ pc::ChildEnd StartWorker(Pool& pool) {
 }
 
 // Gives the worker the next order; false where its socket is closed (it is
-// ending, and is seen to end).
+// ending, and is seen to end). started is told once it is the one the worker
+// is on.
 bool GiveOrder(Pool& pool, Worker& worker, const std::function<void(size_t)>& started) {
-    const size_t index = pool.queue[pool.next];
+    const size_t index = pool.givenBack.empty() ? pool.queue[pool.next] : pool.givenBack.back();
     const WorkOrder& order = pool.orders[index];
     if (int work = OpenFolderAt(AT_FDCWD, order.work, FolderOpening::Existing); work >= 0) {
         unlinkat(work, (order.name + ".result").c_str(), 0);
@@ -283,47 +294,60 @@ bool GiveOrder(Pool& pool, Worker& worker, const std::function<void(size_t)>& st
     }
     const uint32_t sent = static_cast<uint32_t>(index);
     if (!SendWhole(worker.socket, &sent, sizeof sent)) return false;
-    ++pool.next;
-    worker.order = index;
+    if (pool.givenBack.empty())
+        ++pool.next;
+    else
+        pool.givenBack.pop_back();
+    worker.orders.push_back(index);
     ++worker.taken;
-    started(index);
+    if (worker.orders.size() == 1) started(index);
     return true;
 }
 
-// Sees the worker end: reaps it, and its order, if it was on one, fails.
+// Sees the worker end: reaps it, and the order it was on, if any, fails; those
+// it held but had not begun go back to be taken by another.
 void EndWorker(Pool& pool, size_t at, const std::function<void(size_t, const WorkEnd&)>& ended) {
     Worker worker = std::move(pool.workers[at]);
     pool.workers.erase(pool.workers.begin() + static_cast<long>(at));
     close(worker.socket);
     const pc::ChildEnd end = worker.child.Wait();
-    if (worker.order != kNoOrder) ended(worker.order, EndOf(end));
+    if (worker.orders.empty()) return;
+    ended(worker.orders.front(), EndOf(end));
+    for (size_t held = worker.orders.size(); held-- > 1;)
+        pool.givenBack.push_back(worker.orders[held]);
 }
 
 // Takes what one worker has to say: a reply, or its end.
-void Hear(Pool& pool, size_t at, const std::function<void(size_t, const WorkEnd&)>& ended) {
+void Hear(Pool& pool, size_t at, const std::function<void(size_t)>& started,
+          const std::function<void(size_t, const WorkEnd&)>& ended) {
     Worker& worker = pool.workers[at];
     Reply reply;
-    if (worker.order == kNoOrder || !ReadWhole(worker.socket, &reply, sizeof reply) ||
-        reply.index != worker.order) {
+    if (worker.orders.empty() || !ReadWhole(worker.socket, &reply, sizeof reply) ||
+        reply.index != worker.orders.front()) {
         EndWorker(pool, at, ended);
         return;
     }
-    worker.order = kNoOrder;
+    worker.orders.pop_front();
     ended(reply.index, EndOf(pool.orders[reply.index], reply));
+    if (!worker.orders.empty()) started(worker.orders.front());
 }
 
 // Gives each worker that waits the next order; one done with its share, or
 // with nothing left to take, is told so (its socket closed for sending): it
 // ends, and is seen to end.
 void GiveOrders(Pool& pool, const std::function<void(size_t)>& started) {
-    for (Worker& worker : pool.workers) {
-        if (worker.order != kNoOrder || worker.closing) continue;
-        if (worker.taken < kDisksAWorker && pool.next < pool.queue.size() &&
-            GiveOrder(pool, worker, started))
-            continue;
-        shutdown(worker.socket, SHUT_WR);
-        worker.closing = true;
-    }
+    // A round for each order a worker may hold: every worker is on one before
+    // any holds a second.
+    for (size_t holds = 1; holds <= kOrdersAWorkerHolds; ++holds)
+        for (Worker& worker : pool.workers)
+            if (!worker.closing && worker.orders.size() < holds && worker.taken < kDisksAWorker &&
+                pool.Left() > 0)
+                (void)GiveOrder(pool, worker, started);
+    for (Worker& worker : pool.workers)
+        if (!worker.closing && worker.orders.empty()) {
+            shutdown(worker.socket, SHUT_WR);
+            worker.closing = true;
+        }
 }
 
 }  // namespace
@@ -340,21 +364,26 @@ void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
                      [&orders](size_t a, size_t b) { return orders[a].bytes > orders[b].bytes; });
     size_t most = static_cast<size_t>(std::max(workers, 1));
     long lastTold = pc::MonotonicMilliseconds();
-    while (pool.next < pool.queue.size() || !pool.workers.empty()) {
+    while (pool.Left() > 0 || !pool.workers.empty()) {
         // As many workers as there are orders left for, up to the most; where
         // no more can start, those running take the rest, and an order fails
         // only where none is left to take it.
         size_t idle = 0;
-        for (const Worker& worker : pool.workers)
-            idle += worker.order == kNoOrder && !worker.closing;
-        while (pool.workers.size() < most && idle < pool.queue.size() - pool.next) {
+        for (const Worker& worker : pool.workers) idle += worker.orders.empty() && !worker.closing;
+        while (pool.workers.size() < most && idle < pool.Left()) {
             pc::ChildEnd end = StartWorker(pool);
             if (end.kind == pc::ChildEndKind::NotStarted) {
                 if (!pool.workers.empty()) {
                     most = pool.workers.size();
                     break;
                 }
-                const size_t index = pool.queue[pool.next++];
+                size_t index;
+                if (pool.givenBack.empty()) {
+                    index = pool.queue[pool.next++];
+                } else {
+                    index = pool.givenBack.back();
+                    pool.givenBack.pop_back();
+                }
                 started(index);
                 ended(index, EndOf(end));
                 continue;
@@ -372,11 +401,11 @@ void RunWorkers(const std::vector<WorkOrder>& orders, int workers,
         // From the last, so that a worker that ends leaves the places of the
         // others before it as they were.
         for (size_t at = sockets.size(); ready > 0 && at-- > 0;)
-            if (sockets[at].revents) Hear(pool, at, ended);
+            if (sockets[at].revents) Hear(pool, at, started, ended);
         if (pc::MonotonicMilliseconds() >= lastTold + kWritingLookMilliseconds) {
             PagesWriting pages;
             for (const Worker& worker : pool.workers)
-                if (worker.order != kNoOrder) pages[worker.order] = counts.Of(worker.order);
+                if (worker.Order() != kNoOrder) pages[worker.Order()] = counts.Of(worker.Order());
             writing(pages);
             lastTold = pc::MonotonicMilliseconds();
         }
