@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <regex>
 
@@ -278,6 +279,22 @@ TEST(Heap, BlocksOfAnySizeStartOnEightByteBoundaries) {
     EXPECT_EQ(next, odd + 24008);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(next) % 8, 0u);
     EXPECT_EQ(pc::HeapBytesUsed(), 24016u);
+}
+
+TEST(Heap, EveryNewHeapStartsZeroedWhateverTheLastOneHeld) {
+    // Written, released and written again below the top, then a new heap of the
+    // same size and of another: each block of it reads as zeros, as calloc's.
+    for (size_t next : {size_t{10000}, size_t{12000}}) {
+        SCOPED_TRACE(next);
+        pc::ResetHeap(10000);
+        std::fill_n(pc::TakeBlock(3000), 3000, 0xAA);
+        pc::ReleaseHeap(0);
+        std::fill_n(pc::TakeBlock(1000), 1000, 0x55);
+        pc::ResetHeap(next);
+        const uint8_t* block = pc::TakeBlock(next);
+        EXPECT_EQ(std::count(block, block + next, 0), static_cast<long>(next));
+    }
+    pc::ResetHeap();
 }
 
 TEST(Heap, ABlockThatDoesNotFitHaltsWith203) {

@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <set>
 #include <utility>
@@ -173,6 +174,110 @@ bool HashFolder(const std::string& folder, const std::string& from, Hashing& has
     return true;
 }
 
+// What the standing hash reads of a folder disk: as Hashing, and the time
+// after which a file's change is too recent to be told from the next.
+struct Standing {
+    const std::string& top;
+    dev_t leftOutDevice = 0;
+    ino_t leftOutInode = 0;
+    bool leaving = false;
+    std::set<std::pair<dev_t, ino_t>> folders{};
+    timespec settled{};
+    bool unsettled = false;
+    uint64_t hash = kHashStart;
+    uint64_t bytes = 0;
+};
+
+bool Before(const timespec& time, const timespec& than) {
+    return time.tv_sec != than.tv_sec ? time.tv_sec < than.tv_sec : time.tv_nsec < than.tv_nsec;
+}
+
+// How one file stands: what changes whenever its bytes do.
+void NoteStanding(Standing& standing, const struct stat& info) {
+    const int64_t facts[] = {static_cast<int64_t>(info.st_mode),
+                             info.st_size,
+                             static_cast<int64_t>(info.st_ino),
+                             static_cast<int64_t>(info.st_dev),
+                             info.st_mtim.tv_sec,
+                             info.st_mtim.tv_nsec,
+                             info.st_ctim.tv_sec,
+                             info.st_ctim.tv_nsec};
+    standing.hash = HashOn(standing.hash, reinterpret_cast<const char*>(facts), sizeof facts);
+    if (!Before(info.st_ctim, standing.settled) || !Before(info.st_mtim, standing.settled))
+        standing.unsettled = true;
+}
+
+// The names of the open folder, sorted, never "." and "..". Takes the descriptor.
+bool NamesAt(int folder, std::vector<std::string>& names) {
+    DIR* dir = fdopendir(folder);
+    if (!dir) {
+        close(folder);
+        return false;
+    }
+    while (dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, ".."))
+            names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// HashFolder's walk, each file by how it stands instead of its bytes.
+bool StandFolder(const std::string& folder, const std::string& from, Standing& standing,
+                 int depth) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<std::string> names;
+    std::vector<struct stat> infos;
+    bool listed = false;
+    if (int again = dup(fd); again >= 0) {
+        listed = NamesAt(again, names);
+        for (const std::string& name : names) {
+            struct stat info;
+            if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) info.st_mode = 0;
+            infos.push_back(info);
+        }
+    }
+    close(fd);
+    if (!listed) return false;
+    uint64_t& hash = standing.hash;
+    for (size_t at = 0; at < names.size(); ++at) {
+        const struct stat& info = infos[at];
+        if (info.st_mode == 0) continue;
+        std::string path = folder + "/" + names[at], inside = from + "/" + names[at];
+        if (S_ISDIR(info.st_mode) && standing.leaving && info.st_dev == standing.leftOutDevice &&
+            info.st_ino == standing.leftOutInode)
+            continue;
+        char kind = S_ISREG(info.st_mode)   ? 'f'
+                    : S_ISDIR(info.st_mode) ? 'd'
+                    : S_ISLNK(info.st_mode) ? 'l'
+                                            : 'o';
+        hash = HashOn(hash, inside.data(), inside.size() + 1);
+        hash = HashOn(hash, &kind, 1);
+        if (kind == 'f') {
+            NoteStanding(standing, info);
+            standing.bytes += static_cast<uint64_t>(info.st_size);
+        } else if (kind == 'd') {
+            if (depth < 32 && standing.folders.insert({info.st_dev, info.st_ino}).second &&
+                !StandFolder(path, inside, standing, depth + 1))
+                return false;
+        } else if (kind == 'l') {
+            NoteStanding(standing, info);
+            std::string below;
+            pc::HostPlace place = pc::PlaceOnFolderDisk(standing.top, path, &below);
+            char where = place == pc::HostPlace::Inside    ? 'i'
+                         : place == pc::HostPlace::Outside ? 'o'
+                                                           : 'n';
+            hash = HashOn(hash, &where, 1);
+            if (place != pc::HostPlace::Inside) continue;
+            hash = HashOn(hash, below.data(), below.size() + 1);
+            struct stat target;
+            if (stat(path.c_str(), &target) == 0) NoteStanding(standing, target);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool FolderNames(const std::string& folder, bool hidden, std::vector<std::string>& names) {
@@ -301,6 +406,42 @@ bool HashEntry(const CollectionEntry& entry, const std::string& leaveOut, uint64
     struct stat top;
     if (stat(entry.path.c_str(), &top) == 0) hashing.folders.insert({top.st_dev, top.st_ino});
     return HashFolder(entry.path, "", hashing, 0);
+}
+
+}  // namespace exporter
+
+namespace exporter {
+
+uint64_t StandingHash(const CollectionEntry& entry, const std::string& leaveOut, uint64_t& bytes) {
+    Standing standing{.top = entry.path};
+    clock_gettime(CLOCK_REALTIME, &standing.settled);
+    standing.settled.tv_sec -= kSettledSeconds;
+    bytes = 0;
+    bool read = true;
+    if (!entry.folder) {
+        // An archive or image by itself, then (one disk of a set) the disk's name in it.
+        const std::string& file = entry.archive.empty() ? entry.path : entry.archive;
+        struct stat info;
+        read = lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        if (read) {
+            NoteStanding(standing, info);
+            standing.bytes = static_cast<uint64_t>(info.st_size);
+            std::string inside = entry.path.substr(file.size());
+            standing.hash = HashOn(standing.hash, inside.data(), inside.size());
+        }
+    } else {
+        struct stat site;
+        if (!leaveOut.empty() && stat(leaveOut.c_str(), &site) == 0) {
+            standing.leaving = true;
+            standing.leftOutDevice = site.st_dev;
+            standing.leftOutInode = site.st_ino;
+        }
+        struct stat top;
+        if (stat(entry.path.c_str(), &top) == 0) standing.folders.insert({top.st_dev, top.st_ino});
+        read = StandFolder(entry.path, "", standing, 0);
+    }
+    bytes = standing.bytes;
+    return read && !standing.unsettled ? standing.hash : 0;
 }
 
 }  // namespace exporter

@@ -51,6 +51,21 @@ bool FolderNames(const std::string& folder, bool hidden, std::vector<std::string
 bool HashEntry(const CollectionEntry& entry, const std::string& leaveOut, uint64_t& hash,
                uint64_t& bytes);
 
+// A hash of how the entry stands on the host, read without its bytes, and the
+// bytes of its files: each file's name, kind, size, inode and times of change
+// and of its status (to the nanosecond) as lstat gives them, in the order of
+// HashEntry's walk of a folder disk, with where each link leads as the export
+// reads it and how the file there stands. A file whose bytes change changes it.
+// 0 where it says nothing: the entry cannot be read, or a file of it changed so
+// lately (its status within kSettledSeconds of now, or later) that another
+// change in the same tick of the file system's clock would leave it as it is.
+uint64_t StandingHash(const CollectionEntry& entry, const std::string& leaveOut, uint64_t& bytes);
+
+// How long before now a file's status must have changed for a hash of how it
+// stands to tell its next change: more than the coarsest clock of a file system
+// the shelf may be on (FAT's two seconds).
+constexpr long kSettledSeconds = 3;
+
 // The folder the catalogue keeps its pictures and style sheet in.
 constexpr const char* kCatalogueFolder = "catalogue";
 

@@ -33,10 +33,12 @@ namespace exporter {
 
 namespace {
 
-// One disk's work, and what the record knows of it.
+// One disk's work, and what the record knows of it: how the entry stands
+// now, the bytes it weighs by that, and the hash its site was made of (0 where
+// it has no site that serves).
 struct Job {
     size_t entry;
-    uint64_t readHash, bytes;
+    uint64_t standingHash, bytes, knownHash;
 };
 
 // A collection's run as it goes: what the record kept, what this run learns.
@@ -110,55 +112,59 @@ bool HasPictures(int siteFd, const std::string& name) {
 // is as the record knows it, and so is the disk it is a copy of, kept this run
 // with its site. Else it is exported again (with --each-copy always: it has no
 // site of its own), and the copies sorted out anew once the run knows them.
-bool KeepsCopy(const Run& run, const DiskState& copy, uint64_t hash) {
-    if (run.request.eachCopy || !copy.problemsKnown || copy.readHash != hash) return false;
+bool KeepsCopy(const Run& run, const DiskState& copy, uint64_t standing) {
+    if (run.request.eachCopy || !copy.problemsKnown || !copy.standingHash ||
+        copy.standingHash != standing)
+        return false;
     auto kept = run.now.find(copy.copyOf);
     return kept != run.now.end() && kept->second.copyOf.empty() &&
            kept->second.contentHash == copy.contentHash;
 }
 
+// The options change every page: a disk read with others is another, and so
+// is one read in another code page. Mixed into the hashes of each entry.
+uint64_t SettingsHash(const Run& run, const CollectionEntry& entry) {
+    return RecordHash(std::string(BREVINOR_VERSION) + (run.request.mono ? " mono " : " ") +
+                      std::to_string(EntryCodePage(run, entry)));
+}
+
 // The disks that must be exported (or, for a catalogue alone, read) again:
-// those the record does not know as they are now. The others keep what the
-// record says of them; entries that hold no disk, or cannot be read, go on
-// the skipped page.
+// those the record does not know as they stand now. The others keep what the
+// record says of them, known by how their files stand without reading them;
+// where that is not enough to know, a worker reads the entry and does nothing
+// more where its bytes are those its site was made of. Entries that hold no
+// disk go on the skipped page.
 void PlanJobs(Run& run) {
-    // The options change every page: a disk read with others is another, and
-    // so is one read in another code page.
-    const std::string settings =
-        std::string(BREVINOR_VERSION) + (run.request.mono ? " mono " : " ");
     for (size_t index = 0; index < run.entries.size(); ++index) {
         const CollectionEntry& entry = run.entries[index];
         if (!entry.skipped.empty()) {
             run.others.push_back({entry.from, entry.skipped, false});
             continue;
         }
-        uint64_t hash = 0, bytes = 0;
-        if (!HashEntry(entry, run.request.site, hash, bytes)) {
-            run.others.push_back(
-                {entry.from, "cannot be read: " + std::string(std::strerror(errno)), true});
-            continue;
-        }
-        hash ^= RecordHash(settings + std::to_string(EntryCodePage(run, entry)));
+        uint64_t bytes = 0, standing = StandingHash(entry, run.request.site, bytes);
+        if (standing) standing ^= SettingsHash(run, entry);
         auto last = run.record.find(entry.name);
+        uint64_t known = 0;
         if (last != run.record.end() && !last->second.copyOf.empty()) {
-            if (KeepsCopy(run, last->second, hash)) {
+            if (KeepsCopy(run, last->second, standing)) {
                 run.now[entry.name] = last->second;
                 run.now[entry.name].disk.from = entry.from;
                 continue;
             }
-        } else {
+        } else if (last != run.record.end()) {
             SiteSummary site;
-            bool haveSite = ReadSiteSummaryAt(run.site, entry.name, site);
-            bool picture = HasPictures(run.site, entry.name);
-            if (last != run.record.end() && haveSite && picture && last->second.problemsKnown &&
-                last->second.contentHash && last->second.readHash == hash &&
-                last->second.writtenHash == site.recordHash) {
-                run.now[entry.name] = last->second;
-                run.now[entry.name].disk.from = entry.from;
-                continue;
+            if (ReadSiteSummaryAt(run.site, entry.name, site) &&
+                HasPictures(run.site, entry.name) && last->second.problemsKnown &&
+                last->second.contentHash && last->second.writtenHash == site.recordHash) {
+                if (standing && last->second.standingHash == standing) {
+                    run.now[entry.name] = last->second;
+                    run.now[entry.name].disk.from = entry.from;
+                    continue;
+                }
+                known = last->second.readHash;
             }
         }
-        run.jobs.push_back({index, hash, bytes});
+        run.jobs.push_back({index, standing, bytes, known});
     }
 }
 
@@ -175,6 +181,10 @@ std::vector<WorkOrder> OrdersOf(const Run& run) {
         order.mono = run.request.mono;
         order.codePage = EntryCodePage(run, entry);
         order.mostSiteBytes = run.request.mostSiteBytes;
+        order.leaveOut = run.request.site;
+        order.settings = SettingsHash(run, entry);
+        order.knownHash = job.knownHash;
+        order.bytes = job.bytes;
         orders.push_back(std::move(order));
     }
     return orders;
@@ -186,6 +196,17 @@ std::vector<WorkOrder> OrdersOf(const Run& run) {
 void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
     const CollectionEntry& entry = run.entries[job.entry];
     const bool exporting = !run.request.catalogueOnly;
+    if (end.outcome == WorkOutcome::Unchanged) {
+        // Its bytes are those its site was made of: kept, as it stands now.
+        DiskState& state = run.now[entry.name] = run.record.at(entry.name);
+        state.disk.from = entry.from;
+        state.standingHash = job.standingHash;
+        return;
+    }
+    if (end.outcome == WorkOutcome::Unread) {
+        run.others.push_back({entry.from, end.said, true});
+        return;
+    }
     std::string folder = run.request.site + "/" + entry.name;
     WorkOutcome outcome = end.outcome;
     std::string said = end.said, problem;
@@ -208,13 +229,14 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
         return;
     }
     DiskState state;
-    state.readHash = job.readHash;
+    state.readHash = end.readHash;
+    state.standingHash = job.standingHash;
     state.writtenHash = site.recordHash;
     state.contentHash = end.contentHash;
     state.disk.name = entry.name;
     state.disk.from = entry.from;
     state.disk.title = said;
-    state.disk.bytes = job.bytes;
+    state.disk.bytes = end.bytes;
     state.disk.menus = site.menus;
     state.disk.texts = site.texts;
     state.disk.pages = site.pages;

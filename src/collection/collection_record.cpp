@@ -12,12 +12,13 @@ namespace exporter {
 
 namespace {
 
-constexpr const char* kCollectionHeading = "brevinor-collection record 3";
-// The records before it kept the disks' contents (2) and problems (1): read as
-// well, their disks' contents unknown.
+constexpr const char* kCollectionHeading = "brevinor-collection record 4";
+// The records before it kept how the entries stood (3), the disks' contents (2)
+// and problems (1): read as well, what they did not keep unknown.
+constexpr const char* kThirdHeading = "brevinor-collection record 3";
 constexpr const char* kSecondHeading = "brevinor-collection record 2";
 constexpr const char* kFirstHeading = "brevinor-collection record 1";
-constexpr size_t kOlderFields = 9, kRecordFields = 11;
+constexpr size_t kOlderFields = 9, kThirdFields = 11, kRecordFields = 12;
 // A problem's line: the word, the disk's name, the problem.
 constexpr const char* kProblemWord = "problem";
 constexpr size_t kProblemFields = 3;
@@ -52,6 +53,14 @@ int CountOf(const std::string& field) {
     return count < 0 ? 0 : count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
+// A hash of the record: its 16 hex digits; 0 (nothing known) for any other
+// text, so that a tampered field makes the entry read again, never trusted.
+uint64_t HexOf(const std::string& field) {
+    if (field.size() != 16 || field.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return 0;
+    return std::strtoull(field.c_str(), nullptr, 16);
+}
+
 uint64_t BytesOf(const std::string& field) {
     if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return 0;
     return std::strtoull(field.c_str(), nullptr, 10);
@@ -62,10 +71,12 @@ uint64_t BytesOf(const std::string& field) {
 std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes) {
     std::map<std::string, DiskState> record;
     std::vector<std::string> lines = Split(bytes, '\n');
-    if (lines.empty() || (lines.front() != kCollectionHeading && lines.front() != kSecondHeading &&
-                          lines.front() != kFirstHeading))
+    if (lines.empty() || (lines.front() != kCollectionHeading && lines.front() != kThirdHeading &&
+                          lines.front() != kSecondHeading && lines.front() != kFirstHeading))
         return record;
-    const size_t fieldCount = lines.front() == kCollectionHeading ? kRecordFields : kOlderFields;
+    const size_t fieldCount = lines.front() == kCollectionHeading ? kRecordFields
+                              : lines.front() == kThirdHeading    ? kThirdFields
+                                                                  : kOlderFields;
     const bool first = lines.front() == kFirstHeading;
     for (size_t at = 1; at < lines.size(); ++at) {
         std::vector<std::string> fields = Split(lines[at], '\t');
@@ -87,11 +98,12 @@ std::map<std::string, DiskState> ParseCollectionRecord(const std::string& bytes)
         state.disk.from = fields[7];
         state.disk.title = fields[8];
         state.problemsKnown = !first;
-        if (fieldCount == kRecordFields) {
+        if (fieldCount >= kThirdFields) {
             state.contentHash = std::strtoull(fields[9].c_str(), nullptr, 16);
             state.copyOf = fields[10];
             if (!state.copyOf.empty() && !IsDiskName(state.copyOf)) continue;
         }
+        if (fieldCount >= kRecordFields) state.standingHash = HexOf(fields[11]);
         if (IsDiskName(state.disk.name)) record[state.disk.name] = state;
     }
     return record;
@@ -104,7 +116,8 @@ std::string CollectionRecordText(const std::map<std::string, DiskState>& record)
                 std::to_string(state.disk.menus) + "\t" + std::to_string(state.disk.texts) + "\t" +
                 std::to_string(state.disk.pages) + "\t" + std::to_string(state.disk.bytes) + "\t" +
                 Field(state.disk.from) + "\t" + Field(state.disk.title) + "\t" +
-                Hex(state.contentHash) + "\t" + Field(state.copyOf) + "\n";
+                Hex(state.contentHash) + "\t" + Field(state.copyOf) + "\t" +
+                Hex(state.standingHash) + "\n";
     for (const auto& [name, state] : record)
         for (const std::string& problem : state.disk.problems)
             text += std::string(kProblemWord) + "\t" + Field(name) + "\t" + Field(problem) + "\n";

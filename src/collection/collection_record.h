@@ -18,6 +18,11 @@ constexpr const char* kCollectionRecord = ".brevinor-collection";
 // What the record keeps of a disk, and what a run learns of it.
 struct DiskState {
     uint64_t readHash = 0, writtenHash = 0;
+    // How the entry stood on the host when readHash was taken (StandingHash):
+    // where it stands so still, it is known unchanged without reading it. 0
+    // where it says nothing (a record of a kind before it kept it, a file changed
+    // too lately), and the entry's bytes are read to know.
+    uint64_t standingHash = 0;
     // What the disk holds (DiskContentHash); 0 in a record of a kind before
     // it kept it, where the disk is exported again to learn it.
     uint64_t contentHash = 0;

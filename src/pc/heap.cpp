@@ -1,6 +1,7 @@
 #include "pc/heap.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -29,7 +30,9 @@ namespace {
 
 // The arena comes zeroed from calloc, which for a block this size maps fresh
 // pages instead of writing zeros: a page costs memory and time only once a block
-// on it is used, and the program's few blocks use the bottom of the arena.
+// on it is used, and the program's few blocks use the bottom of the arena. A new
+// heap of the same size keeps the arena and zeroes only what the last one used,
+// so every heap starts as calloc's did, without a fresh mapping each run.
 struct FreeArena {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
 };
@@ -41,11 +44,19 @@ struct Arena {
 };
 Arena arena;
 size_t top = 0;
+size_t highest = 0;  // the most of the arena taken since it was last zeroed
 
 }  // namespace
 
 void ResetHeap(size_t bytes) {
     if (!arena.empty()) UNPOISON(arena.data(), arena.size);
+    if (bytes != 0 && bytes == arena.size) {
+        std::memset(arena.data(), 0, highest);
+        top = highest = 0;
+        POISON(arena.data(), arena.size);
+        return;
+    }
+    highest = 0;
     arena.bytes.reset();
     arena.size = 0;
     top = 0;
@@ -73,6 +84,7 @@ uint8_t* TakeBlock(size_t bytes) {
     uint8_t* block = arena.data() + top;
     UNPOISON(block, bytes);
     top += taken;
+    if (top > highest) highest = top;
     return block;
 }
 

@@ -215,6 +215,7 @@ TEST(CollectionRecord, ReadsBackWhatItWritesAndOddNumbersAsNumbers) {
     state.writtenHash = 42;
     state.disk = {"disk-one", "shelf/disk\tone", "A title\r\nwith a break", 3, 4, 7, 1234567};
     state.contentHash = 0xFEDCBA9876543210ull;
+    state.standingHash = 0x00000000DEADBEEFull;
     DiskState& copy = record["disk-two"];
     copy.contentHash = state.contentHash;
     copy.copyOf = "disk-one";
@@ -229,6 +230,7 @@ TEST(CollectionRecord, ReadsBackWhatItWritesAndOddNumbersAsNumbers) {
     ASSERT_EQ(read.count("disk-one"), 1u);
     const DiskState& back = read["disk-one"];
     EXPECT_EQ(back.readHash, state.readHash);
+    EXPECT_EQ(back.standingHash, state.standingHash);
     EXPECT_EQ(back.writtenHash, 42u);
     EXPECT_EQ(back.disk.from, "shelf/disk one");  // no tab or line end in a field
     EXPECT_EQ(back.disk.title, "A title  with a break");
@@ -252,7 +254,7 @@ TEST(CollectionRecord, KeepsEachDisksProblemsAndReadsTheRecordBefore) {
                                    "!big.txt (m.mnu entry 1): cut\tthere"};
     record["two"].disk = {"two", "shelf/two", "Two", 1, 1, 3, 10};
     const std::string text = CollectionRecordText(record);
-    EXPECT_EQ(text.rfind("brevinor-collection record 3\n", 0), 0u);
+    EXPECT_EQ(text.rfind("brevinor-collection record 4\n", 0), 0u);
     std::map<std::string, DiskState> read = ParseCollectionRecord(text);
     EXPECT_EQ(read["one"].disk.problems,
               (std::vector<std::string>{"!gone.txt (brevinor.mnu entry 2): Runtime error 002",
@@ -274,6 +276,45 @@ TEST(CollectionRecord, KeepsEachDisksProblemsAndReadsTheRecordBefore) {
     ASSERT_EQ(second.count("one"), 1u);
     EXPECT_TRUE(second["one"].problemsKnown);
     EXPECT_EQ(second["one"].contentHash, 0u);
+}
+
+TEST(CollectionRecord, AnOlderRecordIsReadWithWhatItDidNotKeepUnknown) {
+    // Each kind of record's line for one disk, and the hashes read from it: a
+    // standing hash only from a record that kept one, and only as 16 hex digits,
+    // so that no entry is taken for unchanged on what a record never said.
+    const std::string disk = "one\t00000000000000aa\t00000000000000bb\t1\t2\t3\t4\tfrom\ttitle";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint64_t contentHash, standingHash;
+    };
+    const Case cases[] = {
+        {"the first kind", "brevinor-collection record 1\n" + disk + "\n", 0, 0},
+        {"the second kind", "brevinor-collection record 2\n" + disk + "\n", 0, 0},
+        {"the third kind", "brevinor-collection record 3\n" + disk + "\t00000000000000cc\t\n", 0xcc,
+         0},
+        {"this kind",
+         "brevinor-collection record 4\n" + disk + "\t00000000000000cc\t\t00000000000000dd\n", 0xcc,
+         0xdd},
+        {"a standing hash that is no hash",
+         "brevinor-collection record 4\n" + disk + "\t00000000000000cc\t\tdd\n", 0xcc, 0},
+        {"a standing hash with more",
+         "brevinor-collection record 4\n" + disk + "\t00000000000000cc\t\t00000000000000dd x\n",
+         0xcc, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, DiskState> read = ParseCollectionRecord(c.bytes);
+        ASSERT_EQ(read.count("one"), 1u);
+        EXPECT_EQ(read["one"].readHash, 0xaau);
+        EXPECT_EQ(read["one"].contentHash, c.contentHash);
+        EXPECT_EQ(read["one"].standingHash, c.standingHash);
+    }
+    // A line of the third kind in a record of this kind is no disk's.
+    EXPECT_EQ(
+        ParseCollectionRecord("brevinor-collection record 4\n" + disk + "\t00000000000000cc\t\n")
+            .size(),
+        0u);
 }
 
 }  // namespace

@@ -606,6 +606,97 @@ class ShelfAgain(unittest.TestCase):
                 os.remove(path)
 
 
+class KnownUnchanged(unittest.TestCase):
+    """An entry whose files stand as the last run found them (size, inode, times
+    of change and of status to the nanosecond) is known unchanged without being
+    read; one whose files stand otherwise is read, and exported again only where
+    its bytes changed: a file rewritten to the same size with its time put back
+    is seen by its time of status. A record of the kind before, which kept no
+    standing, is read: nothing is exported again for it."""
+
+    # Past the export's margin for a file system's clock: the files of the
+    # first run stand still enough to be trusted.
+    SETTLED_SECONDS = 3.5
+
+    def test_how_an_entry_stands_and_what_its_bytes_say(self):
+        with tempfile.TemporaryDirectory() as work:
+            top, site = os.path.join(work, "shelf"), os.path.join(work, "site")
+            names = ("touched", "rewritten", "replaced", "zipped")
+            for name in names:
+                write_disk(os.path.join(top, name), "Disk " + name, ["the words of " + name])
+            zip_folder(os.path.join(top, "zipped"), os.path.join(work, "zipped.zip"))
+            shutil.rmtree(os.path.join(top, "zipped"))
+            os.rename(os.path.join(work, "zipped.zip"), os.path.join(top, "zipped.zip"))
+            time.sleep(self.SETTLED_SECONDS)
+            first = run("--collection", top, "-o", site)
+            self.assertEqual(first.returncode, 0, first.stderr)
+            record = os.path.join(site, ".brevinor-collection")
+
+            def text(name):
+                return os.path.join(top, name, "!text1.txt")
+
+            def same_time_other_bytes(name, replace):
+                path = text(name)
+                old = os.stat(path)
+                target = path + ".new" if replace else path
+                write_dos(target, ["THE WORDS OF " + name.upper()])
+                os.utime(target, ns=(old.st_atime_ns, old.st_mtime_ns))
+                if replace:
+                    os.rename(target, path)
+                self.assertEqual((os.stat(path).st_size, os.stat(path).st_mtime_ns),
+                                 (old.st_size, old.st_mtime_ns))
+
+            def older_record():
+                with open(record) as f:
+                    lines = f.read().splitlines()
+                with open(record, "w") as f:
+                    f.write("\n".join(["brevinor-collection record 3"] +
+                                      ["\t".join(line.split("\t")[:11]) for line in lines[1:]]) +
+                            "\n")
+
+            def standings():
+                with open(record) as f:
+                    return {line.split("\t")[0]: int(line.split("\t")[11], 16)
+                            for line in f.read().splitlines()[1:]}
+
+            self.assertNotIn(0, standings().values())
+            # What changes, whether the run waits for it to settle (so that how
+            # the entry stands must tell it by itself), the disks exported again
+            # for it, words a disk's page then holds, and the disks whose files
+            # changed within the margin of a file system's clock: the record
+            # keeps no standing of them, and the next run reads them again.
+            changes = [
+                ("nothing", lambda: None, False, 0, ("touched", "the words of touched"), set()),
+                ("a file's times, not its bytes", lambda: os.utime(text("touched")), False, 0,
+                 ("touched", "the words of touched"), {"touched"}),
+                ("a zip's times, not its bytes", lambda: os.utime(os.path.join(top, "zipped.zip")),
+                 False, 0, ("zipped.zip", "the words of zipped"), {"touched", "zipped.zip"}),
+                ("a file rewritten in place to its size, its time put back",
+                 lambda: same_time_other_bytes("rewritten", False), True, 1,
+                 ("rewritten", "THE WORDS OF REWRITTEN"), set()),
+                ("a file replaced by one of its size and time",
+                 lambda: same_time_other_bytes("replaced", True), True, 1,
+                 ("replaced", "THE WORDS OF REPLACED"), set()),
+                ("a record of the kind before", older_record, False, 0,
+                 ("replaced", "THE WORDS OF REPLACED"), set()),
+            ]
+            for name, change, settle, exported, (disk, words), unsettled in changes:
+                with self.subTest(name):
+                    change()
+                    if settle:
+                        time.sleep(self.SETTLED_SECONDS)
+                    again = run("--collection", top, "-o", site)
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    self.assertIn(b"(%d exported, %d unchanged)" % (exported, len(names) - exported),
+                                  again.stderr)
+                    with open(os.path.join(site, disk, "text-text1.txt.html"), encoding="utf-8") as f:
+                        self.assertIn(words, f.read())
+                    with open(record) as f:
+                        self.assertEqual(f.readline(), "brevinor-collection record 4\n")
+                    self.assertEqual({name for name, hash in standings().items() if not hash},
+                                     unsettled)
+
+
 class Problems(unittest.TestCase):
     """A disk whose site is whole but for targets that do not open, or a text the
     viewer's store cuts, is exported with problems: its card and site are there,
@@ -652,7 +743,7 @@ class Problems(unittest.TestCase):
             record = os.path.join(site, ".brevinor-collection")
             with open(record) as f:
                 lines = f.read().splitlines()
-            self.assertEqual(lines[0], "brevinor-collection record 3")
+            self.assertEqual(lines[0], "brevinor-collection record 4")
             with open(record, "w") as f:
                 f.write("\n".join(["brevinor-collection record 1"] +
                                   ["\t".join(line.split("\t")[:9]) for line in lines[1:]
@@ -1242,6 +1333,53 @@ class EndedBySignal(unittest.TestCase):
             before = files_as_they_are(site)
             time.sleep(0.5)
             self.assertEqual(files_as_they_are(site), before)
+
+
+def read_bytes(pid):
+    """The bytes the process has read so far (/proc/PID/io's rchar); 0 once gone."""
+    try:
+        with open("/proc/%d/io" % pid) as f:
+            return int(dict(line.split(": ") for line in f.read().splitlines())["rchar"])
+    except OSError:
+        return 0
+
+
+class WorkerKilled(unittest.TestCase):
+    def test_a_worker_killed_fails_its_disk_alone_and_another_takes_the_rest(self):
+        """-j 1 over a disk of a sparse gigabyte, which its worker takes first
+        (the biggest) and is a second reading, and three small ones: the worker
+        killed while it reads fails that disk alone, with its reason, and the
+        worker that takes its place exports the others."""
+        with tempfile.TemporaryDirectory() as work:
+            top, site = os.path.join(work, "shelf"), os.path.join(work, "site")
+            for name in ("a", "b", "c"):
+                write_disk(os.path.join(top, name), "Disk " + name, ["words of " + name])
+            write_disk(os.path.join(top, "huge"), "Huge disk", ["huge words"])
+            with open(os.path.join(top, "huge", "!sparse.txt"), "wb") as f:
+                f.truncate(1 << 30)
+            export = subprocess.Popen([EXPORT, "--collection", top, "-o", site, "-j", "1"],
+                                      env=ENVIRONMENT, stderr=subprocess.PIPE)
+            try:
+                deadline = time.monotonic() + 30
+                while not children_of(export.pid) and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                first = children_of(export.pid)
+                self.assertEqual(len(first), 1, "no worker seen")
+                # Killed once it has read a mebibyte: surely of the big disk.
+                while read_bytes(first[0]) < 1 << 20 and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                os.kill(first[0], signal.SIGKILL)
+                _, said = export.communicate(timeout=60)
+            finally:
+                export.kill()
+                export.wait(timeout=30)
+            self.assertEqual(export.returncode, 1, said)
+            self.assertRegex(said, rb"^brevinor-export: 3 disks \(3 exported, 0 unchanged\), "
+                             rb"[^\n]* 1 failed, ")
+            titles = [card["title"] for card in Catalogue(os.path.join(site, "index.html")).cards]
+            self.assertEqual(titles, ["Disk a", "Disk b", "Disk c"])
+            failed = Catalogue(os.path.join(site, "skipped.html")).items
+            self.assertEqual(failed, ["huge: its worker ended by signal %d" % signal.SIGKILL])
 
 
 class NoWorkerNow(unittest.TestCase):
