@@ -73,16 +73,23 @@ var Module = (function () {
       tone.start();
       tone.stop(audio.currentTime + 0.1);
     },
+    // Counted on the screen's text, so that whoever reads it knows a key is awaited.
     nextKey: function () {
+      var screen = $('brevinor-screen');
+      screen.dataset.keyWaits = String(Number(screen.dataset.keyWaits || 0) + 1);
       return new Promise(function (resolve) { keyWaiter = resolve; });
     },
   };
 
-  // A key for the program: true where the PC has a code for it.
+  // A key for the program: true where the PC has a code for it. Called straight,
+  // not through ccall: while the program waits for a key, ccall would take any
+  // call for one that suspends, and put its promise in place of the run's.
   function sendKey(name, character, modifiers) {
     if (!running) return false;
-    var taken = module.ccall('brevinor_key', 'number', ['string', 'number', 'number'],
-      [name, character, modifiers]);
+    var size = module.lengthBytesUTF8(name) + 1, text = module._malloc(size);
+    module.stringToUTF8(name, text, size);
+    var taken = module._brevinor_key(text, character, modifiers);
+    module._free(text);
     if (taken && keyWaiter) {
       var wake = keyWaiter;
       keyWaiter = null;

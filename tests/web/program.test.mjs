@@ -1,0 +1,133 @@
+// The program itself in the browser (make web: build-web/program): the sample
+// disk dropped on its page opens in the program, whose text of the screen is
+// row for row what brevinor-shot --format txt draws after the same keys, and
+// whose end shows the closing lines and offers to start again.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import * as web from './browsers.mjs';
+
+const PROGRAM = process.env.BREVINOR_WEB_PROGRAM ||
+    (web.SOURCE && path.join(web.SOURCE, 'build-web', 'program'));
+let folder, served, opened;
+
+before(async () => {
+    if (!fs.existsSync(path.join(PROGRAM, 'brevinor.wasm')))
+        throw new Error(`${PROGRAM}/brevinor.wasm is missing: make web builds it`);
+    folder = web.temporaryFolder();
+    served = await web.serveFolder(PROGRAM);
+    opened = await web.launch();
+});
+after(async () => {
+    await opened?.close();
+    served?.server.close();
+    if (folder) fs.rmSync(folder, { recursive: true, force: true });
+});
+
+// The program's page with the disk's files dropped on it, at its first key wait.
+async function openDisk(disk) {
+    const page = await web.newPage(opened.browser);
+    await page.goto(`${served.base}/index.html`);
+    await page.waitForSelector('body[data-ready="true"]');
+    const files = fs.readdirSync(disk).map(name => ({
+        name, bytes: fs.readFileSync(path.join(disk, name)).toString('base64'),
+    }));
+    await page.evaluate(files => {
+        const transfer = new DataTransfer();
+        for (const file of files)
+            transfer.items.add(new File([Uint8Array.from(atob(file.bytes), c => c.charCodeAt(0))],
+                                        file.name));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+    }, files);
+    await page.waitForSelector('#brevinor-screen[data-key-waits="1"]');
+    return page;
+}
+
+// The browser's names of brevinor-shot's keys.
+const KEY_NAMES = { Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+                    PgUp: 'PageUp', PgDn: 'PageDown', Esc: 'Escape' };
+
+// Presses the keys of a brevinor-shot script in turn, each to the next key wait.
+async function press(page, keys) {
+    for (const key of keys.split(' ').filter(Boolean)) {
+        const waits = await page.$eval('#brevinor-screen', screen => Number(screen.dataset.keyWaits));
+        await page.keyboard.press(KEY_NAMES[key] || key);
+        await page.waitForFunction(before => {
+            const screen = document.getElementById('brevinor-screen');
+            return Number(screen.dataset.keyWaits) > before ||
+                !document.getElementById('brevinor-end').hidden;
+        }, {}, waits);
+    }
+}
+
+async function done(page) {
+    assert.deepEqual(page.brevinorErrors, []);
+    await page.close();
+}
+
+function shotText(keys) {
+    const file = path.join(folder, `shot-${Date.now()}-${Math.random()}.txt`);
+    const run = web.shoot(web.DISK, keys, file, ['--format', 'txt']);
+    assert.equal(run.status, 0, run.stderr);
+    return fs.readFileSync(file, 'utf8').replace(/\n$/, '').split('\n');
+}
+
+describe('the program in the browser', () => {
+    const SCRIPTS = [
+        { name: 'the opening text', keys: '' },
+        { name: 'the opening text paged down', keys: 'PgDn' },
+        { name: 'the main menu', keys: 'Esc' },
+        { name: 'a text paged down and back', keys: 'Esc Enter PgDn PgDn Up' },
+        { name: 'another entry of the menu', keys: 'Esc Down Down Enter' },
+        { name: 'a text left again', keys: 'Esc Down Enter Esc Down' },
+        { name: 'a text gone to its end and its start', keys: 'Esc Enter End Home Right' },
+    ];
+    for (const script of SCRIPTS) {
+        test(`${script.name} is brevinor-shot's screen, row by row`, async () => {
+            const page = await openDisk(web.DISK);
+            await press(page, script.keys);
+            const rows = (await page.$eval('#brevinor-screen', screen => screen.textContent))
+                .split('\n');
+            assert.deepEqual(rows, shotText(script.keys));
+            await done(page);
+        });
+    }
+
+    test('the screen\'s runs carry the colour classes of the export', async () => {
+        const page = await openDisk(web.DISK);
+        const classes = await page.$$eval('#brevinor-screen span', spans =>
+            [...new Set(spans.map(span => span.className))]);
+        assert.ok(classes.length > 1, classes.join(', '));
+        for (const name of classes) assert.match(name, /^f\d{1,2} b\d{1,2}( u)?( brevinor-blink)?$/);
+        await done(page);
+    });
+
+    test('leaving the main menu ends the program and offers to start again', async () => {
+        const page = await openDisk(web.DISK);
+        await press(page, 'Esc Esc');
+        await page.waitForSelector('#brevinor-end:not([hidden])');
+        assert.equal(await page.$eval('#brevinor-end', end => end.dataset.exitCode), '0');
+        await page.click('#brevinor-again');
+        assert.equal(await page.$eval('#brevinor-open', open => open.hidden), false);
+        await done(page);
+    });
+
+    test('a text printed on LPT1 is downloaded as the port got it', async () => {
+        const keys = 'Esc Enter F1 Down Down Down Down Enter';
+        const printer = path.join(folder, 'lpt1.prn');
+        const run = web.shoot(web.DISK, keys, path.join(folder, 'printed.txt'), ['--format', 'txt'],
+                              { BREVINOR_LPT1: printer });
+        assert.equal(run.status, 0, run.stderr);
+        const expected = fs.readFileSync(printer);
+        assert.ok(expected.length > 0);
+        const page = await openDisk(web.DISK);
+        await press(page, keys);
+        const link = await page.waitForSelector('#brevinor-lpt1');
+        assert.equal(await link.evaluate(a => a.download), 'LPT1.PRN');
+        const bytes = await link.evaluate(async a =>
+            Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())));
+        assert.deepEqual(Buffer.from(bytes), expected);
+        await done(page);
+    });
+});
