@@ -2,9 +2,8 @@
 // in-memory file system, the program's screen onto the canvas and into the
 // text of #brevinor-screen, the reader's keys to the program, what the printers
 // printed as downloads, and the closing lines when the program ends.
-'use strict';
-
 var Module = (function () {
+  'use strict';
   var WIDTH = 640, HEIGHT = 400;
   // The VGA's blink: the cursor about 4 times a second, blinking cells half that.
   var CURSOR_PHASE_MS = 133, BLINK_PHASE_MS = 267;
