@@ -25,7 +25,8 @@ after(async () => {
     if (folder) fs.rmSync(folder, { recursive: true, force: true });
 });
 
-// The program's page with the disk's files dropped on it, at its first key wait.
+// The program's page with the disk's files dropped on it, at its first key wait
+// (or at the program's end, where it ends before one).
 async function openDisk(disk) {
     const page = await web.newPage(opened.browser);
     await page.goto(`${served.base}/index.html`);
@@ -40,7 +41,7 @@ async function openDisk(disk) {
                                         file.name));
         document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
     }, files);
-    await page.waitForSelector('#brevinor-screen[data-key-waits="1"]');
+    await page.waitForSelector('#brevinor-screen[data-key-waits="1"], #brevinor-end:not([hidden])');
     return page;
 }
 
@@ -128,6 +129,48 @@ describe('the program in the browser', () => {
         const bytes = await link.evaluate(async a =>
             Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())));
         assert.deepEqual(Buffer.from(bytes), expected);
+        await done(page);
+    });
+
+    test('the canvas is brevinor-shot\'s picture, pixel for pixel, the cursor\'s cell aside', async () => {
+        const keys = 'Esc Down Enter';
+        const png = path.join(folder, 'canvas.png');
+        assert.equal(web.shoot(web.DISK, keys, png).status, 0);
+        const expected = await web.pixelsOfPng(opened.browser, fs.readFileSync(png));
+        const page = await openDisk(web.DISK);
+        await press(page, keys);
+        const { rgba, cursor } = await page.evaluate(() => {
+            const canvas = document.getElementById('brevinor-canvas');
+            const pixels = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
+            return { rgba: Array.from(pixels), cursor: Module._brevinor_cursor() };
+        });
+        const cursorRow = cursor >> 8, cursorColumn = cursor & 0xFF;
+        let differing = 0;
+        for (let y = 0; y < 400; ++y)
+            for (let x = 0; x < 640; ++x) {
+                if (cursor >= 0 && y >> 4 === cursorRow && x >> 3 === cursorColumn) continue;
+                const i = (y * 640 + x) * 4;
+                differing += ((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]) !== expected.at(x, y);
+            }
+        assert.equal(differing, 0);
+        await done(page);
+    });
+
+    test('a disk without its main menu ends with the report the terminal would show', async () => {
+        const disk = path.join(folder, 'no-menu');
+        fs.mkdirSync(disk);
+        for (const name of fs.readdirSync(web.DISK))
+            if (name !== 'brevinor.mnu') fs.copyFileSync(path.join(web.DISK, name), path.join(disk, name));
+        const run = web.shoot(disk, 'Esc', path.join(folder, 'no-menu.txt'), ['--format', 'txt']);
+        assert.equal(run.status, 2);
+        const page = await openDisk(disk);
+        await press(page, 'Esc');
+        await page.waitForSelector('#brevinor-end:not([hidden])');
+        assert.equal(await page.$eval('#brevinor-end', end => end.dataset.exitCode), '2');
+        // The report on standard output, then the remark on standard error.
+        assert.match(run.stdout, /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$/);
+        assert.equal(await page.$eval('#brevinor-closing', closing => closing.textContent),
+                     run.stdout.replace(/\r\n/g, '\n') + run.stderr);
         await done(page);
     });
 });
