@@ -3,6 +3,7 @@
 // row for row what brevinor-shot --format txt draws after the same keys, and
 // whose end shows the closing lines and offers to start again.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -43,6 +44,28 @@ async function openDisk(disk) {
     }, files);
     await page.waitForSelector('#brevinor-screen[data-key-waits="1"], #brevinor-end:not([hidden])');
     return page;
+}
+
+// The program's page with files given to one of its pickers, at the first key wait.
+async function pickDisk(picker, files) {
+    const page = await web.newPage(opened.browser);
+    await page.goto(`${served.base}/index.html`);
+    await page.waitForSelector('body[data-ready="true"]');
+    await (await page.$(picker)).uploadFile(...files);
+    await page.waitForSelector('#brevinor-screen[data-key-waits="1"], #brevinor-end:not([hidden])');
+    return page;
+}
+
+// The sample disk on a 1.44 MB FAT12 floppy image, made by mtools.
+function floppyImage() {
+    const image = path.join(folder, 'sample.img');
+    const run = (program, args) => {
+        const done = spawnSync(program, args, { env: web.cleanEnvironment({ MTOOLS_SKIP_CHECK: '1' }) });
+        assert.equal(done.status, 0, `${program}: ${done.stderr}`);
+    };
+    run('mformat', ['-C', '-f', '1440', '-i', image, '::']);
+    run('mcopy', ['-i', image, ...fs.readdirSync(web.DISK).map(name => path.join(web.DISK, name)), '::/']);
+    return image;
 }
 
 // The browser's names of brevinor-shot's keys.
@@ -172,5 +195,23 @@ describe('the program in the browser', () => {
         assert.equal(await page.$eval('#brevinor-closing', closing => closing.textContent),
                      run.stdout.replace(/\r\n/g, '\n') + run.stderr);
         await done(page);
+    });
+
+    test('a floppy image by the file picker, and the folder by the folder picker, open as the disk', async () => {
+        const keys = 'Esc Down Enter';
+        const expected = shotText(keys);
+        const pickers = [
+            ['#brevinor-file', [floppyImage()]],
+            // Chromium's folder picker takes the folder; Firefox's, the files in it.
+            ['#brevinor-folder', web.BROWSER === 'chromium' ? [web.DISK]
+                : fs.readdirSync(web.DISK).map(name => path.join(web.DISK, name))],
+        ];
+        for (const [picker, files] of pickers) {
+            const page = await pickDisk(picker, files);
+            await press(page, keys);
+            const rows = (await page.$eval('#brevinor-screen', screen => screen.textContent)).split('\n');
+            assert.deepEqual(rows, expected, picker);
+            await done(page);
+        }
     });
 });
