@@ -19,6 +19,7 @@
 #include "pc/keyboard.h"
 #include "pc/settings.h"
 #include "pc/video.h"
+#include "picture/screen_markup.h"
 #include "picture/screen_raster.h"
 
 namespace {
@@ -73,6 +74,13 @@ EMSCRIPTEN_KEEPALIVE int brevinor_run(const char* disk, int codePage, int monoch
     pc::InstallBackend(nullptr);
     for (const std::string& remark : pc::TakeClosingRemarks()) CloseWith(remark);
     return exitCode;
+}
+
+// The style of the colour classes of the screen's runs, as the exported pages
+// have them.
+EMSCRIPTEN_KEEPALIVE const char* brevinor_colour_style() {
+    static const std::string style = picture::HtmlColourStyle();
+    return style.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* brevinor_closing_lines() { return closingLines.c_str(); }

@@ -214,4 +214,19 @@ describe('the program in the browser', () => {
             await done(page);
         }
     });
+
+    test('the page breaks none of axe-core\'s rules, before a disk, while it runs and at its end', async () => {
+        const page = await web.newPage(opened.browser);
+        await page.goto(`${served.base}/index.html`);
+        await page.waitForSelector('body[data-ready="true"]');
+        assert.deepEqual(await web.axeViolations(page), [], 'before a disk');
+        await page.close();
+        const running = await openDisk(web.DISK);
+        await press(running, 'Esc');
+        assert.deepEqual(await web.axeViolations(running), [], 'while it runs');
+        await press(running, 'Esc');
+        await running.waitForSelector('#brevinor-end:not([hidden])');
+        assert.deepEqual(await web.axeViolations(running), [], 'at its end');
+        await done(running);
+    });
 });

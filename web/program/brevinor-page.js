@@ -187,6 +187,9 @@ var Module = (function () {
     context = canvas.getContext('2d');
     image = context.createImageData(WIDTH, HEIGHT);
     makeFolders('/printer');
+    var colours = document.createElement('style');
+    colours.textContent = module.UTF8ToString(module._brevinor_colour_style());
+    document.head.appendChild(colours);
     canvas.addEventListener('keydown', onKey);
     $('brevinor-folder').addEventListener('change', pickedFiles($('brevinor-folder')));
     $('brevinor-file').addEventListener('change', pickedFiles($('brevinor-file')));
