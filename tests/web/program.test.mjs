@@ -72,11 +72,18 @@ function floppyImage() {
 const KEY_NAMES = { Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
                     PgUp: 'PageUp', PgDn: 'PageDown', Esc: 'Escape' };
 
+async function pressKey(page, key) {
+    const [modifier, name] = key.startsWith('Ctrl-') ? ['Control', key.slice(5).toLowerCase()] : [null, key];
+    if (modifier) await page.keyboard.down(modifier);
+    await page.keyboard.press(KEY_NAMES[name] || name);
+    if (modifier) await page.keyboard.up(modifier);
+}
+
 // Presses the keys of a brevinor-shot script in turn, each to the next key wait.
 async function press(page, keys) {
     for (const key of keys.split(' ').filter(Boolean)) {
         const waits = await page.$eval('#brevinor-screen', screen => Number(screen.dataset.keyWaits));
-        await page.keyboard.press(KEY_NAMES[key] || key);
+        await pressKey(page, key);
         await page.waitForFunction(before => {
             const screen = document.getElementById('brevinor-screen');
             return Number(screen.dataset.keyWaits) > before ||
@@ -137,23 +144,32 @@ describe('the program in the browser', () => {
         await done(page);
     });
 
-    test('a text printed on LPT1 is downloaded as the port got it', async () => {
-        const keys = 'Esc Enter F1 Down Down Down Down Enter';
-        const printer = path.join(folder, 'lpt1.prn');
-        const run = web.shoot(web.DISK, keys, path.join(folder, 'printed.txt'), ['--format', 'txt'],
-                              { BREVINOR_LPT1: printer });
-        assert.equal(run.status, 0, run.stderr);
-        const expected = fs.readFileSync(printer);
-        assert.ok(expected.length > 0);
-        const page = await openDisk(web.DISK);
-        await press(page, keys);
-        const link = await page.waitForSelector('#brevinor-lpt1');
-        assert.equal(await link.evaluate(a => a.download), 'LPT1.PRN');
-        const bytes = await link.evaluate(async a =>
-            Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())));
-        assert.deepEqual(Buffer.from(bytes), expected);
-        await done(page);
-    });
+    const PRINTINGS = [
+        { name: 'LPT1 with a form feed', port: 1, entry: 'Enter' },
+        { name: 'LPT3 with a form feed', port: 3, entry: 'Down Down Enter' },
+        { name: 'LPT1 without one', port: 1, entry: 'Down Down Down Down Enter' },
+        { name: 'LPT2 without one', port: 2, entry: 'Down Down Down Down Down Enter' },
+    ];
+    for (const printing of PRINTINGS) {
+        test(`a text printed on ${printing.name} is downloaded as the port got it`, async () => {
+            const keys = `Esc Enter F1 ${printing.entry}`;
+            const printer = path.join(folder, `lpt${printing.port}-${Date.now()}.prn`);
+            const run = web.shoot(web.DISK, keys, path.join(folder, 'printed.txt'), ['--format', 'txt'],
+                                  { [`BREVINOR_LPT${printing.port}`]: printer });
+            assert.equal(run.status, 0, run.stderr);
+            const expected = fs.readFileSync(printer);
+            assert.ok(expected.length > 0);
+            const page = await openDisk(web.DISK);
+            await press(page, keys);
+            const link = await page.waitForSelector(`#brevinor-lpt${printing.port}`);
+            assert.equal(await link.evaluate(a => a.download), `LPT${printing.port}.PRN`);
+            const bytes = await link.evaluate(async a =>
+                Array.from(new Uint8Array(await (await fetch(a.href)).arrayBuffer())));
+            assert.deepEqual(Buffer.from(bytes), expected);
+            assert.equal(await page.$$eval('#brevinor-printouts a', links => links.length), 1);
+            await done(page);
+        });
+    }
 
     test('the canvas is brevinor-shot\'s picture, pixel for pixel, the cursor\'s cell aside', async () => {
         const keys = 'Esc Down Enter';
@@ -179,23 +195,35 @@ describe('the program in the browser', () => {
         await done(page);
     });
 
-    test('a disk without its main menu ends with the report the terminal would show', async () => {
-        const disk = path.join(folder, 'no-menu');
-        fs.mkdirSync(disk);
-        for (const name of fs.readdirSync(web.DISK))
-            if (name !== 'brevinor.mnu') fs.copyFileSync(path.join(web.DISK, name), path.join(disk, name));
-        const run = web.shoot(disk, 'Esc', path.join(folder, 'no-menu.txt'), ['--format', 'txt']);
-        assert.equal(run.status, 2);
-        const page = await openDisk(disk);
-        await press(page, 'Esc');
-        await page.waitForSelector('#brevinor-end:not([hidden])');
-        assert.equal(await page.$eval('#brevinor-end', end => end.dataset.exitCode), '2');
-        // The report on standard output, then the remark on standard error.
-        assert.match(run.stdout, /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$/);
-        assert.equal(await page.$eval('#brevinor-closing', closing => closing.textContent),
-                     run.stdout.replace(/\r\n/g, '\n') + run.stderr);
-        await done(page);
-    });
+    // Ends before the main menu is left: what the terminal shows, the report on
+    // standard output, then what brevinor says on standard error.
+    const ENDS = [
+        { name: 'a disk without its main menu', without: 'brevinor.mnu', keys: 'Esc', status: 2 },
+        { name: 'a disk without its printer menu, at F1', without: 'brevinor.lpt', keys: 'Esc Enter F1',
+          status: 2 },
+        { name: 'Ctrl-C', keys: 'Esc Ctrl-C', status: 255 },
+    ];
+    for (const end of ENDS) {
+        test(`${end.name} ends with the lines the terminal would show`, async () => {
+            let disk = web.DISK;
+            if (end.without) {
+                disk = path.join(folder, `without-${end.without}`);
+                fs.mkdirSync(disk, { recursive: true });
+                for (const name of fs.readdirSync(web.DISK))
+                    if (name !== end.without) fs.copyFileSync(path.join(web.DISK, name), path.join(disk, name));
+            }
+            const run = web.shoot(disk, end.keys, path.join(folder, 'end.txt'), ['--format', 'txt']);
+            assert.equal(run.status, end.status);
+            assert.notEqual(run.stdout, '');
+            const page = await openDisk(disk);
+            await press(page, end.keys);
+            await page.waitForSelector('#brevinor-end:not([hidden])');
+            assert.equal(await page.$eval('#brevinor-end', end => end.dataset.exitCode), String(end.status));
+            assert.equal(await page.$eval('#brevinor-closing', closing => closing.textContent),
+                         run.stdout.replace(/\r\n/g, '\n') + run.stderr);
+            await done(page);
+        });
+    }
 
     test('a floppy image by the file picker, and the folder by the folder picker, open as the disk', async () => {
         const keys = 'Esc Down Enter';

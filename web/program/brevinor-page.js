@@ -100,7 +100,9 @@ var Module = (function () {
   function onKey(event) {
     if (event.isComposing) return;
     var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
-    if (event.ctrlKey && (event.key === 'Pause' || event.key === 'Cancel')) {
+    // Ctrl-C and Ctrl-Break break into the program, as Ctrl-C does on a terminal.
+    var key = event.key.toLowerCase();
+    if (event.ctrlKey && !event.altKey && (key === 'c' || key === 'pause' || key === 'cancel')) {
       module._brevinor_break();
       if (keyWaiter) { var wake = keyWaiter; keyWaiter = null; wake(); }
       event.preventDefault();
