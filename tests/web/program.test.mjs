@@ -257,4 +257,38 @@ describe('the program in the browser', () => {
         assert.deepEqual(await web.axeViolations(running), [], 'at its end');
         await done(running);
     });
+
+    test('the touch row\'s keys are the keys, and the live region says the rows that changed', async () => {
+        const page = await openDisk(web.DISK);
+        await press(page, 'Esc');
+        const waits = await page.$eval('#brevinor-screen', screen => Number(screen.dataset.keyWaits));
+        await page.click('#brevinor-touch button[data-key="ArrowDown"]');
+        await page.waitForFunction(before =>
+            Number(document.getElementById('brevinor-screen').dataset.keyWaits) > before, {}, waits);
+        const rows = (await page.$eval('#brevinor-screen', screen => screen.textContent)).split('\n');
+        const expected = shotText('Esc Down');
+        assert.deepEqual(rows, expected);
+        // The selection moved: the rows it left and came to, no other.
+        const said = (await page.$eval('#brevinor-said', said => said.textContent)).split('\n');
+        assert.equal(said.length, 2, said.join(' | '));
+        for (const line of said) assert.ok(expected.some(row => row.trim() === line), line);
+        assert.equal(await page.$eval('#brevinor-said', said => said.getAttribute('aria-live')), 'polite');
+        await done(page);
+    });
+
+    test('the browser\'s own keys stay the program\'s while it has the focus', async () => {
+        const page = await openDisk(web.DISK);
+        await press(page, 'Esc');
+        const kept = await page.evaluate(() => {
+            const canvas = document.getElementById('brevinor-canvas');
+            return [['F1', false], ['F5', false], ['w', true], ['t', true], ['ArrowDown', false]]
+                .map(([key, ctrlKey]) => {
+                    const event = new KeyboardEvent('keydown', { key, ctrlKey, bubbles: true, cancelable: true });
+                    canvas.dispatchEvent(event);
+                    return event.defaultPrevented;
+                });
+        });
+        assert.deepEqual(kept, [true, true, true, true, true]);
+        await done(page);
+    });
 });

@@ -8,7 +8,7 @@ var Module = (function () {
   // The VGA's blink: the cursor about 4 times a second, blinking cells half that.
   var CURSOR_PHASE_MS = 133, BLINK_PHASE_MS = 267;
   var PRINTER_FILES = ['/printer/LPT1.PRN', '/printer/LPT2.PRN', '/printer/LPT3.PRN'];
-  var keyWaiter = null, running = false, runs = 0, lastLines = [], printed = [0, 0, 0];
+  var keyWaiter = null, running = false, runs = 0, lastRows = [], printed = [0, 0, 0];
   var canvas, context, image, phaseStart = 0;
   var module = {};
 
@@ -23,14 +23,16 @@ var Module = (function () {
     context.putImageData(image, 0, 0);
   }
 
-  // The rows that changed, said by the live region.
+  // The rows that changed, in their text or their colours (a selection moved),
+  // said by the live region.
   function sayChanges(screen) {
-    var lines = screen.textContent.split('\n');
-    var changed = lines.filter(function (line, row) {
-      return line !== lastLines[row] && line.trim() !== '';
+    var rows = screen.innerHTML.split('\n'), lines = screen.textContent.split('\n');
+    var said = [];
+    rows.forEach(function (row, at) {
+      if (row !== lastRows[at] && lines[at].trim() !== '') said.push(lines[at].trim());
     });
-    lastLines = lines;
-    $('brevinor-said').textContent = changed.map(function (line) { return line.trim(); }).join('\n');
+    lastRows = rows;
+    $('brevinor-said').textContent = said.join('\n');
   }
 
   function offerPrintouts() {
@@ -165,7 +167,7 @@ var Module = (function () {
       $('brevinor-open').hidden = true;
       $('brevinor-end').hidden = true;
       $('brevinor-program').hidden = false;
-      lastLines = [];
+      lastRows = [];
       canvas.focus();
       return module.ccall('brevinor_run', 'number', ['string', 'number', 'number'],
         [disk, 437, 0], { async: true });
