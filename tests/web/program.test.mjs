@@ -27,11 +27,13 @@ after(async () => {
 });
 
 // The program's page with the disk's files dropped on it, at its first key wait
-// (or at the program's end, where it ends before one).
-async function openDisk(disk) {
+// (or at the program's end, where it ends before one); choose(page) first sets
+// the page's choices.
+async function openDisk(disk, choose = async () => {}) {
     const page = await web.newPage(opened.browser);
     await page.goto(`${served.base}/index.html`);
     await page.waitForSelector('body[data-ready="true"]');
+    await choose(page);
     const files = fs.readdirSync(disk).map(name => ({
         name, bytes: fs.readFileSync(path.join(disk, name)).toString('base64'),
     }));
@@ -171,29 +173,40 @@ describe('the program in the browser', () => {
         });
     }
 
-    test('the canvas is brevinor-shot\'s picture, pixel for pixel, the cursor\'s cell aside', async () => {
-        const keys = 'Esc Down Enter';
-        const png = path.join(folder, 'canvas.png');
-        assert.equal(web.shoot(web.DISK, keys, png).status, 0);
-        const expected = await web.pixelsOfPng(opened.browser, fs.readFileSync(png));
-        const page = await openDisk(web.DISK);
-        await press(page, keys);
-        const { rgba, cursor } = await page.evaluate(() => {
-            const canvas = document.getElementById('brevinor-canvas');
-            const pixels = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
-            return { rgba: Array.from(pixels), cursor: Module._brevinor_cursor() };
+    const LOOKS = [
+        { name: 'in colour', options: [], keys: 'Esc Down Enter', choose: async () => {} },
+        { name: 'on a monochrome display', options: ['--mono'], keys: 'Esc Down Enter',
+          choose: page => page.click('#brevinor-mono') },
+        // The opening text holds a byte that code page 866 draws unlike 437.
+        { name: 'in code page 866', options: ['--codepage', '866'], keys: '',
+          choose: page => page.select('#brevinor-codepage', '866') },
+    ];
+    for (const look of LOOKS) {
+        test(`the canvas ${look.name} is brevinor-shot's picture, pixel for pixel, the cursor's cell aside`,
+             async () => {
+            const keys = look.keys;
+            const png = path.join(folder, `canvas-${LOOKS.indexOf(look)}.png`);
+            assert.equal(web.shoot(web.DISK, keys, png, look.options).status, 0);
+            const expected = await web.pixelsOfPng(opened.browser, fs.readFileSync(png));
+            const page = await openDisk(web.DISK, look.choose);
+            await press(page, keys);
+            const { rgba, cursor } = await page.evaluate(() => {
+                const canvas = document.getElementById('brevinor-canvas');
+                const pixels = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
+                return { rgba: Array.from(pixels), cursor: Module._brevinor_cursor() };
+            });
+            const cursorRow = cursor >> 8, cursorColumn = cursor & 0xFF;
+            let differing = 0;
+            for (let y = 0; y < 400; ++y)
+                for (let x = 0; x < 640; ++x) {
+                    if (cursor >= 0 && y >> 4 === cursorRow && x >> 3 === cursorColumn) continue;
+                    const i = (y * 640 + x) * 4;
+                    differing += ((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]) !== expected.at(x, y);
+                }
+            assert.equal(differing, 0);
+            await done(page);
         });
-        const cursorRow = cursor >> 8, cursorColumn = cursor & 0xFF;
-        let differing = 0;
-        for (let y = 0; y < 400; ++y)
-            for (let x = 0; x < 640; ++x) {
-                if (cursor >= 0 && y >> 4 === cursorRow && x >> 3 === cursorColumn) continue;
-                const i = (y * 640 + x) * 4;
-                differing += ((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]) !== expected.at(x, y);
-            }
-        assert.equal(differing, 0);
-        await done(page);
-    });
+    }
 
     // Ends before the main menu is left: what the terminal shows, the report on
     // standard output, then what brevinor says on standard error.

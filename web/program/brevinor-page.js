@@ -170,7 +170,8 @@ var Module = (function () {
       lastRows = [];
       canvas.focus();
       return module.ccall('brevinor_run', 'number', ['string', 'number', 'number'],
-        [disk, 437, 0], { async: true });
+        [disk, Number($('brevinor-codepage').value), $('brevinor-mono').checked ? 1 : 0],
+        { async: true });
     }).then(function (exitCode) {
       running = false;
       keyWaiter = null;
