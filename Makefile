@@ -151,12 +151,14 @@ build-bench: setup-bench $(BENCH_BUILD)/build.ninja
 # target with whether it is met; then what opening the sample disk costs as a
 # folder, a zip and a floppy image; then a generated collection of 1,000 disks
 # exported with one worker and with all cores, and its index and one search
-# (pagefind from build/web-tools, which setup-web installs).
-bench: build-bench setup-web
+# (pagefind from build/web-tools, which setup-web installs); then the program in a
+# web browser: its gzipped size and its time to the first screen in chromium.
+bench: build-bench setup-web web
 	$(BENCH_BUILD)/bench/brevinor_bench
 	python3 bench/terminal_bytes $(BENCH_BUILD)/brevinor
 	python3 bench/disk_opening $(BENCH_BUILD)/brevinor
 	python3 bench/collection $(BENCH_BUILD)/brevinor-export 1000 10000
+	node bench/program_load.mjs $(WEB_BUILD)/program
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WEB_BUILD)
