@@ -115,6 +115,7 @@ describe('the program in the browser', () => {
         { name: 'another entry of the menu', keys: 'Esc Down Down Enter' },
         { name: 'a text left again', keys: 'Esc Down Enter Esc Down' },
         { name: 'a text gone to its end and its start', keys: 'Esc Enter End Home Right' },
+        { name: 'the printer menu over a text', keys: 'Esc Enter F1 Down' },
     ];
     for (const script of SCRIPTS) {
         test(`${script.name} is brevinor-shot's screen, row by row`, async () => {
