@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@
 #include "picture/screen_raster.h"
 
 namespace {
+
+// Exit codes as brevinor's command has them: a disk that cannot be opened, a
+// code page that cannot be had, a fault of our own.
+constexpr int kNoDiskExitCode = 66, kSettingExitCode = 2, kInternalFaultExitCode = 70;
 
 // Where each printer port prints: a file the page offers for download.
 const char* const kPrinterFiles[3] = {"/printer/LPT1.PRN", "/printer/LPT2.PRN",
@@ -52,11 +57,11 @@ EMSCRIPTEN_KEEPALIVE int brevinor_run(const char* disk, int codePage, int monoch
     std::string problem;
     if (!pc::OpenDisk(disk, settings, problem)) {
         CloseWith(pc::Printable(problem, false));
-        return 66;
+        return kNoDiskExitCode;
     }
     if (!pc::LoadCodePage(settings.codePage, problem)) {
         CloseWith(problem + ".");
-        return 2;
+        return kSettingExitCode;
     }
     pc::ResetMachine(settings);
     pc::BrowserBackend backend;
@@ -66,9 +71,15 @@ EMSCRIPTEN_KEEPALIVE int brevinor_run(const char* disk, int codePage, int monoch
         pc::RunEnding ending = pc::RunToItsEnd(RunProgram);
         exitCode = ending.exitCode;
         closingLines = ending.report;
+    } catch (const std::bad_alloc&) {
+        exitCode = kInternalFaultExitCode;
+        CloseWith("internal fault: out of memory");
     } catch (const std::exception& error) {
-        exitCode = 70;
+        exitCode = kInternalFaultExitCode;
         CloseWith(std::string("internal fault: ") + error.what());
+    } catch (...) {
+        exitCode = kInternalFaultExitCode;
+        CloseWith("internal fault: an unknown exception");
     }
     backend.Present();
     pc::InstallBackend(nullptr);

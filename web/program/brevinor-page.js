@@ -160,6 +160,16 @@ var Module = (function () {
     });
   }
 
+  // The program's end: the lines a terminal would have shown, and a way back.
+  function showEnd(exitCode, closing) {
+    running = false;
+    keyWaiter = null;
+    $('brevinor-closing').textContent = closing.replace(/\r\n/g, '\n');
+    $('brevinor-end').dataset.exitCode = String(exitCode);
+    $('brevinor-end').hidden = false;
+    $('brevinor-again').focus();
+  }
+
   function start(files) {
     if (running || !files.length) return;
     putDisk(Array.from(files)).then(function (disk) {
@@ -173,13 +183,10 @@ var Module = (function () {
         [disk, Number($('brevinor-codepage').value), $('brevinor-mono').checked ? 1 : 0],
         { async: true });
     }).then(function (exitCode) {
-      running = false;
-      keyWaiter = null;
-      var closing = module.UTF8ToString(module._brevinor_closing_lines());
-      $('brevinor-closing').textContent = closing.replace(/\r\n/g, '\n');
-      $('brevinor-end').dataset.exitCode = String(exitCode);
-      $('brevinor-end').hidden = false;
-      $('brevinor-again').focus();
+      showEnd(exitCode, module.UTF8ToString(module._brevinor_closing_lines()));
+    }, function (error) {
+      // The WebAssembly itself failed (it ran out of memory, it was aborted).
+      showEnd(70, 'brevinor: internal fault: ' + error + '\n');
     });
   }
 
@@ -203,11 +210,20 @@ var Module = (function () {
       event.preventDefault();
       start(event.dataTransfer.files);
     });
-    Array.from(document.querySelectorAll('#brevinor-touch button')).forEach(function (button) {
+    Array.from(document.querySelectorAll('#brevinor-touch button[data-key]')).forEach(function (button) {
       button.addEventListener('click', function () {
         sendKey(button.dataset.key, 0, 0);
         canvas.focus();
       });
+    });
+    // In full screen the browser lets the page have the keys it keeps for itself
+    // otherwise (Ctrl-W, Ctrl-T, Ctrl-N, Esc), where it has the keyboard lock.
+    $('brevinor-full-screen').addEventListener('click', function () {
+      var section = $('brevinor-program');
+      if (!section.requestFullscreen) return;
+      section.requestFullscreen().then(function () {
+        if (navigator.keyboard && navigator.keyboard.lock) return navigator.keyboard.lock();
+      }).catch(function () {}).then(function () { canvas.focus(); });
     });
     $('brevinor-again').addEventListener('click', function () {
       $('brevinor-end').hidden = true;
