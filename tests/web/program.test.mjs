@@ -34,6 +34,13 @@ async function openDisk(disk, choose = async () => {}) {
     await page.goto(`${served.base}/index.html`);
     await page.waitForSelector('body[data-ready="true"]');
     await choose(page);
+    await dropDisk(page, disk);
+    return page;
+}
+
+// The disk's files dropped on the page, then its first key wait (or its end): the
+// page counts a run's key waits from 0 on each start.
+async function dropDisk(page, disk) {
     const files = fs.readdirSync(disk).map(name => ({
         name, bytes: fs.readFileSync(path.join(disk, name)).toString('base64'),
     }));
@@ -45,7 +52,6 @@ async function openDisk(disk, choose = async () => {}) {
         document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
     }, files);
     await page.waitForSelector('#brevinor-screen[data-key-waits="1"], #brevinor-end:not([hidden])');
-    return page;
 }
 
 // The program's page with files given to one of its pickers, at the first key wait.
@@ -137,13 +143,20 @@ describe('the program in the browser', () => {
         await done(page);
     });
 
-    test('leaving the main menu ends the program and offers to start again', async () => {
+    test('leaving the main menu ends the program and offers to start again, afresh', async () => {
         const page = await openDisk(web.DISK);
         await press(page, 'Esc Esc');
         await page.waitForSelector('#brevinor-end:not([hidden])');
         assert.equal(await page.$eval('#brevinor-end', end => end.dataset.exitCode), '0');
         await page.click('#brevinor-again');
         assert.equal(await page.$eval('#brevinor-open', open => open.hidden), false);
+        // Started again, on another disk, the program begins afresh.
+        const other = path.join(folder, 'again');
+        fs.cpSync(web.DISK, other, { recursive: true });
+        await dropDisk(page, other);
+        await press(page, 'Esc Down');
+        const rows = (await page.$eval('#brevinor-screen', screen => screen.textContent)).split('\n');
+        assert.deepEqual(rows, shotText('Esc Down'));
         await done(page);
     });
 

@@ -178,6 +178,7 @@ var Module = (function () {
       $('brevinor-end').hidden = true;
       $('brevinor-program').hidden = false;
       lastRows = [];
+      $('brevinor-screen').dataset.keyWaits = '0';
       canvas.focus();
       return module.ccall('brevinor_run', 'number', ['string', 'number', 'number'],
         [disk, Number($('brevinor-codepage').value), $('brevinor-mono').checked ? 1 : 0],
