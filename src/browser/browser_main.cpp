@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "browser/browser_backend.h"
 #include "browser/browser_keys.h"
@@ -25,10 +26,6 @@
 
 namespace {
 
-// Exit codes as brevinor's command has them: a disk that cannot be opened, a
-// code page that cannot be had, a fault of our own.
-constexpr int kNoDiskExitCode = 66, kSettingExitCode = 2, kInternalFaultExitCode = 70;
-
 // Where each printer port prints: a file the page offers for download.
 const char* const kPrinterFiles[3] = {"/printer/LPT1.PRN", "/printer/LPT2.PRN",
                                       "/printer/LPT3.PRN"};
@@ -36,7 +33,7 @@ const char* const kPrinterFiles[3] = {"/printer/LPT1.PRN", "/printer/LPT2.PRN",
 // What the terminal would show once the program has ended: the report of a halt
 // (DOS's last lines), then the lines on standard error.
 std::string closingLines;
-std::string screenMarkup, screenText;
+std::string screenMarkup;
 uint8_t screenPixels[picture::kPictureWidth * picture::kPictureHeight * 4];
 
 void CloseWith(const std::string& line) { closingLines += "brevinor: " + line + "\n"; }
@@ -57,11 +54,11 @@ EMSCRIPTEN_KEEPALIVE int brevinor_run(const char* disk, int codePage, int monoch
     std::string problem;
     if (!pc::OpenDisk(disk, settings, problem)) {
         CloseWith(pc::Printable(problem, false));
-        return kNoDiskExitCode;
+        return kNoDiskExitStatus;
     }
     if (!pc::LoadCodePage(settings.codePage, problem)) {
         CloseWith(problem + ".");
-        return kSettingExitCode;
+        return pc::kSettingExitCode;
     }
     pc::ResetMachine(settings);
     pc::BrowserBackend backend;
@@ -72,13 +69,13 @@ EMSCRIPTEN_KEEPALIVE int brevinor_run(const char* disk, int codePage, int monoch
         exitCode = ending.exitCode;
         closingLines = ending.report;
     } catch (const std::bad_alloc&) {
-        exitCode = kInternalFaultExitCode;
+        exitCode = pc::kInternalFaultExitCode;
         CloseWith("internal fault: out of memory");
     } catch (const std::exception& error) {
-        exitCode = kInternalFaultExitCode;
+        exitCode = pc::kInternalFaultExitCode;
         CloseWith(std::string("internal fault: ") + error.what());
     } catch (...) {
-        exitCode = kInternalFaultExitCode;
+        exitCode = pc::kInternalFaultExitCode;
         CloseWith("internal fault: an unknown exception");
     }
     backend.Present();

@@ -11,6 +11,11 @@
 
 namespace pc {
 
+// Exit codes of the platform's own ends, beside the program's: a setting the PC
+// cannot be built with (a code page that cannot be had), and a fault of ours.
+constexpr int kSettingExitCode = 2;
+constexpr int kInternalFaultExitCode = 70;
+
 // Thrown to end the program; main and the headless PC catch it. No clean-up of
 // the program's own runs on the way: nothing that unwinds draws or restores.
 struct ProgramHalt {
