@@ -2,6 +2,8 @@
 #              sample disk (or DISK=another)
 # make test  - set up everything the tests need, build, run every test (also
 #              under the sanitizers)
+# make web   - set up and build the program for a web browser with Emscripten:
+#              build-web/program/ (brevinor.js, brevinor.wasm, index.html)
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS
 # make bench - set up, build and run the benchmarks, then bench/terminal_bytes
 # make install [PREFIX=/usr/local] - build and install the programs, man pages,
@@ -13,6 +15,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+WEB_BUILD ?= build-web
 FUZZ_CXX ?= clang++-16
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= parse_menu_line load_menu load_document program_walk read_fat read_archive \
@@ -21,7 +24,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DISK ?= disk
 
-.PHONY: all setup setup-run setup-package setup-web setup-fuzz setup-bench build build-asan build-fuzz \
+.PHONY: all setup setup-run setup-package setup-web setup-browser-build web setup-fuzz setup-bench build build-asan build-fuzz \
 	build-bench run test test-fast test-asan fuzz bench install uninstall package clean
 
 all: build
@@ -41,6 +44,19 @@ setup-package:
 # The browser tests' npm packages, pinned by tests/web/package-lock.json.
 setup-web: setup
 	@sh scripts/setup-web.sh
+
+# Debian's emscripten, for the program in a web browser.
+setup-browser-build:
+	@sh scripts/setup.sh web
+
+# The program for a web browser (web/program, src/browser). Debian's emscripten
+# runs its optimizer under the system's Node, which finds its packages in
+# /usr/share/nodejs alone; the build's own link step says so too.
+$(WEB_BUILD)/build.ninja: | setup-browser-build
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S web/program -B $(WEB_BUILD) -G Ninja
+
+web: setup-browser-build $(WEB_BUILD)/build.ninja
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The build is made without its tests, which need the test set, until a target
 # that builds them turns them on.
@@ -90,10 +106,10 @@ run: setup-run $(BUILD)/build.ninja
 # The normal build first, then the same suite under the sanitizers.
 test: test-fast test-asan
 
-test-fast: build setup-web
+test-fast: build web setup-web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: build-asan setup-web
+test-asan: build-asan web setup-web
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -135,13 +151,16 @@ build-bench: setup-bench $(BENCH_BUILD)/build.ninja
 # target with whether it is met; then what opening the sample disk costs as a
 # folder, a zip and a floppy image; then a generated collection of 1,000 disks
 # exported with one worker and with all cores, and its index and one search
-# (pagefind from build/web-tools, which setup-web installs).
-bench: build-bench setup-web
+# (pagefind from build/web-tools, which setup-web installs); then that shelf's
+# site weighed and timed against a plain site of its texts; then the program in a
+# web browser: its gzipped size and its time to the first screen in chromium.
+bench: build-bench setup-web web
 	$(BENCH_BUILD)/bench/brevinor_bench
 	python3 bench/terminal_bytes $(BENCH_BUILD)/brevinor
 	python3 bench/disk_opening $(BENCH_BUILD)/brevinor
 	python3 bench/collection $(BENCH_BUILD)/brevinor-export 1000 10000
 	python3 bench/site_weight $(BENCH_BUILD)/brevinor-export 1000
+	node bench/program_load.mjs $(WEB_BUILD)/program
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WEB_BUILD)

@@ -10,14 +10,16 @@
 #   test   (the default) all of that and everything `make test` runs
 #   bench  the test set and valgrind, which counts the instructions of
 #          bench/terminal_bytes
+#   web    what `make web` needs: CMake, Ninja, Python 3 and the console fonts,
+#          and Debian's emscripten, which builds the program for a web browser
 #   fuzz   only what `make fuzz` needs: clang with its libFuzzer runtime (clang 16,
 #          whose C++20 library support the code needs), so that the normal build
 #          and `make test` never need clang
 set -eu
 set_name=${1:-test}
 case $set_name in
-  run|package|test|bench|fuzz) ;;
-  *) echo "setup.sh: no set \"$set_name\" (run, package, test, bench or fuzz)" >&2; exit 2 ;;
+  run|package|test|bench|web|fuzz) ;;
+  *) echo "setup.sh: no set \"$set_name\" (run, package, test, bench, web or fuzz)" >&2; exit 2 ;;
 esac
 # Building and running: CMake, Ninja and g++; terminfo's headers (libncurses-dev);
 # libarchive-dev reads archives as disks; libpng-dev writes brevinor-shot's PNG
@@ -38,7 +40,10 @@ package_packages="dpkg-dev file"
 # install the browser tests' own npm packages (scripts/setup-web.sh). ncurses-term
 # holds the terminfo entries beyond the few ncurses-base has (vt220-nam, vt320-nam)
 # that the screen writer is tested on.
-test_packages="$package_packages googletest libgtest-dev libbenchmark-dev tmux less zip jlha-utils 7zip cpio genisoimage dosfstools mtools mandoc bash-completion lintian tidy parallel chromium firefox-esr ncurses-term"
+# emscripten builds the program for a web browser (make web), which the browser
+# tests run.
+web_packages="cmake ninja-build make python3 console-setup-linux emscripten"
+test_packages="$package_packages emscripten googletest libgtest-dev libbenchmark-dev tmux less zip jlha-utils 7zip cpio genisoimage dosfstools mtools mandoc bash-completion lintian tidy parallel chromium firefox-esr ncurses-term"
 packages="$run_packages"
 lean=""
 if [ "$set_name" = package ]; then
@@ -55,6 +60,10 @@ elif [ "$set_name" != run ]; then
 fi
 if [ "$set_name" = bench ]; then
   packages="$packages valgrind"
+fi
+if [ "$set_name" = web ]; then
+  packages="$web_packages"
+  lean=""
 fi
 if [ "$set_name" = fuzz ]; then
   packages="cmake ninja-build make python3 libncurses-dev libarchive-dev libpng-dev console-setup-linux clang-16 libclang-rt-16-dev"

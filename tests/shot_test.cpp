@@ -140,6 +140,24 @@ TEST(ScreenPng, BlinkBrightMonochromeAndTheCursor) {
     ExpectCell(raster, 0, 4, 'c', 15, 0);
 }
 
+// The hidden phase of blink, as the browser's canvas draws it between the
+// visible ones: a blinking cell's glyph, and its underline, give way to its
+// background; the cells that do not blink, and the cursor, stay as they are.
+TEST(ScreenPng, TheHiddenPhaseOfBlinkShowsTheBackgroundAlone) {
+    pc::ScreenPicture colour = BlankPicture();
+    SetCell(colour, 2, 3, 'B', 0x9E);  // blinking yellow on blue
+    SetCell(colour, 2, 4, 'S', 0x1E);  // steady yellow on blue
+    colour.cursorDx = 2 << 8 | 3;
+    picture::ScreenRaster hidden = picture::DrawScreen(colour, {}, false);
+    ExpectCell(hidden, 2, 3, 'B', 1, 1, {picture::kCursorTop, picture::kCursorBottom});
+    ExpectCell(hidden, 2, 4, 'S', 14, 1);
+    EXPECT_EQ(hidden.At(3 * 8, 2 * 16 + picture::kCursorTop), 14);
+
+    pc::ScreenPicture mono = BlankPicture(7);
+    SetCell(mono, 0, 0, 'u', 0x81);  // blinking and underlined
+    ExpectCell(picture::DrawScreen(mono, {}, false), 0, 0, 'u', 0, 0);
+}
+
 // The cursor's cell is a span of its own, in a run of one look as well as at
 // the start of one: the cells on both sides of it are runs apart.
 TEST(ScreenHtml, TheCursorIsASpanOfItsOneCell) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <source_location>
 
 #include "pc/backend.h"
 #include "pc/dos_files.h"
@@ -115,7 +114,7 @@ void ConsoleWrite(uint8_t c) {
 
 // A Ctrl-C that came while a printer took nothing, or while a printer command
 // that had the whole text did not end, gives the print up as Ctrl-C does.
-void CheckDeviceIo(DosError error, std::source_location where = std::source_location::current()) {
+void CheckDeviceIo(DosError error, pc::SourcePlace where = pc::SourcePlace::current()) {
     if (error == DosError::CtrlBreak) ActOnBreak();
     pc::CheckIo(error, where);
 }

@@ -101,6 +101,16 @@ struct ChildPlan {
     _exit(127);
 }
 
+// Closes every descriptor from 4 up in one call, where the kernel has the call;
+// false where it has not (the browser's system library names none).
+bool CloseFromFour() {
+#ifdef SYS_close_range
+    return syscall(SYS_close_range, 4U, ~0U, 0U) == 0;
+#else
+    return false;
+#endif
+}
+
 // In the child: no children of ours, a session of its own (no controlling
 // terminal, so neither the keys nor /dev/tty, nor the terminal's Ctrl-C),
 // killed when we die, every signal at its default and none blocked, the given
@@ -137,7 +147,7 @@ void PrepareChild(const ChildPlan& plan) {
         if (dup3(report, 3, O_CLOEXEC) < 0) NotStartedInChild(report, errno);
         report = 3;
     }
-    if (syscall(SYS_close_range, 4U, ~0U, 0U) != 0) {
+    if (!CloseFromFour()) {
         long most = sysconf(_SC_OPEN_MAX);
         for (long fd = 4; fd < (most > 0 ? most : 1024); ++fd) close(static_cast<int>(fd));
     }

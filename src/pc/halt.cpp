@@ -65,12 +65,12 @@ void EndProgram(int exitCode, std::string report) {
     throw ProgramHalt{exitCode, std::move(report)};
 }
 
-void RunError(int errorNumber, std::source_location where) {
+void RunError(int errorNumber, SourcePlace where) {
     EndProgram(errorNumber, RunTimeErrorReport(errorNumber, SegmentOf(where.file_name()),
                                                static_cast<uint16_t>(where.line())));
 }
 
-StackFrame::StackFrame(int localBytes, std::source_location where) : bytes_(localBytes) {
+StackFrame::StackFrame(int localBytes, SourcePlace where) : bytes_(localBytes) {
     if (stackLeft - localBytes < kStackReserve) {
         bytes_ = 0;
         RunError(RunTimeStop::StackOverflow, where);

@@ -3,13 +3,18 @@
 // and the model of the 16384-byte call stack whose exhaustion is error 202.
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include "pc/dos_error.h"
+#include "pc/source_place.h"
 
 namespace pc {
+
+// Exit codes of the platform's own ends, beside the program's: a setting the PC
+// cannot be built with (a code page that cannot be had), and a fault of ours.
+constexpr int kSettingExitCode = 2;
+constexpr int kInternalFaultExitCode = 70;
 
 // Thrown to end the program; main and the headless PC catch it. No clean-up of
 // the program's own runs on the way: nothing that unwinds draws or restores.
@@ -41,19 +46,16 @@ RunEnding RunToItsEnd(const std::function<void()>& body);
 // out, nothing in it acts on the terminal.
 void AddClosingRemark(std::string remark);
 std::vector<std::string> TakeClosingRemarks();
-[[noreturn]] void RunError(int errorNumber,
-                           std::source_location where = std::source_location::current());
-[[noreturn]] inline void RunError(DosError error,
-                                  std::source_location where = std::source_location::current()) {
+[[noreturn]] void RunError(int errorNumber, SourcePlace where = SourcePlace::current());
+[[noreturn]] inline void RunError(DosError error, SourcePlace where = SourcePlace::current()) {
     RunError(static_cast<int>(error), where);
 }
-[[noreturn]] inline void RunError(RunTimeStop stop,
-                                  std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void RunError(RunTimeStop stop, SourcePlace where = SourcePlace::current()) {
     RunError(static_cast<int>(stop), where);
 }
 
 // The run-time failure rule: a failed file or device operation ends the program.
-inline void CheckIo(DosError error, std::source_location where = std::source_location::current()) {
+inline void CheckIo(DosError error, SourcePlace where = SourcePlace::current()) {
     if (error != DosError::None) RunError(error, where);
 }
 
@@ -64,8 +66,7 @@ constexpr int kStackReserve = 512;
 
 class StackFrame {
 public:
-    explicit StackFrame(int localBytes,
-                        std::source_location where = std::source_location::current());
+    explicit StackFrame(int localBytes, SourcePlace where = SourcePlace::current());
     ~StackFrame();
     StackFrame(const StackFrame&) = delete;
     StackFrame& operator=(const StackFrame&) = delete;

@@ -13,6 +13,8 @@ constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65,
                   F10 = 68, F11 = 133, F12 = 134;
 constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
                   PgDn = 81, Ins = 82, Del = 83, ShiftTab = 15;
+// Ctrl-@ (and Ctrl-2, Ctrl-Space) as the BIOS gives it: 0 and 3.
+constexpr uint8_t CtrlAt = 3;
 }  // namespace scan
 
 constexpr uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kTab = 9;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "charset/code_page.h"
+#include "pc/bios_keys.h"
 #include "pc/keyboard.h"
 
 namespace pc {
@@ -69,38 +70,6 @@ constexpr ModifierFinal kRxvtModifierFinals[] = {
     {'@', kCtrl | kShift},
 };
 
-// What the BIOS gives for a key with Shift, Ctrl or Alt held. Shift with a
-// cursor key, Ins or Del gives the plain key. With more than one held, Alt
-// goes before Ctrl and Ctrl before Shift, as the BIOS looks at them.
-struct ModifiedKey {
-    uint8_t plain, shift, ctrl, alt;
-};
-constexpr ModifiedKey kModifiedKeys[] = {
-    // plain      Shift        Ctrl  Alt
-    {scan::F1, 84, 94, 104},
-    {scan::F2, 85, 95, 105},
-    {scan::F3, 86, 96, 106},
-    {scan::F4, 87, 97, 107},
-    {scan::F5, 88, 98, 108},
-    {scan::F6, 89, 99, 109},
-    {scan::F7, 90, 100, 110},
-    {scan::F8, 91, 101, 111},
-    {scan::F9, 92, 102, 112},
-    {scan::F10, 93, 103, 113},
-    {scan::F11, 135, 137, 139},
-    {scan::F12, 136, 138, 140},
-    {scan::Home, scan::Home, 119, 151},
-    {scan::Up, scan::Up, 141, 152},
-    {scan::PgUp, scan::PgUp, 132, 153},
-    {scan::Left, scan::Left, 115, 155},
-    {scan::Right, scan::Right, 116, 157},
-    {scan::End, scan::End, 117, 159},
-    {scan::Down, scan::Down, 145, 160},
-    {scan::PgDn, scan::PgDn, 118, 161},
-    {scan::Ins, scan::Ins, 146, 162},
-    {scan::Del, scan::Del, 147, 163},
-};
-
 // The numeric keypad in application mode: ESC O and a letter, for the
 // character printed on the key.
 struct KeypadKey {
@@ -113,34 +82,13 @@ constexpr KeypadKey kKeypadFinals[] = {
     {'t', '4'},  {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
 };
 
-// BIOS scan codes of the letter keys A to Z: Alt with a letter gives 0 and these.
-constexpr uint8_t kLetterScanCodes[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A to M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N to Z
-};
-
-// Alt with the keys of the top row.
-constexpr FinalKey kAltTopRow[] = {
-    {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125},
-    {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
-};
-
-// Ctrl-@ (and Ctrl-2, Ctrl-Space) as the BIOS gives it: 0 and 3.
-constexpr uint8_t kCtrlAtScanCode = 3;
-
 BiosKey Plain(uint8_t code) { return {false, code}; }
 BiosKey Extended(uint8_t scanCode) { return {true, scanCode}; }
 
-// The BIOS key of an extended key with the modifiers held.
+// The BIOS key of an extended key with the modifiers held (xterm's bits).
 BiosKey ModifiedExtended(uint8_t scanCode, int modifiers) {
-    for (const ModifiedKey& key : kModifiedKeys) {
-        if (key.plain != scanCode) continue;
-        if (modifiers & (kAlt | kMeta)) return Extended(key.alt);
-        if (modifiers & kCtrl) return Extended(key.ctrl);
-        if (modifiers & kShift) return Extended(key.shift);
-        break;
-    }
-    return Extended(scanCode);
+    return ExtendedWithModifiers(scanCode, {(modifiers & kShift) != 0, (modifiers & kCtrl) != 0,
+                                            (modifiers & (kAlt | kMeta)) != 0});
 }
 
 template <typename Table>
@@ -169,7 +117,7 @@ bool IsControl(uint8_t c) { return c < 0x20 || c == 0x7F; }
 
 std::optional<BiosKey> KeyOfAscii(uint8_t c) {
     switch (c) {
-    case 0x00: return Extended(kCtrlAtScanCode);
+    case 0x00: return Extended(scan::CtrlAt);
     case '\r':
     case '\n': return Plain(kEnter);
     case 0x7F:
@@ -208,13 +156,6 @@ Character DecodeCharacter(std::string_view bytes, size_t at) {
         u = (u << 6) | (next & 0x3F);
     }
     return {true, static_cast<size_t>(following) + 1, u};
-}
-
-std::optional<BiosKey> AltKeyOf(char32_t u) {
-    if (u >= 'a' && u <= 'z') return Extended(kLetterScanCodes[u - 'a']);
-    if (u >= 'A' && u <= 'Z') return Extended(kLetterScanCodes[u - 'A']);
-    if (u < 0x80) return ExtendedByFinal(kAltTopRow, static_cast<char>(u), 0);
-    return std::nullopt;
 }
 
 // The digits of one parameter up to the next ";" or ":" (a sub-parameter);

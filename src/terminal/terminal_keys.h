@@ -9,15 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+#include "pc/bios_keys.h"
 
-// One key: a plain key's byte in the code page in use, or an extended key's
-// scan code (the BIOS hands that over as 0 and then the scan code).
-struct BiosKey {
-    bool extended = false;
-    uint8_t code = 0;
-    bool operator==(const BiosKey&) const = default;
-};
+namespace pc {
 
 // How long the rest of a started sequence may take to come. When it has not
 // come by then, what is held settles: a lone Esc becomes the Esc key, "Esc O"

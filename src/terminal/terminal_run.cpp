@@ -20,11 +20,6 @@ namespace pc {
 
 namespace {
 
-// Exit code for an end that is no end of the PC's program: a fault of our own.
-constexpr int kInternalFaultExitCode = 70;
-// Exit code for a platform setting the PC cannot be built with.
-constexpr int kSettingExitCode = 2;
-
 void WriteOut(const std::string& text) {
     if (text.empty()) return;
     std::fwrite(text.data(), 1, text.size(), stdout);

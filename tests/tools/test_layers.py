@@ -21,6 +21,9 @@ ALLOWED = {
     # and draw its screens with the renderers of `picture`.
     "check": {"menu", "viewer", "print", "console", "pc", "disks", "charset"},
     "shot": {"app", "picture", "pc", "disks", "charset"},
+    # The program in a web browser: its backend and entry, drawing the screen
+    # with the renderers of `picture`, in place of the terminal's.
+    "browser": {"app", "picture", "pc", "disks", "charset"},
     # The export in rooms by job: the command over a disk's site and a
     # collection; the collection over the disk's site; the disk's site over the
     # web assets and the site folder, which see nothing of the program.

@@ -1,4 +1,5 @@
-// eslint over the pages' scripts (src/web/assets): plain browser scripts, not
+// eslint over the pages' scripts (src/web/assets, and web/program's page of the
+// program itself): plain browser scripts, not
 // modules, each one function round its code ('use strict' inside it); eslint's
 // recommended rules. Run from the source folder, as ctest's web.lint.eslint
 // runs it; the rules' packages come from build/web-tools (scripts/setup-web.sh).
@@ -27,5 +28,13 @@ export default [
             // A catch that keeps what the browser did names what it caught.
             'no-unused-vars': ['error', { caughtErrors: 'none' }],
         },
+    },
+    {
+        // The program's page: its one global is Module, which Emscripten's
+        // brevinor.js (loaded after it) reads.
+        files: ['web/program/**/*.js'],
+        languageOptions: { ecmaVersion: 2020, sourceType: 'script', globals: globals.browser },
+        linterOptions: { reportUnusedDisableDirectives: 'error' },
+        rules: { 'no-unused-vars': ['error', { caughtErrors: 'none', varsIgnorePattern: '^Module$' }] },
     },
 ];
