@@ -9,7 +9,8 @@ namespace {
 
 constexpr int kRowBytes = kScreenColumns * 2;
 constexpr int kWordBytes = 8;
-constexpr int kRowWords = kRowBytes / kWordBytes;  // four cells a word
+constexpr int kRowWords = kRowBytes / kWordBytes;
+constexpr int kCellsAWord = kWordBytes / 2;
 static_assert(kRowBytes % kWordBytes == 0);
 
 const uint8_t* RowOf(const uint8_t* cells, int row) { return cells + row * kRowBytes; }
@@ -49,9 +50,9 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
     std::array<bool, kScreenRows> changed;
     int first = -1, last = -1;
     for (int row = 0; row < kScreenRows; ++row) {
-        hashes[row] = RowHash(RowOf(memory, row));
-        changed[row] = !rowKnown_[row] || hashes[row] != rowHashes_[row] ||
-                       !SameRow(RowOf(memory, row), RowOf(shown, row));
+        // A row the terminal shows already has its hash.
+        changed[row] = !rowKnown_[row] || !SameRow(RowOf(memory, row), RowOf(shown, row));
+        hashes[row] = changed[row] ? RowHash(RowOf(memory, row)) : rowHashes_[row];
         if (!changed[row]) continue;
         if (first < 0) first = row;
         last = row;
@@ -88,12 +89,15 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
         return RowDistance(RowOf(memory, row), RowOf(shown, shownRow));
     };
     int count = bestLines > 0 ? bestLines : -bestLines;
-    int staying = 0, moving = count * kRowWords;
+    int moving = count * kRowWords;
     for (int row = first; row <= last; ++row) {
-        if (changed[row]) staying += distance(row, row);
         int from = row + bestLines;
         if (from >= first && from <= last) moving += distance(row, from);
     }
+    // The rows as they stand are compared only until the move has won.
+    int staying = 0;
+    for (int row = first; row <= last && moving + kRowWords > staying; ++row)
+        if (changed[row]) staying += distance(row, row);
     if (moving + kRowWords > staying) return std::nullopt;
     return RowShift{first, last, bestLines};
 }
@@ -162,6 +166,11 @@ std::span<const CellRun> ShownCells::TakeChanges(const uint8_t* memory, bool mon
         };
         int column = 0;
         while (column < kScreenColumns) {
+            // Four cells at a time where they are the same.
+            if (column % kCellsAWord == 0 && WordAt(now, column * 2) == WordAt(shown, column * 2)) {
+                column += kCellsAWord;
+                continue;
+            }
             if (!differs(column)) {
                 ++column;
                 continue;
