@@ -223,6 +223,7 @@ void ScreenWriter::WorkOutPens() {
 void ScreenWriter::Resize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
+    scroll_ = ScrollPlan{};
     Forget();
 }
 
@@ -519,9 +520,25 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
 // A band of rows moved as a block: by a scroll region and index or reverse
 // index, or by deleting and inserting lines, whichever is shorter.
 int ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
+    wrapPending_ = false;
+    // The lines a scroll brings in are erased: beyond the PC's columns they must
+    // be in the terminal's own colours. Some terminals (tmux) fill them with the
+    // current background whatever their entry says about bce.
+    if (columns_ > kScreenColumns) SetPen(Pen{}, out);
+    // A text moved a line at a time moves the same band each time.
+    if (!scroll_.known || !(scroll_.shift == shift)) scroll_ = PlanScroll(shift);
+    out += scroll_.text;
+    cursorRow_ = scroll_.cursorRow;
+    cursorColumn_ = scroll_.cursorColumn;
+    return scroll_.insertRow;
+}
+
+ScreenWriter::ScrollPlan ScreenWriter::PlanScroll(const RowShift& shift) const {
     int count = shift.lines > 0 ? shift.lines : -shift.lines;
     bool up = shift.lines > 0;
-    wrapPending_ = false;
+    ScrollPlan plan;
+    plan.known = true;
+    plan.shift = shift;
     auto repeatOrMany = [&](const std::string& one, const std::string& many) {
         std::string repeated, numbered;
         if (!one.empty()) AppendRepeated(one, count, repeated);
@@ -530,10 +547,6 @@ int ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
         if (numbered.empty() || repeated.size() <= numbered.size()) return repeated;
         return numbered;
     };
-    // The lines a scroll brings in are erased: beyond the PC's columns they must
-    // be in the terminal's own colours. Some terminals (tmux) fill them with the
-    // current background whatever their entry says about bce.
-    if (columns_ > kScreenColumns) SetPen(Pen{}, out);
     std::string region;  // the cursor ends at the top-left
     const std::string& index = up ? caps_.ind : caps_.ri;
     const std::string& indexMany = up ? caps_.indn : caps_.rin;
@@ -575,22 +588,21 @@ int ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
         }
     }
     if (!region.empty() && (lines.empty() || region.size() <= lines.size())) {
-        out += region;
-        cursorRow_ = cursorColumn_ = 0;
-        return -1;
+        plan.text = std::move(region);
+        plan.cursorRow = plan.cursorColumn = 0;
+        return plan;
     }
     if (insertRow >= 0) {
         // Only the delete: the rows above where the lines go in are written
         // before they are inserted, while the cursor is near them.
-        out.append(lines, 0, deleted);
-        cursorRow_ = shift.top;
-        cursorColumn_ = -1;
-        return insertRow;
+        plan.text.assign(lines, 0, deleted);
+        plan.cursorRow = shift.top;
+        plan.insertRow = insertRow;
+        return plan;
     }
-    out += lines;
-    cursorRow_ = lastRow;
-    cursorColumn_ = -1;
-    return -1;
+    plan.text = std::move(lines);
+    plan.cursorRow = lastRow;
+    return plan;
 }
 
 // The second half of a move up by deleting and inserting lines: `count`

@@ -81,6 +81,17 @@ private:
     // The band moved on the terminal; the row where lines are still to be
     // inserted (InsertLines), or -1.
     int Scroll(const RowShift& shift, std::string& out);
+    // What moves a band, and where it leaves the cursor: the same for the same
+    // band on a terminal of one size.
+    struct ScrollPlan {
+        bool known = false;
+        RowShift shift;
+        std::string text;
+        int cursorRow = -1, cursorColumn = -1;
+        int insertRow = -1;  // as Scroll returns it
+    };
+    ScrollPlan PlanScroll(const RowShift& shift) const;
+    ScrollPlan scroll_;
     void InsertLines(int row, int count, const uint8_t* memory, bool monochrome, std::string& out);
     void WriteChanges(std::span<const CellRun> runs, const uint8_t* memory, bool monochrome,
                       std::string& out);

@@ -27,6 +27,7 @@ uint64_t WordAt(const uint8_t* row, int at) {
 // A hash of a row, to find where a row of memory stood before.
 uint64_t RowHash(const uint8_t* row) {
     uint64_t hash = 0;
+#pragma GCC unroll 4
     for (int at = 0; at < kRowBytes; at += kWordBytes)
         hash = (hash ^ WordAt(row, at)) * 0x9E3779B97F4A7C15u;
     return hash;
@@ -36,6 +37,7 @@ uint64_t RowHash(const uint8_t* row) {
 // count, and close enough to the cells a terminal has to be sent.
 int RowDistance(const uint8_t* a, const uint8_t* b) {
     int words = 0;
+#pragma GCC unroll 4
     for (int at = 0; at < kRowBytes; at += kWordBytes) words += WordAt(a, at) != WordAt(b, at);
     return words;
 }
@@ -66,12 +68,13 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
     int bestLines = 0, bestMoved = 0;
     for (int lines = 1; last - first + 1 - lines > bestMoved; ++lines) {
         for (int way : {1, -1}) {
+            // The rows whose rows moved from are in the band.
+            const int low = way > 0 ? first : first + lines, high = way > 0 ? last - lines : last;
+            const int step = way * lines;
             int moved = 0;
-            for (int row = first; row <= last; ++row) {
-                int from = row + way * lines;
-                if (from < first || from > last || !changed[row] || !rowKnown_[from]) continue;
-                moved += hashes[row] == rowHashes_[from];
-            }
+            for (int row = low; row <= high; ++row)
+                moved +=
+                    changed[row] & rowKnown_[row + step] & (hashes[row] == rowHashes_[row + step]);
             if (moved > bestMoved) {
                 bestMoved = moved;
                 bestLines = way * lines;
