@@ -738,13 +738,15 @@ bool ScreenWriter::Erase(int row, int column, int stretch, int end, const uint8_
         cost = byEl;
     } else if (byEch >= 0 && stretch > 4) {
         cost = byEch;
-        if (more) {
-            // The cursor has to be moved past the erased cells after.
-            int step = caps_.cuf.empty() ? cost + stretch : NumberedPiece(kCuf, stretch).cost;
-            if (cost + step >= stretch) cost = -1;
-        }
     }
-    if (cost <= 0 || cost >= stretch) return false;
+    // Written, the blanks need the terminal's own character set.
+    const int written = stretch + (lineDrawing_ != 0 ? static_cast<int>(caps_.rmacs.size()) : 0);
+    if (cost > 0 && more) {
+        // The cursor has to be moved past the erased cells after, by either.
+        int step = caps_.cuf.empty() ? cost + stretch : NumberedPiece(kCuf, stretch).cost;
+        if (cost + step >= written) cost = -1;
+    }
+    if (cost <= 0 || cost >= written) return false;
     MoveTo(row, column, memory, monochrome, false, out);
     SetPen(pen, out);
     if (el)
