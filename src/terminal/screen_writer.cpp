@@ -223,7 +223,6 @@ void ScreenWriter::WorkOutPens() {
 void ScreenWriter::Resize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
-    scroll_ = ScrollPlan{};
     Forget();
 }
 
@@ -526,7 +525,7 @@ int ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
     // current background whatever their entry says about bce.
     if (columns_ > kScreenColumns) SetPen(Pen{}, out);
     // A text moved a line at a time moves the same band each time.
-    if (!scroll_.known || !(scroll_.shift == shift)) scroll_ = PlanScroll(shift);
+    if (!(scroll_.shift == shift) || scroll_.rows != rows_) scroll_ = PlanScroll(shift);
     out += scroll_.text;
     cursorRow_ = scroll_.cursorRow;
     cursorColumn_ = scroll_.cursorColumn;
@@ -537,7 +536,7 @@ ScreenWriter::ScrollPlan ScreenWriter::PlanScroll(const RowShift& shift) const {
     int count = shift.lines > 0 ? shift.lines : -shift.lines;
     bool up = shift.lines > 0;
     ScrollPlan plan;
-    plan.known = true;
+    plan.rows = rows_;
     plan.shift = shift;
     auto repeatOrMany = [&](const std::string& one, const std::string& many) {
         std::string repeated, numbered;

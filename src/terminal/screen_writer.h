@@ -82,9 +82,9 @@ private:
     // inserted (InsertLines), or -1.
     int Scroll(const RowShift& shift, std::string& out);
     // What moves a band, and where it leaves the cursor: the same for the same
-    // band on a terminal of one size.
+    // band on a terminal of the same height.
     struct ScrollPlan {
-        bool known = false;
+        int rows = 0;  // the terminal's height; 0 for no plan
         RowShift shift;
         std::string text;
         int cursorRow = -1, cursorColumn = -1;
