@@ -25,7 +25,9 @@ esac
 # libarchive-dev reads archives as disks; libpng-dev writes brevinor-shot's PNG
 # pictures, whose font comes from console-setup-linux's VGA console fonts, read
 # into the program by a Python script; pkg-config says where bash completion goes.
-run_packages="cmake ninja-build g++ make libncurses-dev libarchive-dev pkg-config python3 libpng-dev console-setup-linux"
+# lld links brevinor with the functions a session runs laid out together (the
+# build falls back to the system's linker without it).
+run_packages="cmake ninja-build g++ make libncurses-dev libarchive-dev pkg-config python3 libpng-dev console-setup-linux lld"
 # Packaging: dpkg-dev (dpkg-shlibdeps) works out the package's dependencies, and
 # CPack tells the programs among its files with file.
 package_packages="dpkg-dev file"

@@ -793,6 +793,38 @@ TEST(ScreenWriter, EachSavingKeepsTheBytesItSaves) {
     }
 }
 
+TEST(ScreenWriter, BlanksBeforeTheRowsLastCellAreErasedOnlyWhereThatAndTheStepCostLess) {
+    // A line of the text grown shorter beside a new line in the last column, on
+    // xterm: erasing the six blanks to the row's end and stepping back over
+    // them takes seven bytes, writing them six and, after a line drawn in the
+    // terminal's line drawing, the three that leave it.
+    const struct {
+        const char* name;
+        const char* locale;
+        size_t bytes;
+    } cases[] = {
+        // To the 74th column (5), the blanks' pen (5), the six blanks, the
+        // mark's pen (5) and its glyph (3).
+        {"written where nothing else is needed", "C.UTF-8", 5 + 5 + 6 + 5 + 3},
+        // To the 74th column, the pen, el and a step of six (7), the mark's pen
+        // and its letter, the line drawing still on.
+        {"erased where the line drawing is on", "C", 5 + 5 + 7 + 5 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Locale inUse(c.locale);
+        Rig rig("xterm-256color");
+        Memory memory;
+        memory.Fill(' ', 0x17);
+        memory.Put(5, 0, std::string(78, 'x').c_str(), 0x17);
+        memory.Set(5, 79, 0xB3, 0x13);
+        rig.Update(memory, false, 25, 0);
+        for (int column = 73; column < 78; ++column) memory.Set(5, column, ' ', 0x17);
+        memory.Set(5, 79, 0xC4, 0x13);
+        EXPECT_EQ(rig.Update(memory, false, 25, 0), c.bytes);
+    }
+}
+
 TEST(ScreenWriter, LeavesTheCursorShownAtTheBottomLeft) {
     // Where there is no alternate screen to leave (linux, vt100), the shell's
     // prompt comes where the cursor is left: below the program's rows.

@@ -336,6 +336,7 @@ const std::string& ScreenWriter::NumberedText(Numbered capability) const {
     case kCuu: return caps_.cuu;
     case kCud: return caps_.cud;
     case kHpa: return caps_.hpa;
+    case kEch: return caps_.ech;
     default: return caps_.vpa;
     }
 }
@@ -410,10 +411,26 @@ bool ScreenWriter::Along(int row, int from, int to, const uint8_t* memory, bool 
 }
 
 std::string ScreenWriter::Addressed(int row, int column) const {
-    std::string byCup = Expanded(caps_.cup, row, column);
-    if (row == 0 && column == 0 && !caps_.home.empty() && caps_.home.size() < byCup.size())
-        return caps_.home;
-    return byCup;
+    std::string text;
+    AppendAddressed(row, column, text);
+    return text;
+}
+
+void ScreenWriter::AppendAddressed(int row, int column, std::string& out) const {
+    size_t start = out.size();
+    AppendExpanded(caps_.cup, row, column, out);
+    if (row == 0 && column == 0 && !caps_.home.empty() && caps_.home.size() < out.size() - start) {
+        out.resize(start);
+        out += caps_.home;
+    }
+}
+
+int ScreenWriter::AddressedCost(int row, int column) const {
+    bool kept = row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
+    if (kept && addressedLengths_[row][column]) return addressedLengths_[row][column] - 1;
+    int cost = static_cast<int>(Addressed(row, column).size());
+    if (kept && cost < UINT8_MAX) addressedLengths_[row][column] = static_cast<uint8_t>(cost + 1);
+    return cost;
 }
 
 void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monochrome,
@@ -433,10 +450,9 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
         return;
     }
     // The ways are weighed by their bytes; only the shortest is built.
-    std::string byCup = Addressed(row, column);
     Move best;
-    best.cost = static_cast<int>(byCup.size());
-    bool have = !byCup.empty(), cup = true;
+    best.cost = AddressedCost(row, column);
+    bool have = best.cost > 0, cup = true;
     auto keep = [&](const Move& candidate) {
         if (!have || candidate.cost < best.cost) {
             best = candidate;
@@ -492,7 +508,7 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
         }
     }
     if (cup)
-        out += byCup;
+        AppendAddressed(row, column, out);
     else
         for (int piece = 0; piece < best.count; ++piece)
             AppendPiece(best.pieces[piece], memory, monochrome, out);
@@ -503,9 +519,25 @@ void ScreenWriter::MoveTo(int row, int column, const uint8_t* memory, bool monoc
 // A band of rows moved as a block: by a scroll region and index or reverse
 // index, or by deleting and inserting lines, whichever is shorter.
 int ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
+    wrapPending_ = false;
+    // The lines a scroll brings in are erased: beyond the PC's columns they must
+    // be in the terminal's own colours. Some terminals (tmux) fill them with the
+    // current background whatever their entry says about bce.
+    if (columns_ > kScreenColumns) SetPen(Pen{}, out);
+    // A text moved a line at a time moves the same band each time.
+    if (!(scroll_.shift == shift) || scroll_.rows != rows_) scroll_ = PlanScroll(shift);
+    out += scroll_.text;
+    cursorRow_ = scroll_.cursorRow;
+    cursorColumn_ = scroll_.cursorColumn;
+    return scroll_.insertRow;
+}
+
+ScreenWriter::ScrollPlan ScreenWriter::PlanScroll(const RowShift& shift) const {
     int count = shift.lines > 0 ? shift.lines : -shift.lines;
     bool up = shift.lines > 0;
-    wrapPending_ = false;
+    ScrollPlan plan;
+    plan.rows = rows_;
+    plan.shift = shift;
     auto repeatOrMany = [&](const std::string& one, const std::string& many) {
         std::string repeated, numbered;
         if (!one.empty()) AppendRepeated(one, count, repeated);
@@ -514,10 +546,6 @@ int ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
         if (numbered.empty() || repeated.size() <= numbered.size()) return repeated;
         return numbered;
     };
-    // The lines a scroll brings in are erased: beyond the PC's columns they must
-    // be in the terminal's own colours. Some terminals (tmux) fill them with the
-    // current background whatever their entry says about bce.
-    if (columns_ > kScreenColumns) SetPen(Pen{}, out);
     std::string region;  // the cursor ends at the top-left
     const std::string& index = up ? caps_.ind : caps_.ri;
     const std::string& indexMany = up ? caps_.indn : caps_.rin;
@@ -559,22 +587,21 @@ int ScreenWriter::Scroll(const RowShift& shift, std::string& out) {
         }
     }
     if (!region.empty() && (lines.empty() || region.size() <= lines.size())) {
-        out += region;
-        cursorRow_ = cursorColumn_ = 0;
-        return -1;
+        plan.text = std::move(region);
+        plan.cursorRow = plan.cursorColumn = 0;
+        return plan;
     }
     if (insertRow >= 0) {
         // Only the delete: the rows above where the lines go in are written
         // before they are inserted, while the cursor is near them.
-        out.append(lines, 0, deleted);
-        cursorRow_ = shift.top;
-        cursorColumn_ = -1;
-        return insertRow;
+        plan.text.assign(lines, 0, deleted);
+        plan.cursorRow = shift.top;
+        plan.insertRow = insertRow;
+        return plan;
     }
-    out += lines;
-    cursorRow_ = lastRow;
-    cursorColumn_ = -1;
-    return -1;
+    plan.text = std::move(lines);
+    plan.cursorRow = lastRow;
+    return plan;
 }
 
 // The second half of a move up by deleting and inserting lines: `count`
@@ -644,7 +671,8 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
         bool blank = blank_[monochrome][attribute];
         const Glyph& glyph = glyphs_[blank ? ' ' : cells[column * 2]];
         const Pen& pen = pens_[monochrome][attribute];
-        if (IsSpace(glyph) && ErasesIn(pen)) {
+        const bool erases = ErasesIn(pen);
+        if (IsSpace(glyph) && erases) {
             int stretch = 1;
             while (column + stretch < end) {
                 uint8_t a = cells[(column + stretch) * 2 + 1];
@@ -654,26 +682,8 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
                 if (!IsSpace(g) || !SameBlank(next, pen) || !ErasesIn(next)) break;
                 ++stretch;
             }
-            // What follows the stretch to the row's end is written after it anyway.
-            bool toEnd = end == kScreenColumns && columns_ == kScreenColumns;
-            std::string erase;
-            if (toEnd && !caps_.el.empty() &&
-                (column + stretch == end || caps_.ech.empty() ||
-                 caps_.el.size() < Expanded(caps_.ech, stretch).size()))
-                erase = caps_.el;
-            else if (!caps_.ech.empty() && stretch > 4) {
-                erase = Expanded(caps_.ech, stretch);
-                if (column + stretch < end) {
-                    // The cursor has to be moved past the erased cells after.
-                    size_t step = caps_.cuf.empty() ? erase.size() + stretch
-                                                    : Expanded(caps_.cuf, stretch).size();
-                    if (erase.size() + step >= static_cast<size_t>(stretch)) erase.clear();
-                }
-            }
-            if (!erase.empty() && erase.size() < static_cast<size_t>(stretch)) {
-                MoveTo(run.row, column, memory, monochrome, false, out);
-                SetPen(pen, out);
-                out += erase;
+            // An erase of a byte at least wins over one blank never.
+            if (stretch > 1 && Erase(run.row, column, stretch, end, memory, monochrome, pen, out)) {
                 column += stretch;
                 continue;
             }
@@ -696,8 +706,53 @@ void ScreenWriter::WriteRun(const uint8_t* memory, bool monochrome, const CellRu
             cursorColumn_ = -1;
             if (!caps_.xenl) cursorRow_ = -1;
             wrapPending_ = caps_.am && caps_.xenl && cursorRow_ >= 0;
+            continue;
+        }
+        // The cells after it in the same attribute and character set go out as
+        // they are, short of the last column and of blanks that may be erased.
+        while (column < end && cursorColumn_ < columns_ - 1 && cells[column * 2 + 1] == attribute) {
+            const Glyph& next = glyphs_[blank ? ' ' : cells[column * 2]];
+            if (next.lineDrawing != glyph.lineDrawing || (erases && IsSpace(next))) break;
+            out.append(next.bytes, next.length);
+            ++column;
+            ++cursorColumn_;
         }
     }
+}
+
+// Blanks [column, column + stretch) of a run ending at `end`, all in pens that
+// erase as `pen` does, erased where that is shorter than writing them; false
+// where it is not.
+bool ScreenWriter::Erase(int row, int column, int stretch, int end, const uint8_t* memory,
+                         bool monochrome, const Pen& pen, std::string& out) {
+    // What follows the stretch to the row's end is written after it anyway.
+    const bool toEnd = end == kScreenColumns && columns_ == kScreenColumns;
+    const bool more = column + stretch < end;
+    const int byEch = caps_.ech.empty() ? -1 : NumberedPiece(kEch, stretch).cost;
+    const int byEl = static_cast<int>(caps_.el.size());
+    bool el = false;
+    int cost = -1;
+    if (toEnd && byEl > 0 && (!more || byEch < 0 || byEl < byEch)) {
+        el = true;
+        cost = byEl;
+    } else if (byEch >= 0 && stretch > 4) {
+        cost = byEch;
+    }
+    // Written, the blanks need the terminal's own character set.
+    const int written = stretch + (lineDrawing_ != 0 ? static_cast<int>(caps_.rmacs.size()) : 0);
+    if (cost > 0 && more) {
+        // The cursor has to be moved past the erased cells after, by either.
+        int step = caps_.cuf.empty() ? cost + stretch : NumberedPiece(kCuf, stretch).cost;
+        if (cost + step >= written) cost = -1;
+    }
+    if (cost <= 0 || cost >= written) return false;
+    MoveTo(row, column, memory, monochrome, false, out);
+    SetPen(pen, out);
+    if (el)
+        out += caps_.el;
+    else
+        AppendExpanded(caps_.ech, stretch, 0, out);
+    return true;
 }
 
 // The bottom-right cell of a terminal that wraps as soon as its last column is

@@ -81,11 +81,22 @@ private:
     // The band moved on the terminal; the row where lines are still to be
     // inserted (InsertLines), or -1.
     int Scroll(const RowShift& shift, std::string& out);
+    // What moves a band, and where it leaves the cursor: the same for the same
+    // band on a terminal of the same height.
+    struct ScrollPlan {
+        int rows = 0;  // the terminal's height; 0 for no plan
+        RowShift shift;
+        std::string text;
+        int cursorRow = -1, cursorColumn = -1;
+        int insertRow = -1;  // as Scroll returns it
+    };
+    ScrollPlan PlanScroll(const RowShift& shift) const;
+    ScrollPlan scroll_;
     void InsertLines(int row, int count, const uint8_t* memory, bool monochrome, std::string& out);
     void WriteChanges(std::span<const CellRun> runs, const uint8_t* memory, bool monochrome,
                       std::string& out);
     // The capabilities a move takes one number for.
-    enum Numbered : uint8_t { kCuf, kCub, kCuu, kCud, kHpa, kVpa, kNumbered };
+    enum Numbered : uint8_t { kCuf, kCub, kCuu, kCud, kHpa, kVpa, kEch, kNumbered };
     // A piece of a cursor move, its bytes counted before any is built: a fixed
     // string a number of times, a capability for one number, or cells of a row
     // rewritten as they are.
@@ -112,8 +123,11 @@ private:
     const std::string& NumberedText(Numbered capability) const;
     void AppendPiece(const MovePiece& piece, const uint8_t* memory, bool monochrome,
                      std::string& out) const;
-    // cup, or home for the top-left cell where that is shorter.
+    // cup, or home for the top-left cell where that is shorter; its bytes are
+    // counted before it is built, a move weighs it against the others.
     std::string Addressed(int row, int column) const;
+    int AddressedCost(int row, int column) const;
+    void AppendAddressed(int row, int column, std::string& out) const;
     // To a cell, by the shortest way; `printing`: a character is written there next.
     void MoveTo(int row, int column, const uint8_t* memory, bool monochrome, bool printing,
                 std::string& out);
@@ -127,6 +141,8 @@ private:
     void WriteRun(const uint8_t* memory, bool monochrome, const CellRun& run, std::string& out);
     void WriteLastCell(const uint8_t* memory, bool monochrome, std::string& out);
     bool ErasesIn(const Pen& pen) const;
+    bool Erase(int row, int column, int stretch, int end, const uint8_t* memory, bool monochrome,
+               const Pen& pen, std::string& out);
     bool GapJoins(const uint8_t* memory, bool monochrome, int row, int from, int to) const;
     void ShowCursor(int row, int column, const uint8_t* memory, bool monochrome, std::string& out);
 
@@ -141,6 +157,8 @@ private:
     ColourText setaf_[16], setab_[16];
     // The bytes of each numbered capability for 0-80, plus one; 0 not yet known.
     mutable uint8_t numberedLengths_[kNumbered][kScreenColumns + 1] = {};
+    // The bytes of cup (or home) to each cell, plus one; 0 not yet known.
+    mutable uint8_t addressedLengths_[kScreenRows][kScreenColumns] = {};
     bool canScroll_ = false;
     bool joinColours_ = false;  // colours shown: two plain SGRs may go as one
     Glyph glyphs_[256];

@@ -9,7 +9,8 @@ namespace {
 
 constexpr int kRowBytes = kScreenColumns * 2;
 constexpr int kWordBytes = 8;
-constexpr int kRowWords = kRowBytes / kWordBytes;  // four cells a word
+constexpr int kRowWords = kRowBytes / kWordBytes;
+constexpr int kCellsAWord = kWordBytes / 2;
 static_assert(kRowBytes % kWordBytes == 0);
 
 const uint8_t* RowOf(const uint8_t* cells, int row) { return cells + row * kRowBytes; }
@@ -26,6 +27,7 @@ uint64_t WordAt(const uint8_t* row, int at) {
 // A hash of a row, to find where a row of memory stood before.
 uint64_t RowHash(const uint8_t* row) {
     uint64_t hash = 0;
+#pragma GCC unroll 4
     for (int at = 0; at < kRowBytes; at += kWordBytes)
         hash = (hash ^ WordAt(row, at)) * 0x9E3779B97F4A7C15u;
     return hash;
@@ -35,6 +37,7 @@ uint64_t RowHash(const uint8_t* row) {
 // count, and close enough to the cells a terminal has to be sent.
 int RowDistance(const uint8_t* a, const uint8_t* b) {
     int words = 0;
+#pragma GCC unroll 4
     for (int at = 0; at < kRowBytes; at += kWordBytes) words += WordAt(a, at) != WordAt(b, at);
     return words;
 }
@@ -49,9 +52,9 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
     std::array<bool, kScreenRows> changed;
     int first = -1, last = -1;
     for (int row = 0; row < kScreenRows; ++row) {
-        hashes[row] = RowHash(RowOf(memory, row));
-        changed[row] = !rowKnown_[row] || hashes[row] != rowHashes_[row] ||
-                       !SameRow(RowOf(memory, row), RowOf(shown, row));
+        // A row the terminal shows already has its hash.
+        changed[row] = !rowKnown_[row] || !SameRow(RowOf(memory, row), RowOf(shown, row));
+        hashes[row] = changed[row] ? RowHash(RowOf(memory, row)) : rowHashes_[row];
         if (!changed[row]) continue;
         if (first < 0) first = row;
         last = row;
@@ -65,12 +68,13 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
     int bestLines = 0, bestMoved = 0;
     for (int lines = 1; last - first + 1 - lines > bestMoved; ++lines) {
         for (int way : {1, -1}) {
+            // The rows whose rows moved from are in the band.
+            const int low = way > 0 ? first : first + lines, high = way > 0 ? last - lines : last;
+            const int step = way * lines;
             int moved = 0;
-            for (int row = first; row <= last; ++row) {
-                int from = row + way * lines;
-                if (from < first || from > last || !changed[row] || !rowKnown_[from]) continue;
-                moved += hashes[row] == rowHashes_[from];
-            }
+            for (int row = low; row <= high; ++row)
+                moved +=
+                    changed[row] & rowKnown_[row + step] & (hashes[row] == rowHashes_[row + step]);
             if (moved > bestMoved) {
                 bestMoved = moved;
                 bestLines = way * lines;
@@ -88,12 +92,15 @@ std::optional<RowShift> ShownCells::FindShift(const uint8_t* memory, bool monoch
         return RowDistance(RowOf(memory, row), RowOf(shown, shownRow));
     };
     int count = bestLines > 0 ? bestLines : -bestLines;
-    int staying = 0, moving = count * kRowWords;
+    int moving = count * kRowWords;
     for (int row = first; row <= last; ++row) {
-        if (changed[row]) staying += distance(row, row);
         int from = row + bestLines;
         if (from >= first && from <= last) moving += distance(row, from);
     }
+    // The rows as they stand are compared only until the move has won.
+    int staying = 0;
+    for (int row = first; row <= last && moving + kRowWords > staying; ++row)
+        if (changed[row]) staying += distance(row, row);
     if (moving + kRowWords > staying) return std::nullopt;
     return RowShift{first, last, bestLines};
 }
@@ -162,6 +169,11 @@ std::span<const CellRun> ShownCells::TakeChanges(const uint8_t* memory, bool mon
         };
         int column = 0;
         while (column < kScreenColumns) {
+            // Four cells at a time where they are the same.
+            if (column % kCellsAWord == 0 && WordAt(now, column * 2) == WordAt(shown, column * 2)) {
+                column += kCellsAWord;
+                continue;
+            }
             if (!differs(column)) {
                 ++column;
                 continue;

@@ -40,46 +40,55 @@ int Number(int value) { return value > 0 ? value : 0; }
 // (term.h names each), as asking by name (tigetstr) would search the names for
 // every one.
 void ReadCapabilities(TerminalCapabilities& caps, TerminalModes& modes) {
-    caps = TerminalCapabilities{};
-    caps.cup = Shown(cursor_address);
-    caps.home = Shown(cursor_home);
-    caps.csr = Shown(change_scroll_region);
-    caps.ind = Shown(scroll_forward);
-    caps.ri = Shown(scroll_reverse);
-    caps.indn = Shown(parm_index);
-    caps.rin = Shown(parm_rindex);
-    caps.il1 = Shown(insert_line);
-    caps.dl1 = Shown(delete_line);
-    caps.il = Shown(parm_insert_line);
-    caps.dl = Shown(parm_delete_line);
-    caps.cr = Shown(carriage_return);
-    caps.cuf1 = Shown(cursor_right);
-    caps.cuf = Shown(parm_right_cursor);
-    caps.cub1 = Shown(cursor_left);
-    caps.cub = Shown(parm_left_cursor);
-    caps.cuu1 = Shown(cursor_up);
-    caps.cuu = Shown(parm_up_cursor);
-    caps.cud1 = Shown(cursor_down);
-    caps.cud = Shown(parm_down_cursor);
-    caps.hpa = Shown(column_address);
-    caps.vpa = Shown(row_address);
-    caps.el = Shown(clr_eol);
-    caps.ech = Shown(erase_chars);
-    caps.clear = Shown(clear_screen);
-    caps.ich1 = Shown(insert_character);
-    caps.ich = Shown(parm_ich);
-    caps.sgr0 = Shown(exit_attribute_mode);
-    caps.setaf = Shown(set_a_foreground);
-    caps.setab = Shown(set_a_background);
-    caps.bold = Shown(enter_bold_mode);
-    caps.blink = Shown(enter_blink_mode);
-    caps.rev = Shown(enter_reverse_mode);
-    caps.smul = Shown(enter_underline_mode);
-    caps.smacs = Shown(enter_alt_charset_mode);
-    caps.rmacs = Shown(exit_alt_charset_mode);
-    caps.acsc = Shown(acs_chars);
-    caps.civis = Shown(cursor_invisible);
-    caps.cnorm = Shown(cursor_normal);
+    // A table and one loop: the strings are read once, at start-up, and a line
+    // for each would make a long function of one string's assignment again and
+    // again.
+    using Field = std::string TerminalCapabilities::*;
+    const struct {
+        Field field;
+        const char* text;
+    } strings[] = {
+        {&TerminalCapabilities::cup, cursor_address},
+        {&TerminalCapabilities::home, cursor_home},
+        {&TerminalCapabilities::csr, change_scroll_region},
+        {&TerminalCapabilities::ind, scroll_forward},
+        {&TerminalCapabilities::ri, scroll_reverse},
+        {&TerminalCapabilities::indn, parm_index},
+        {&TerminalCapabilities::rin, parm_rindex},
+        {&TerminalCapabilities::il1, insert_line},
+        {&TerminalCapabilities::dl1, delete_line},
+        {&TerminalCapabilities::il, parm_insert_line},
+        {&TerminalCapabilities::dl, parm_delete_line},
+        {&TerminalCapabilities::cr, carriage_return},
+        {&TerminalCapabilities::cuf1, cursor_right},
+        {&TerminalCapabilities::cuf, parm_right_cursor},
+        {&TerminalCapabilities::cub1, cursor_left},
+        {&TerminalCapabilities::cub, parm_left_cursor},
+        {&TerminalCapabilities::cuu1, cursor_up},
+        {&TerminalCapabilities::cuu, parm_up_cursor},
+        {&TerminalCapabilities::cud1, cursor_down},
+        {&TerminalCapabilities::cud, parm_down_cursor},
+        {&TerminalCapabilities::hpa, column_address},
+        {&TerminalCapabilities::vpa, row_address},
+        {&TerminalCapabilities::el, clr_eol},
+        {&TerminalCapabilities::ech, erase_chars},
+        {&TerminalCapabilities::clear, clear_screen},
+        {&TerminalCapabilities::ich1, insert_character},
+        {&TerminalCapabilities::ich, parm_ich},
+        {&TerminalCapabilities::sgr0, exit_attribute_mode},
+        {&TerminalCapabilities::setaf, set_a_foreground},
+        {&TerminalCapabilities::setab, set_a_background},
+        {&TerminalCapabilities::bold, enter_bold_mode},
+        {&TerminalCapabilities::blink, enter_blink_mode},
+        {&TerminalCapabilities::rev, enter_reverse_mode},
+        {&TerminalCapabilities::smul, enter_underline_mode},
+        {&TerminalCapabilities::smacs, enter_alt_charset_mode},
+        {&TerminalCapabilities::rmacs, exit_alt_charset_mode},
+        {&TerminalCapabilities::acsc, acs_chars},
+        {&TerminalCapabilities::civis, cursor_invisible},
+        {&TerminalCapabilities::cnorm, cursor_normal},
+    };
+    for (const auto& entry : strings) caps.*entry.field = Shown(entry.text);
     caps.bce = Flag(back_color_erase);
     caps.am = Flag(auto_right_margin);
     caps.xenl = Flag(eat_newline_glitch);
