@@ -343,8 +343,9 @@ class TimedOut(unittest.TestCase):
         else:
             test.send_signal(signal.SIGTERM)
         test.wait()
+        # The keeper ends the processes first, then takes the folders away.
         deadline = time.monotonic() + 10
-        while leftovers.marked(mark) and time.monotonic() < deadline:
+        while (leftovers.marked(mark) or os.path.exists(base)) and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertEqual(leftovers.marked(mark), {})
         self.assertFalse(os.path.exists(base), base)
