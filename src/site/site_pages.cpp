@@ -364,8 +364,10 @@ std::string PrinterPage(Export& site, int index, const pc::ScreenPicture& screen
     keyLine.Put(":Select; ", kKeyLineAttribute);
     keyLine.Put("Enter", kKeyNameAttribute);
     keyLine.Put(":Print; ", kKeyLineAttribute);
-    keyLine.Link("Save as text", "", SavedTextHref(lines),
-                 "id=\"brevinor-save-text\" download=\"" + SavedTextName(text.dosName) + "\"");
+    // The page's script makes this a link to the printout as a file of text
+    // (brevinor.js); without the script it is the key's name alone.
+    keyLine.Link("Save as text", "", "",
+                 "id=\"brevinor-save-text\" data-download=\"" + SavedTextName(text.dosName) + "\"");
     std::string name = pc::ShownText(
         text.dosName.size() > 1 && text.dosName[0] == '!' ? text.dosName.substr(1) : text.dosName);
     return PageHtml(site, (headline.empty() ? "Print" : headline) + ": " + name,
