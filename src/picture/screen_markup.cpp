@@ -202,6 +202,19 @@ bool IsLightColour(uint8_t colour) {
 
 }  // namespace
 
+int DrawnCells(const uint8_t* rowCells, bool monochrome) {
+    const PictureLook last = LookOfCell(rowCells[(pc::kScreenColumns - 1) * 2 + 1], monochrome);
+    int drawn = pc::kScreenColumns;
+    while (drawn > 1) {
+        PictureLook look = LookOfCell(rowCells[(drawn - 1) * 2 + 1], monochrome);
+        if (rowCells[(drawn - 1) * 2] != ' ' || look.underline ||
+            look.background != last.background)
+            break;
+        --drawn;
+    }
+    return drawn;
+}
+
 std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows, bool monochrome,
                          const std::vector<HtmlCellLink>& links) {
     std::string html;
@@ -225,11 +238,17 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
                 for (int column = std::max(link.first, 0);
                      column < link.first + link.length && column < pc::kScreenColumns; ++column)
                     linkAt[column] = &link;
+        const int drawn = std::clamp(shape.drawnCells, 1, pc::kScreenColumns);
+        std::string rest;
+        if (drawn < pc::kScreenColumns)
+            rest = " class=\"b" +
+                   std::to_string(LookOfCell(rowCells[drawn * 2 + 1], monochrome).background) +
+                   "\"";
         html += std::string("<") + shape.tag +
-                (shape.attributes.empty() ? "" : " " + shape.attributes) +
+                (shape.attributes.empty() ? "" : " " + shape.attributes) + rest +
                 (wholeHidden ? " aria-hidden=\"true\">" : ">");
         int column = 0;
-        while (column < pc::kScreenColumns) {
+        while (column < drawn) {
             const HtmlCellLink* link = linkAt[column];
             // A stretch without an address is marked out all the same, as a span.
             std::string tag = link && link->href.empty() ? "span" : "a";
@@ -238,7 +257,7 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
                         (link->href.empty() ? "" : " href=\"" + HtmlEscaped(link->href) + "\"") +
                         (link->attributes.empty() ? "" : " " + link->attributes) + ">";
             int stop = column;
-            while (stop < pc::kScreenColumns && linkAt[stop] == link) ++stop;
+            while (stop < drawn && linkAt[stop] == link) ++stop;
             while (column < stop) {
                 PictureLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
                 int end = column + 1;

@@ -438,8 +438,15 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     // the text's columns, not the scroll bar's, and no row that only draws a
     // line under or between the text's.
     std::vector<picture::HtmlRow> shapes(rows, picture::HtmlRow("div", 0, kTextColumns));
+    // A row's last blanks are its background alone, the scroll bar's cell too:
+    // the first row draws all 80 cells, which make the screen's width, and each
+    // other row goes as far as its text and fills the rest with its background.
+    const bool monochrome = picture::IsMonochrome(first);
     for (int row = 0; row < rows; ++row) {
         shapes[row].attributes = "id=\"row-" + std::to_string(row + 1) + "\"";
+        if (row > 0)
+            shapes[row].drawnCells =
+                picture::DrawnCells(cells.data() + row * kRowBytes, monochrome);
         if (row != titleRow && IsRuleRow(cells.data() + row * kRowBytes, kTextColumns))
             shapes[row].readLength = 0;
     }
@@ -485,8 +492,7 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     }
     // The rows alone are what the index holds of the page.
     return PageHtml(site, title, "brevinor-text",
-                    ScreenHtml(picture::HtmlPageRows(cells.data(), shapes,
-                                                     picture::IsMonochrome(first), indexed),
+                    ScreenHtml(picture::HtmlPageRows(cells.data(), shapes, monochrome, indexed),
                                "id=\"brevinor-top\"") +
                         "\n" + KeysHtml(site, keyLine) + note,
                     searchMeta);

@@ -65,8 +65,10 @@ def assert_rows_of_cells(test, path):
 class Page(html.parser.HTMLParser):
     """A page's title, lang, links and its screens: each screen (class
     brevinor-screen, the key line one too) a list of rows, each row a block of
-    its own (div, h1, p, or li of a ul) with its text, the text a reader hears
-    (without what is aria-hidden) and the text of no span (stray); each link over
+    its own (div, h1, p, or li of a ul) with its text (a row in a background's
+    class, "b1", filled to 80 cells with the blanks it draws), the text a
+    reader hears (without what is aria-hidden) and the text of no span
+    (stray); each link over
     the rows, and each stretch of a row marked out by an id (a key the page's
     script makes a link), as (screen, row, first column, text, attributes)."""
 
@@ -105,7 +107,8 @@ class Page(html.parser.HTMLParser):
         if self.row is None and tag in self.ROWS and (
                 len(self.open) == 1 or (len(self.open) == 2 and parent == "ul" and tag == "li")):
             self.row = {"tag": tag, "text": "", "read": "", "depth": len(self.open),
-                        "hidden": attributes.get("aria-hidden") == "true", "spans": 0}
+                        "hidden": attributes.get("aria-hidden") == "true", "spans": 0,
+                        "background": re.fullmatch(r"b[0-9]+", classes) is not None}
             self.screens[-1]["rows"].append(self.row)
         elif self.row is not None:
             if tag == "span":
@@ -133,6 +136,9 @@ class Page(html.parser.HTMLParser):
             self.linked.append(tuple(self.link[:4]) + (self.link[4],))
             self.link = None
         if self.row is not None and len(self.open) == self.row["depth"]:
+            # A row in a background's class draws its last blanks by it alone.
+            if self.row["background"]:
+                self.row["text"] = self.row["text"].ljust(80)
             self.row = None
 
     def handle_data(self, data):
@@ -304,7 +310,8 @@ class SampleDisk(unittest.TestCase):
         self.assertEqual(heard[0], "Using brevinor")
         self.assertNotIn("Welcome: what brevinor is", " ".join(heard))
         # A text: its title line (the first with letters) the heading, every row
-        # read but for the scroll bar's column, and none that only draws a rule.
+        # read but for the scroll bar's column (and the blanks its background
+        # draws after its text), and none that only draws a rule.
         text = Page(os.path.join(self.site, "text-welcome.txt.html"))
         tags = [row["tag"] for row in text.screens[0]["rows"]]
         first = next(n for n, row in enumerate(text.screens[0]["rows"]) if re.search("[A-Za-z]", row["text"]))
@@ -314,7 +321,10 @@ class SampleDisk(unittest.TestCase):
         for row in text.screens[0]["rows"]:
             rule = re.fullmatch(r"[ ═─]*[═─][ ═─]*", row["text"][:79])
             rules += bool(rule)
-            self.assertEqual(row["read"], "" if rule else row["text"][:79], row["text"])
+            if row["background"]:
+                self.assertEqual(row["read"].rstrip(), "" if rule else row["text"][:79].rstrip())
+            else:
+                self.assertEqual(row["read"], "" if rule else row["text"][:79], row["text"])
         self.assertGreater(rules, 0)
         # Colours are classes, never inline styles.
         with open(os.path.join(self.site, "menu-brevinor.mnu.html"), encoding="utf-8") as file:

@@ -1,5 +1,7 @@
-// The menu page as the browser draws it shows each cell's background as
-// brevinor-shot's PNG of the same screen does, cell by cell.
+// The pages as the browser draws them show each cell's background as
+// brevinor-shot's PNG of the same screen does, cell by cell: a menu's 25 rows,
+// and a text's first 24 but for the scroll bar's column, which a text's page
+// leaves out (the page scrolls instead).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,28 +13,41 @@ let folder, site, opened;
 before(async () => ({ folder, site, opened } = await web.openSampleSite()));
 after(() => web.closeSampleSite({ folder, opened }));
 
-test('the menu page\'s cells are those of brevinor-shot\'s picture', async () => {
-    const picture = path.join(folder, 'menu.png');
-    const shot = web.shoot(web.DISK, 'Esc', picture);
-    assert.equal(shot.status, 0, shot.stderr);
-    const expected = await web.pixelsOfPng(opened.browser, fs.readFileSync(picture));
-    assert.deepEqual([expected.width % 80, expected.height % 25], [0, 0]);
-
-    // 776 / 48.5 = 16 px of font, rows of 1.25 em = 20 px: 25 rows in 500 px.
-    const page = await web.newPage(opened.browser, { width: 776, height: 540 });
-    await page.goto(web.fileUrl(path.join(site, 'menu-brevinor.mnu.html')));
-    const box = await page.evaluate(() => {
-        const r = document.querySelector('.brevinor-screen').getBoundingClientRect();
-        return { left: r.left, top: r.top, width: r.width, height: r.height };
-    });
-    assert.ok(Math.abs(box.height - 25 * 20) <= 0.5, `the screen is ${box.height} px high`);
-    const shown = await web.screenshotPixels(opened.browser, page);
-    // No cell is left out: the menu page shows no cursor, and no text is selected
-    // or focused before a key. In a cell of a shade (the box's shadow) both
-    // pictures are mostly the shade's foreground, and that is what is compared.
-    const { different, colours } = web.differentCells(expected, shown, box, 25, { tinted: true });
-    assert.deepEqual(different, []);
+// The page, the keys that bring its screen in brevinor, its rows compared and
+// the least number of colours among them.
+const PICTURES = [
     // The screen's blue, the box's grey, the selection's red and the shadow.
-    assert.ok(colours.size >= 4, `${colours.size} colours`);
-    await page.close();
-});
+    { name: 'menu-brevinor.mnu.html', keys: 'Esc', rows: 25, colours: 4 },
+    { name: 'text-welcome.txt.html', keys: 'Esc Enter', rows: 24, colours: 1, scrollBar: true },
+];
+
+for (const { name, keys, rows, colours: least, scrollBar } of PICTURES) {
+    test(`${name}: its cells are those of brevinor-shot's picture`, async () => {
+        const picture = path.join(folder, `${name}.png`);
+        const shot = web.shoot(web.DISK, keys, picture);
+        assert.equal(shot.status, 0, shot.stderr);
+        const expected = await web.pixelsOfPng(opened.browser, fs.readFileSync(picture));
+        assert.deepEqual([expected.width % 80, expected.height % 25], [0, 0]);
+
+        // 776 / 48.5 = 16 px of font, rows of 1.25 em = 20 px: 25 rows in 500 px.
+        const page = await web.newPage(opened.browser, { width: 776, height: 540 });
+        await page.goto(web.fileUrl(path.join(site, name)));
+        const box = await page.evaluate(count => {
+            const screen = document.querySelector('.brevinor-screen').getBoundingClientRect();
+            const last = document.querySelectorAll('.brevinor-screen > :is(div, h1, p), .brevinor-screen li')[count - 1];
+            return { left: screen.left, top: screen.top, width: screen.width,
+                     height: last.getBoundingClientRect().bottom - screen.top };
+        }, rows);
+        // (A text's page is taller than the window, whose scroll bar may take
+        // some of its width.)
+        if (!scrollBar) assert.ok(Math.abs(box.height - rows * 20) <= 0.5, `the screen is ${box.height} px high`);
+        const shown = await web.screenshotPixels(opened.browser, page);
+        // No cell is left out: the pages show no cursor, and no text is selected
+        // or focused before a key. In a cell of a shade (the box's shadow) both
+        // pictures are mostly the shade's foreground, and that is what is compared.
+        const { different, colours } = web.differentCells(expected, shown, box, rows, { tinted: true });
+        assert.deepEqual(different.filter(([, column]) => !(scrollBar && column === 79)), []);
+        assert.ok(colours.size >= least, `${colours.size} colours`);
+        await page.close();
+    });
+}
