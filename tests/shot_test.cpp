@@ -261,7 +261,7 @@ TEST(ScreenHtml, RowsDrawTheirTrailingBlanksByTheirBackground) {
     for (int column = 2; column < 80; ++column) row[column * 2 + 1] = 0x10;
     shape.drawnCells = picture::DrawnCells(row.data(), false);
     EXPECT_EQ(picture::HtmlPageRows(row.data(), {shape}, false, {}),
-              "<div id=\"row-2\" class=\"b1\"><span class=\"f14 b1\">ab</span></div>");
+              "<div id=\"row-2\" class=\"f14 b1\">ab</div>");
 }
 
 // More contrast: black on white on the light backgrounds, white on black on

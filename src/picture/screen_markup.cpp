@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "charset/code_page.h"
@@ -200,6 +202,26 @@ bool IsLightColour(uint8_t colour) {
     return luminance > 0.179;
 }
 
+// The look of most of a row's first cells, neither underlined nor blinking
+// (a row's own class draws no line and does not blink); a look of the first
+// cell where none is.
+PictureLook RowPen(const uint8_t* rowCells, int cells, bool monochrome) {
+    std::map<std::pair<int, int>, int> counts;
+    PictureLook best = LookOfCell(rowCells[1], monochrome);
+    int most = 0;
+    for (int column = 0; column < cells; ++column) {
+        PictureLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
+        if (look.underline || look.blink) continue;
+        int& count = counts[{look.foreground, look.background}];
+        if (++count > most) {
+            most = count;
+            best = look;
+        }
+    }
+    if (most == 0) best.underline = best.blink = false;
+    return best;
+}
+
 }  // namespace
 
 int DrawnCells(const uint8_t* rowCells, bool monochrome) {
@@ -240,10 +262,18 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
                     linkAt[column] = &link;
         const int drawn = std::clamp(shape.drawnCells, 1, pc::kScreenColumns);
         std::string rest;
-        if (drawn < pc::kScreenColumns)
-            rest = " class=\"b" +
-                   std::to_string(LookOfCell(rowCells[drawn * 2 + 1], monochrome).background) +
-                   "\"";
+        bool penned = false;
+        PictureLook pen;
+        if (drawn < pc::kScreenColumns) {
+            pen = RowPen(rowCells, drawn, monochrome);
+            penned = pen.background == LookOfCell(rowCells[drawn * 2 + 1], monochrome).background;
+            rest =
+                " class=\"" +
+                (penned ? LookClasses(pen)
+                        : "b" + std::to_string(
+                                    LookOfCell(rowCells[drawn * 2 + 1], monochrome).background)) +
+                "\"";
+        }
         html += std::string("<") + shape.tag +
                 (shape.attributes.empty() ? "" : " " + shape.attributes) + rest +
                 (wholeHidden ? " aria-hidden=\"true\">" : ">");
@@ -264,10 +294,13 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
                 while (end < stop && hidden(end) == hidden(column) &&
                        LookOfCell(rowCells[end * 2 + 1], monochrome) == look)
                     ++end;
-                html += "<span class=\"" + LookClasses(look) + "\"" +
-                        (hidden(column) ? " aria-hidden=\"true\">" : ">");
+                // The row's pen is the row's class: its runs need no span.
+                const bool bare = penned && look == pen && !hidden(column);
+                if (!bare)
+                    html += "<span class=\"" + LookClasses(look) + "\"" +
+                            (hidden(column) ? " aria-hidden=\"true\">" : ">");
                 for (; column < end; ++column) html += EscapedCharacter(rowCells[column * 2]);
-                html += "</span>";
+                if (!bare) html += "</span>";
             }
             if (link) html += "</" + tag + ">";
         }

@@ -66,9 +66,9 @@ class Page(html.parser.HTMLParser):
     """A page's title, lang, links and its screens: each screen (class
     brevinor-screen, the key line one too) a list of rows, each row a block of
     its own (div, h1, p, or li of a ul) with its text (a row in a background's
-    class, "b1", filled to 80 cells with the blanks it draws), the text a
-    reader hears (without what is aria-hidden) and the text of no span
-    (stray); each link over
+    class, "b1" or "f15 b1", filled to 80 cells with the blanks it draws), the
+    text a reader hears (without what is aria-hidden) and the text of no span
+    nor row in a pen's class (stray); each link over
     the rows, and each stretch of a row marked out by an id (a key the page's
     script makes a link), as (screen, row, first column, text, attributes)."""
 
@@ -108,7 +108,8 @@ class Page(html.parser.HTMLParser):
                 len(self.open) == 1 or (len(self.open) == 2 and parent == "ul" and tag == "li")):
             self.row = {"tag": tag, "text": "", "read": "", "depth": len(self.open),
                         "hidden": attributes.get("aria-hidden") == "true", "spans": 0,
-                        "background": re.fullmatch(r"b[0-9]+", classes) is not None}
+                        "background": re.fullmatch(r"(f[0-9]+ )?b[0-9]+", classes) is not None,
+                        "pen": re.fullmatch(r"f[0-9]+ b[0-9]+", classes) is not None}
             self.screens[-1]["rows"].append(self.row)
         elif self.row is not None:
             if tag == "span":
@@ -148,7 +149,7 @@ class Page(html.parser.HTMLParser):
             self.row["text"] += data
             if not self.row["hidden"] and not any(hidden for _, hidden in self.open[1:]):
                 self.row["read"] += data
-            if self.row["spans"] == 0:
+            if self.row["spans"] == 0 and not self.row["pen"]:
                 self.stray.append(data)
             if self.link:
                 self.link[3] += data
@@ -1035,7 +1036,7 @@ class Bounds(unittest.TestCase):
         run = export(disk, site)
         self.assertEqual(run.returncode, 0, run.stderr)
         size = os.path.getsize(os.path.join(site, "index.html"))
-        self.assertGreater(size, 500_000)
+        self.assertGreater(size, 300_000)  # half its runs the rows' pen, without a span
         self.assertLessEqual(size, self.LIMIT)
         self.assertIn("End of Text", Page(os.path.join(site, "index.html")).text)
 

@@ -51,3 +51,49 @@ for (const { name, keys, rows, colours: least, scrollBar } of PICTURES) {
         await page.close();
     });
 }
+
+// The colour of each character of a text's first 24 rows (its 79 columns; the
+// scroll bar's is not on the page) as the page draws it: that of brevinor-shot's
+// HTML of the same screen, whose runs carry their colours inline.
+test('text-welcome.txt.html: its characters in the colours of brevinor-shot\'s', async () => {
+    const picture = path.join(folder, 'welcome.html');
+    const shot = web.shoot(web.DISK, 'Esc Enter', picture, ['--format', 'html']);
+    assert.equal(shot.status, 0, shot.stderr);
+    const page = await web.newPage(opened.browser, { width: 776, height: 540 });
+    await page.goto(web.fileUrl(path.join(site, 'text-welcome.txt.html')));
+    const colours = await page.evaluate(markup => {
+        // Each row's characters, each with the colour its element is drawn in.
+        const cellsOf = (element, style) => {
+            const cells = [];
+            const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode())
+                for (const character of node.data) cells.push(character + ' ' + style(node.parentElement));
+            return cells;
+        };
+        const color = element => getComputedStyle(element).color;
+        const shown = document.createElement('div');
+        shown.innerHTML = new DOMParser().parseFromString(markup, 'text/html').querySelector('pre').innerHTML;
+        document.body.appendChild(shown);
+        const expected = shown.textContent.split('\n').slice(0, 24).map(() => []);
+        let row = 0;
+        for (const cell of cellsOf(shown, color)) {
+            if (cell[0] === '\n') ++row;
+            else if (row < 24) expected[row].push(cell);
+        }
+        shown.remove();
+        const rows = Array.from(document.querySelectorAll('#brevinor-top > :is(div, h1)')).slice(0, 24);
+        const wrong = [];
+        rows.forEach((element, n) => {
+            const got = cellsOf(element, color);
+            expected[n].slice(0, 79).forEach((cell, column) => {
+                // A blank past the row's last character is the row's background alone.
+                if (column >= got.length ? cell[0] !== ' ' : got[column] !== cell)
+                    wrong.push([n + 1, column, cell, got[column]]);
+            });
+        });
+        return { wrong, kinds: new Set(expected.flat().map(cell => cell.slice(2))).size };
+    }, fs.readFileSync(picture, 'utf8'));
+    assert.deepEqual(colours.wrong, []);
+    assert.ok(colours.kinds >= 2, `${colours.kinds} colours of characters`);
+    await page.close();
+});
