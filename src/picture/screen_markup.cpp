@@ -1,10 +1,9 @@
 #include "picture/screen_markup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <utility>
 #include <vector>
 
 #include "charset/code_page.h"
@@ -206,13 +205,13 @@ bool IsLightColour(uint8_t colour) {
 // (a row's own class draws no line and does not blink); a look of the first
 // cell where none is.
 PictureLook RowPen(const uint8_t* rowCells, int cells, bool monochrome) {
-    std::map<std::pair<int, int>, int> counts;
+    std::array<int, 256> counts{};  // by foreground and background
     PictureLook best = LookOfCell(rowCells[1], monochrome);
     int most = 0;
     for (int column = 0; column < cells; ++column) {
         PictureLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
         if (look.underline || look.blink) continue;
-        int& count = counts[{look.foreground, look.background}];
+        int& count = counts[(look.foreground & 15) << 4 | (look.background & 15)];
         if (++count > most) {
             most = count;
             best = look;
