@@ -227,6 +227,61 @@ TEST(ScreenHtml, PageRowsAreBlocksOfClassedSpans) {
             rest + "</li>\n</ul>");
 }
 
+// A row drawn as far as its last blanks of one background, the row in that
+// background's class drawing the rest; a blank that shows more than its
+// background (underlined, another background, a glyph) stays a cell.
+TEST(ScreenHtml, RowsDrawTheirTrailingBlanksByTheirBackground) {
+    struct Cell {
+        int column;
+        uint8_t character, attribute;
+    };
+    struct DrawnCase {
+        const char* name;
+        bool monochrome;
+        std::vector<Cell> cells;
+        int drawn;
+    };
+    // Every row: blanks white on blue but for the cells a case names.
+    const DrawnCase kCases[] = {
+        {"a blank row keeps one cell", false, {}, 1},
+        {"text, then blanks of its background", false, {{4, 'x', 0x1F}}, 5},
+        {"the blanks' foregrounds do not count", false, {{4, 'x', 0x1F}, {70, ' ', 0x10}}, 5},
+        {"a blank of another background is drawn", false, {{4, 'x', 0x1F}, {70, ' ', 0x4F}}, 71},
+        {"the last cell's background is the rest's", false, {{79, ' ', 0x40}}, 79},
+        {"a glyph in the last cell", false, {{79, 0xB1, 0x1F}}, 80},
+        {"a blank underlined on monochrome is drawn", true, {{4, 'x', 0x07}, {9, ' ', 0x01}}, 10},
+    };
+    for (const DrawnCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> row(160);
+        for (int column = 0; column < 80; ++column) {
+            row[column * 2] = ' ';
+            row[column * 2 + 1] = c.monochrome ? 0x07 : 0x1F;
+        }
+        for (const Cell& cell : c.cells) {
+            row[cell.column * 2] = cell.character;
+            row[cell.column * 2 + 1] = cell.attribute;
+        }
+        EXPECT_EQ(picture::DrawnCells(row.data(), c.monochrome), c.drawn);
+    }
+    // Drawn as far as the last cell or the text, in the class of the rest's
+    // background.
+    std::vector<uint8_t> row(160);
+    for (int column = 0; column < 80; ++column) {
+        row[column * 2] = column < 2 ? 'a' + column : ' ';
+        row[column * 2 + 1] = column == 79 ? 0x40 : 0x1E;
+    }
+    picture::HtmlRow shape("div", 0, 80, "id=\"row-2\"");
+    shape.drawnCells = picture::DrawnCells(row.data(), false);
+    EXPECT_EQ(picture::HtmlPageRows(row.data(), {shape}, false, {}),
+              "<div id=\"row-2\" class=\"b4\"><span class=\"f14 b1\">ab" + std::string(77, ' ') +
+                  "</span></div>");
+    for (int column = 2; column < 80; ++column) row[column * 2 + 1] = 0x10;
+    shape.drawnCells = picture::DrawnCells(row.data(), false);
+    EXPECT_EQ(picture::HtmlPageRows(row.data(), {shape}, false, {}),
+              "<div id=\"row-2\" class=\"f14 b1\">ab</div>");
+}
+
 // More contrast: black on white on the light backgrounds, white on black on
 // the dark ones (blue, red, magenta, brown, dark grey, light blue).
 TEST(ScreenHtml, MoreContrastByTheBackground) {

@@ -1,6 +1,7 @@
 #include "picture/screen_markup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -200,7 +201,40 @@ bool IsLightColour(uint8_t colour) {
     return luminance > 0.179;
 }
 
+// The look of most of a row's first cells, neither underlined nor blinking
+// (a row's own class draws no line and does not blink); a look of the first
+// cell where none is.
+PictureLook RowPen(const uint8_t* rowCells, int cells, bool monochrome) {
+    std::array<int, 256> counts{};  // by foreground and background
+    PictureLook best = LookOfCell(rowCells[1], monochrome);
+    int most = 0;
+    for (int column = 0; column < cells; ++column) {
+        PictureLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
+        if (look.underline || look.blink) continue;
+        int& count = counts[(look.foreground & 15) << 4 | (look.background & 15)];
+        if (++count > most) {
+            most = count;
+            best = look;
+        }
+    }
+    if (most == 0) best.underline = best.blink = false;
+    return best;
+}
+
 }  // namespace
+
+int DrawnCells(const uint8_t* rowCells, bool monochrome) {
+    const PictureLook last = LookOfCell(rowCells[(pc::kScreenColumns - 1) * 2 + 1], monochrome);
+    int drawn = pc::kScreenColumns;
+    while (drawn > 1) {
+        PictureLook look = LookOfCell(rowCells[(drawn - 1) * 2 + 1], monochrome);
+        if (rowCells[(drawn - 1) * 2] != ' ' || look.underline ||
+            look.background != last.background)
+            break;
+        --drawn;
+    }
+    return drawn;
+}
 
 std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows, bool monochrome,
                          const std::vector<HtmlCellLink>& links) {
@@ -225,11 +259,25 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
                 for (int column = std::max(link.first, 0);
                      column < link.first + link.length && column < pc::kScreenColumns; ++column)
                     linkAt[column] = &link;
+        const int drawn = std::clamp(shape.drawnCells, 1, pc::kScreenColumns);
+        std::string rest;
+        bool penned = false;
+        PictureLook pen;
+        if (drawn < pc::kScreenColumns) {
+            pen = RowPen(rowCells, drawn, monochrome);
+            penned = pen.background == LookOfCell(rowCells[drawn * 2 + 1], monochrome).background;
+            rest =
+                " class=\"" +
+                (penned ? LookClasses(pen)
+                        : "b" + std::to_string(
+                                    LookOfCell(rowCells[drawn * 2 + 1], monochrome).background)) +
+                "\"";
+        }
         html += std::string("<") + shape.tag +
-                (shape.attributes.empty() ? "" : " " + shape.attributes) +
+                (shape.attributes.empty() ? "" : " " + shape.attributes) + rest +
                 (wholeHidden ? " aria-hidden=\"true\">" : ">");
         int column = 0;
-        while (column < pc::kScreenColumns) {
+        while (column < drawn) {
             const HtmlCellLink* link = linkAt[column];
             // A stretch without an address is marked out all the same, as a span.
             std::string tag = link && link->href.empty() ? "span" : "a";
@@ -238,17 +286,20 @@ std::string HtmlPageRows(const uint8_t* cells, const std::vector<HtmlRow>& rows,
                         (link->href.empty() ? "" : " href=\"" + HtmlEscaped(link->href) + "\"") +
                         (link->attributes.empty() ? "" : " " + link->attributes) + ">";
             int stop = column;
-            while (stop < pc::kScreenColumns && linkAt[stop] == link) ++stop;
+            while (stop < drawn && linkAt[stop] == link) ++stop;
             while (column < stop) {
                 PictureLook look = LookOfCell(rowCells[column * 2 + 1], monochrome);
                 int end = column + 1;
                 while (end < stop && hidden(end) == hidden(column) &&
                        LookOfCell(rowCells[end * 2 + 1], monochrome) == look)
                     ++end;
-                html += "<span class=\"" + LookClasses(look) + "\"" +
-                        (hidden(column) ? " aria-hidden=\"true\">" : ">");
+                // The row's pen is the row's class: its runs need no span.
+                const bool bare = penned && look == pen && !hidden(column);
+                if (!bare)
+                    html += "<span class=\"" + LookClasses(look) + "\"" +
+                            (hidden(column) ? " aria-hidden=\"true\">" : ">");
                 for (; column < end; ++column) html += EscapedCharacter(rowCells[column * 2]);
-                html += "</span>";
+                if (!bare) html += "</span>";
             }
             if (link) html += "</" + tag + ">";
         }

@@ -34,6 +34,9 @@ struct HtmlCellLink {
 // A row of a page's screen: the element it is ("div", "h1", "li" or "p") and
 // the cells assistive technology reads, [readFirst, readFirst + readLength);
 // the rest of the row is aria-hidden, the whole row where readLength is 0.
+// Only the first cells of a row may be drawn as text, where the rest are
+// blanks of one background: the row is then in that background's class, and
+// as wide as the screen's widest row draws it.
 struct HtmlRow {
     HtmlRow(const char* tag = "div", int readFirst = 0, int readLength = 80,
             std::string attributes = "")
@@ -44,7 +47,12 @@ struct HtmlRow {
     const char* tag;
     int readFirst, readLength;
     std::string attributes;  // more of the row's attributes, already escaped
+    int drawnCells = 80;     // the cells drawn as text, from the row's first
 };
+// The cells of a row worth drawing as text: all but its last blanks of one
+// background, none of them underlined (a blank shows its background alone).
+// At least one; at most 80 (a row of 80 cells).
+int DrawnCells(const uint8_t* rowCells, bool monochrome);
 // The rows of a page's screen, each a block of exactly 80 cells (characters and
 // attributes row by row, 80 to a row) with no space between its tags, a span a
 // run of one look, its colours classes: "f" and "b" with the PC colour's number

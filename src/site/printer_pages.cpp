@@ -18,22 +18,7 @@ namespace {
 
 bool IsControl(uint8_t byte) { return byte < ' ' || byte == 0x7F; }
 
-std::string CharacterOf(uint8_t byte) {
-    return IsControl(byte) ? std::string(1, static_cast<char>(byte))
-                           : pc::Utf8Of(pc::CodePageToUnicode(byte));
-}
-
-// Whether a byte of the saved text goes into its data: URL as it is: printable
-// ASCII but for what a URL or the attribute round it reads otherwise (the
-// percent, the fragment's and query's marks, quotes, the markup's brackets,
-// the backslash). A blank stays a blank: a line's last is never the URL's last,
-// which is a line end.
-bool StaysInDataUrl(uint8_t c) {
-    if (c < ' ' || c > '~') return false;
-    for (char special : std::string("%#?\"&'<>\\`"))
-        if (c == static_cast<uint8_t>(special)) return false;
-    return true;
-}
+std::string CharacterOf(uint8_t byte) { return pc::Utf8Of(pc::CodePageToUnicode(byte)); }
 
 }  // namespace
 
@@ -64,39 +49,19 @@ bool PrintedLines(const pc::MachineSettings& settings, const std::string& dosNam
 bool IsPrinterChoice(int16_t entry) { return FindPrinterChoice(entry) != nullptr; }
 
 std::string PrintoutHtml(const std::vector<std::string>& lines) {
-    // A page holds no control character: a printer's own moves show as a blank.
+    // A page holds no control character: a printer's own moves show as a blank,
+    // marked with the byte it stands for, which the saved text keeps.
     // (The line end after <pre> is not its text: the first line may be empty.)
     std::string text;
     for (const std::string& line : lines) {
         for (char byte : line) {
             uint8_t c = static_cast<uint8_t>(byte);
-            text += IsControl(c) ? " " : CharacterOf(c);
+            text += IsControl(c) ? "<span data-byte=\"" + std::to_string(c) + "\"> </span>"
+                                 : picture::HtmlEscaped(CharacterOf(c));
         }
         text += "\n";
     }
-    return "<pre id=\"brevinor-printout\" class=\"brevinor-printout\" hidden>\n" +
-           picture::HtmlEscaped(text) + "</pre>";
-}
-
-std::string SavedTextHref(const std::vector<std::string>& lines) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string href = "data:text/plain;charset=utf-8,";
-    for (const std::string& line : lines) {
-        std::string utf8;
-        for (char byte : line) utf8 += CharacterOf(static_cast<uint8_t>(byte));
-        utf8 += "\r\n";
-        for (char byte : utf8) {
-            uint8_t c = static_cast<uint8_t>(byte);
-            if (StaysInDataUrl(c)) {
-                href += byte;
-            } else {
-                href += '%';
-                href += kHex[c >> 4];
-                href += kHex[c & 15];
-            }
-        }
-    }
-    return href;
+    return "<pre id=\"brevinor-printout\" class=\"brevinor-printout\" hidden>\n" + text + "</pre>";
 }
 
 std::string SavedTextName(const std::string& dosName) {

@@ -21,14 +21,11 @@ bool PrintedLines(const pc::MachineSettings& settings, const std::string& dosNam
 bool IsPrinterChoice(int16_t entry);
 
 // <pre id="brevinor-printout">: the printed lines in the code page's
-// characters, hidden on the screen; the print style sheet shows it alone.
+// characters, hidden on the screen; the print style sheet shows it alone. A
+// control character is a blank there, in <span data-byte="N">, so that the
+// page's script makes the saved text of the printout alone: each line ended
+// by CR LF as the printer gets it, each control character as it is.
 std::string PrintoutHtml(const std::vector<std::string>& lines);
-
-// A data: URL of the printed lines as a file of UTF-8 text, each line ended by
-// CR LF as the printer gets it: control characters as they are, every other
-// byte the code page's character. Printable ASCII goes in as it is, the rest
-// percent-encoded, so that the page carries the text about once more, not three times.
-std::string SavedTextHref(const std::vector<std::string>& lines);
 
 // The file name the saved text is offered under: the text's own name, its "!"
 // left out, in the characters a page name has, ending ".txt".

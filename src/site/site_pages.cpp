@@ -364,8 +364,10 @@ std::string PrinterPage(Export& site, int index, const pc::ScreenPicture& screen
     keyLine.Put(":Select; ", kKeyLineAttribute);
     keyLine.Put("Enter", kKeyNameAttribute);
     keyLine.Put(":Print; ", kKeyLineAttribute);
-    keyLine.Link("Save as text", "", SavedTextHref(lines),
-                 "id=\"brevinor-save-text\" download=\"" + SavedTextName(text.dosName) + "\"");
+    // The page's script makes this a link to the printout as a file of text
+    // (brevinor.js); without the script it is the key's name alone.
+    keyLine.Link("Save as text", "", "",
+                 "id=\"brevinor-save-text\" data-download=\"" + SavedTextName(text.dosName) + "\"");
     std::string name = pc::ShownText(
         text.dosName.size() > 1 && text.dosName[0] == '!' ? text.dosName.substr(1) : text.dosName);
     return PageHtml(site, (headline.empty() ? "Print" : headline) + ": " + name,
@@ -436,8 +438,15 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     // the text's columns, not the scroll bar's, and no row that only draws a
     // line under or between the text's.
     std::vector<picture::HtmlRow> shapes(rows, picture::HtmlRow("div", 0, kTextColumns));
+    // A row's last blanks are its background alone, the scroll bar's cell too:
+    // the first row draws all 80 cells, which make the screen's width, and each
+    // other row goes as far as its text and fills the rest with its background.
+    const bool monochrome = picture::IsMonochrome(first);
     for (int row = 0; row < rows; ++row) {
         shapes[row].attributes = "id=\"row-" + std::to_string(row + 1) + "\"";
+        if (row > 0)
+            shapes[row].drawnCells =
+                picture::DrawnCells(cells.data() + row * kRowBytes, monochrome);
         if (row != titleRow && IsRuleRow(cells.data() + row * kRowBytes, kTextColumns))
             shapes[row].readLength = 0;
     }
@@ -483,8 +492,7 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
     }
     // The rows alone are what the index holds of the page.
     return PageHtml(site, title, "brevinor-text",
-                    ScreenHtml(picture::HtmlPageRows(cells.data(), shapes,
-                                                     picture::IsMonochrome(first), indexed),
+                    ScreenHtml(picture::HtmlPageRows(cells.data(), shapes, monochrome, indexed),
                                "id=\"brevinor-top\"") +
                         "\n" + KeysHtml(site, keyLine) + note,
                     searchMeta);

@@ -23,7 +23,6 @@ import sys
 import tempfile
 import time
 import unittest
-import urllib.parse
 
 EXPORT, SHOT, SOURCE = sys.argv[1], sys.argv[2], sys.argv[3]
 DISK = os.path.join(SOURCE, "disk")
@@ -66,9 +65,12 @@ def assert_rows_of_cells(test, path):
 class Page(html.parser.HTMLParser):
     """A page's title, lang, links and its screens: each screen (class
     brevinor-screen, the key line one too) a list of rows, each row a block of
-    its own (div, h1, p, or li of a ul) with its text, the text a reader hears
-    (without what is aria-hidden) and the text of no span (stray); each link over
-    the rows as (screen, row, first column, text, attributes)."""
+    its own (div, h1, p, or li of a ul) with its text (a row in a background's
+    class, "b1" or "f15 b1", filled to 80 cells with the blanks it draws), the
+    text a reader hears (without what is aria-hidden) and the text of no span
+    nor row in a pen's class (stray); each link over
+    the rows, and each stretch of a row marked out by an id (a key the page's
+    script makes a link), as (screen, row, first column, text, attributes)."""
 
     ROWS = ("div", "h1", "p", "li")
 
@@ -77,6 +79,7 @@ class Page(html.parser.HTMLParser):
         self.title, self.lang, self.links, self.entries = "", None, [], []
         self.screens, self.linked, self.stray = [], [], []
         self.in_title, self.open, self.row, self.link = False, [], None, None
+        self.link_depth = 0
         with open(path, encoding="utf-8") as page:
             self.feed(page.read())
         rows = [row for screen in self.screens if "brevinor-keys" not in screen["class"]
@@ -104,14 +107,17 @@ class Page(html.parser.HTMLParser):
         if self.row is None and tag in self.ROWS and (
                 len(self.open) == 1 or (len(self.open) == 2 and parent == "ul" and tag == "li")):
             self.row = {"tag": tag, "text": "", "read": "", "depth": len(self.open),
-                        "hidden": attributes.get("aria-hidden") == "true", "spans": 0}
+                        "hidden": attributes.get("aria-hidden") == "true", "spans": 0,
+                        "background": re.fullmatch(r"(f[0-9]+ )?b[0-9]+", classes) is not None,
+                        "pen": re.fullmatch(r"f[0-9]+ b[0-9]+", classes) is not None}
             self.screens[-1]["rows"].append(self.row)
         elif self.row is not None:
             if tag == "span":
                 self.row["spans"] += 1
-            if tag == "a":
+            if tag == "a" or (tag == "span" and "id" in attributes):
                 rows = self.screens[-1]["rows"]
                 self.link = [len(self.screens) - 1, len(rows) - 1, len(self.row["text"]), "", attributes]
+                self.link_depth = len(self.open)
         elif tag != "ul":
             self.stray.append(f"<{tag}> in a screen")
         self.open.append((tag, attributes.get("aria-hidden") == "true"))
@@ -127,10 +133,13 @@ class Page(html.parser.HTMLParser):
         self.open.pop()
         if tag == "span" and self.row is not None:
             self.row["spans"] -= 1
-        if tag == "a" and self.link:
+        if self.link and len(self.open) == self.link_depth:
             self.linked.append(tuple(self.link[:4]) + (self.link[4],))
             self.link = None
         if self.row is not None and len(self.open) == self.row["depth"]:
+            # A row in a background's class draws its last blanks by it alone.
+            if self.row["background"]:
+                self.row["text"] = self.row["text"].ljust(80)
             self.row = None
 
     def handle_data(self, data):
@@ -140,12 +149,23 @@ class Page(html.parser.HTMLParser):
             self.row["text"] += data
             if not self.row["hidden"] and not any(hidden for _, hidden in self.open[1:]):
                 self.row["read"] += data
-            if self.row["spans"] == 0:
+            if self.row["spans"] == 0 and not self.row["pen"]:
                 self.stray.append(data)
             if self.link:
                 self.link[3] += data
         elif self.open and data.strip():
             self.stray.append(data)
+
+
+def saved_text(markup):
+    """The file "Save as text" offers on a printer page, as its script makes it:
+    the printout, each line ended by CR LF, each blank marked with a control
+    character's byte that character."""
+    printout = re.search(r'<pre id="brevinor-printout"[^>]*>\n(.*?)</pre>', markup, re.S).group(1)
+    text = re.sub(r'<span data-byte="([0-9]+)"> </span>|([^<]+)',
+                  lambda m: chr(int(m.group(1))) if m.group(1)
+                  else html.unescape(m.group(2)).replace("\n", "\r\n"), printout)
+    return text
 
 
 def make_disk(folder, files):
@@ -291,7 +311,8 @@ class SampleDisk(unittest.TestCase):
         self.assertEqual(heard[0], "Using brevinor")
         self.assertNotIn("Welcome: what brevinor is", " ".join(heard))
         # A text: its title line (the first with letters) the heading, every row
-        # read but for the scroll bar's column, and none that only draws a rule.
+        # read but for the scroll bar's column (and the blanks its background
+        # draws after its text), and none that only draws a rule.
         text = Page(os.path.join(self.site, "text-welcome.txt.html"))
         tags = [row["tag"] for row in text.screens[0]["rows"]]
         first = next(n for n, row in enumerate(text.screens[0]["rows"]) if re.search("[A-Za-z]", row["text"]))
@@ -301,7 +322,10 @@ class SampleDisk(unittest.TestCase):
         for row in text.screens[0]["rows"]:
             rule = re.fullmatch(r"[ ═─]*[═─][ ═─]*", row["text"][:79])
             rules += bool(rule)
-            self.assertEqual(row["read"], "" if rule else row["text"][:79], row["text"])
+            if row["background"]:
+                self.assertEqual(row["read"].rstrip(), "" if rule else row["text"][:79].rstrip())
+            else:
+                self.assertEqual(row["read"], "" if rule else row["text"][:79], row["text"])
         self.assertGreater(rules, 0)
         # Colours are classes, never inline styles.
         with open(os.path.join(self.site, "menu-brevinor.mnu.html"), encoding="utf-8") as file:
@@ -347,10 +371,8 @@ class SampleDisk(unittest.TestCase):
             html_text = file.read()
         printout = re.search(r'<pre id="brevinor-printout"[^>]*>\n(.*?)</pre>', html_text, re.S)
         self.assertEqual(html.unescape(printout.group(1)), "".join(l + "\n" for l in lines))
-        saved = re.search(r'href="data:text/plain;charset=utf-8,([^"]*)" id="brevinor-save-text" '
-                          r'download="welcome.txt"', html_text)
-        self.assertEqual(urllib.parse.unquote(saved.group(1), encoding="utf-8", errors="strict"),
-                         "".join(l + "\r\n" for l in lines))
+        self.assertIn('<span id="brevinor-save-text" data-download="welcome.txt">', html_text)
+        self.assertEqual(saved_text(html_text), "".join(l + "\r\n" for l in lines))
 
     def test_running_again_replaces_only_what_it_wrote(self):
         other = os.path.join(self.work, "again")
@@ -1014,20 +1036,20 @@ class Bounds(unittest.TestCase):
         run = export(disk, site)
         self.assertEqual(run.returncode, 0, run.stderr)
         size = os.path.getsize(os.path.join(site, "index.html"))
-        self.assertGreater(size, 500_000)
+        self.assertGreater(size, 300_000)  # half its runs the rows' pen, without a span
         self.assertLessEqual(size, self.LIMIT)
         self.assertIn("End of Text", Page(os.path.join(site, "index.html")).text)
 
     def test_the_heaviest_printer_page_is_within_the_limit(self):
-        # Every character of the store one of three bytes in UTF-8, nine in the
-        # saved text's link: the most a printer page carries.
+        # Every character of the store a control character, a marked blank in
+        # the printout: the most a printer page carries.
         disk, site = os.path.join(self.work, "disk"), os.path.join(self.work, "site")
-        make_disk(disk, {"!brevnor.1st": (b"\xdb" * 22 + b"\r\n") * 1021,
+        make_disk(disk, {"!brevnor.1st": (b"\x1f" * 22 + b"\r\n") * 1021,
                          "brevinor.mnu": menu(("Leave", ""))})
         run = export(disk, site)
         self.assertEqual(run.returncode, 0, run.stderr)
         size = os.path.getsize(os.path.join(site, "print-index.html"))
-        self.assertGreater(size, 250_000)
+        self.assertGreater(size, 500_000)
         self.assertLessEqual(size, self.LIMIT)
 
     def peak_kib(self, texts):
@@ -1271,9 +1293,7 @@ class BadInput(unittest.TestCase):
                         printed = file.read()
                     self.assertEqual(printed[-1:], b"\x0c")  # entry 1: a form feed after the text
                     with open(os.path.join(site, "print-index.html"), encoding="utf-8") as file:
-                        saved = re.search(r'href="data:text/plain;charset=utf-8,([^"]*)"', file.read())
-                    self.assertEqual(urllib.parse.unquote(saved.group(1), errors="strict"),
-                                     printed[:-1].decode("cp437"))
+                        self.assertEqual(saved_text(file.read()), printed[:-1].decode("cp437"))
                     self.assertIn(b"\x01", printed)
                 if name.startswith("a printer menu of eight"):
                     # Entries 4 and 8 print nothing: they go back to the text alone.

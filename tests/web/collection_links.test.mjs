@@ -46,15 +46,16 @@ function pagesOf(disk) {
     return fs.readdirSync(disk).filter(name => name.endsWith('.html')).sort();
 }
 
-// The links of the page's key line that lead out of its folder, each with
-// whether it shows in the window (at the page's top, middle and end).
+// The links of the page's key line that lead out of its folder (not the saved
+// text's, which the page makes), each with whether it shows in the window (at
+// the page's top, middle and end).
 function waysOut() {
     const here = new URL('.', location.href).href;
     const found = [];
     for (const to of [0, 0.5, 1]) {
         window.scrollTo(0, to * document.scrollingElement.scrollHeight);
         for (const link of document.querySelectorAll('a[href]')) {
-            if (link.href.startsWith(here) || link.href.startsWith('data:')) continue;
+            if (link.href.startsWith(here) || link.href.startsWith('blob:')) continue;
             const r = link.getBoundingClientRect();
             found.push({ href: link.href, inKeys: !!link.closest('nav.brevinor-keys'), text: link.textContent,
                          inView: r.top >= 0 && r.bottom <= window.innerHeight + 0.5 });

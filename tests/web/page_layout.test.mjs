@@ -69,7 +69,17 @@ async function measureWindow(width, height, form) {
             assert.ok(m.scrollWidth <= m.clientWidth, `${where}: ${m.scrollWidth} > ${m.clientWidth}`);
             if (name.startsWith('menu-')) assert.equal(m.rows.length, 25, where);
             else assert.ok(m.rows.length >= (name === 'index.html' ? 24 : 100), `${where}: ${m.rows.length} rows`);
-            assert.deepEqual(new Set(m.rows.map(r => r.cells)), new Set([80]), `${where}: 80 cells a row`);
+            // Every row as wide as the screen's 80 cells (but a menu's box in the
+            // reading form): a menu's draws them all, a text's first too, and each
+            // other row of a text as far as its last blanks of one background,
+            // which the row's background draws.
+            assert.equal(m.rows[0].cells, 80, `${where}: 80 cells in the first row`);
+            if (name.startsWith('menu-'))
+                assert.deepEqual(new Set(m.rows.map(r => r.cells)), new Set([80]), `${where}: 80 cells a row`);
+            const rowWidth = m.rows[0].right - m.rows[0].left;
+            const narrow = m.rows.filter(r => r.cells > 80 ||
+                (whole || !name.startsWith('menu-')) && Math.abs(r.right - r.left - rowWidth) > 0.5);
+            assert.deepEqual(narrow, [], `${where}: rows of the screen's width`);
             assert.deepEqual(m.keyRows, [1], `${where}: one key line of one row`);
             const [keys] = m.keys;
             const last = m.rows[m.rows.length - 1];

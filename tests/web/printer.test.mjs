@@ -52,19 +52,12 @@ function printedByBrevinor(keys) {
     return iconv.stdout;
 }
 
-// The bytes of a data: URL whose data is percent-encoded.
-function bytesOfDataUrl(href) {
-    const data = href.slice(href.indexOf(',') + 1);
-    const bytes = [];
-    for (let i = 0; i < data.length; ++i) {
-        if (data[i] === '%') {
-            bytes.push(parseInt(data.slice(i + 1, i + 3), 16));
-            i += 2;
-        } else {
-            bytes.push(data.charCodeAt(i));
-        }
-    }
-    return Buffer.from(bytes);
+// The bytes of the file "Save as text" offers, as the browser reads its link.
+async function savedBytes(page) {
+    return Buffer.from(await page.evaluate(async () => {
+        const response = await fetch(document.getElementById('brevinor-save-text').href);
+        return Array.from(new Uint8Array(await response.arrayBuffer()));
+    }));
 }
 
 describe('the printer menu of a text', () => {
@@ -172,11 +165,11 @@ describe('"Save as text"', () => {
             const page = await openPage('print-' + text);
             const link = await page.evaluate(() => {
                 const a = document.getElementById('brevinor-save-text');
-                return [a.getAttribute('href'), a.getAttribute('download')];
+                return [a.tagName, a.getAttribute('download')];
             });
-            assert.match(link[0], /^data:text\/plain;charset=utf-8,/);
+            assert.equal(link[0], 'A');
             assert.match(link[1], /^[a-z0-9._-]+\.txt$/);
-            assert.deepEqual(bytesOfDataUrl(link[0]), printedByBrevinor(keys));
+            assert.deepEqual(await savedBytes(page), printedByBrevinor(keys));
             await done(page);
         });
     }
@@ -197,12 +190,39 @@ describe('"Save as text"', () => {
         assert.equal(web.exportSite(disk, folder, ['--pagefind', '/nonexistent']).status, 0);
         const page = await web.newPage(opened.browser);
         await page.goto(web.fileUrl(path.join(folder, 'print-index.html')));
-        const read = await page.evaluate(async () => {
-            const response = await fetch(document.getElementById('brevinor-save-text').href);
-            return Array.from(new Uint8Array(await response.arrayBuffer()));
-        });
         const expected = lines.map(line => line.replace('\x82', '\u00e9') + '\r\n').join('');
-        assert.equal(Buffer.from(read).toString('utf8'), expected);
+        assert.equal((await savedBytes(page)).toString('utf8'), expected);
+        await done(page);
+        fs.rmSync(work, { recursive: true, force: true });
+    });
+
+    // Every byte but Ctrl-Z, which ends the file, in short lines: the control
+    // characters as they are, which the printout shows as blanks, the rest in
+    // Unicode by code page 437.
+    test('of a text of every byte: the bytes brevinor prints', async () => {
+        const work = web.temporaryFolder();
+        const bytes = Array.from({ length: 255 }, (_, i) => i + 1).filter(b => b !== 26);
+        const lines = Array.from({ length: 16 }, (_, i) => Buffer.from(bytes.slice(i * 16, i * 16 + 16)));
+        const every = Buffer.concat([...lines.flatMap(line => [line, Buffer.from('\r\n')]),
+                                     Buffer.from('<&>"\'{[<\r\n', 'latin1')]);
+        const disk = web.makeDisk(work, 'disk', {
+            '!brevnor.1st': every,
+            'brevinor.mnu': web.menuFile([['Leave', '']]),
+            'brevinor.lpt': 'HEADLINE "Print"\r\nSELECTION "LPT1"\r\n',
+        });
+        const folder = path.join(work, 'site');
+        assert.equal(web.exportSite(disk, folder, ['--pagefind', '/nonexistent']).status, 0);
+        const printer = path.join(work, 'lpt1.out');
+        const run = web.shoot(disk, 'F1 Enter', path.join(work, 'shot.txt'), [], { BREVINOR_LPT1: printer });
+        assert.equal(run.status, 0, run.stderr);
+        const printed = fs.readFileSync(printer);
+        assert.equal(printed[printed.length - 1], 12, 'a form feed after the text');
+        assert.ok(printed.includes(1) && printed.includes(0x7f), 'control characters printed');
+        const iconv = spawnSync('iconv', ['-f', 'CP437', '-t', 'UTF-8'], { input: printed.subarray(0, -1) });
+        assert.equal(iconv.status, 0, iconv.stderr.toString());
+        const page = await web.newPage(opened.browser);
+        await page.goto(web.fileUrl(path.join(folder, 'print-index.html')));
+        assert.deepEqual(await savedBytes(page), iconv.stdout);
         await done(page);
         fs.rmSync(work, { recursive: true, force: true });
     });

@@ -259,3 +259,32 @@
   });
   main.insertBefore(button, screen);
 }());
+
+// "Save as text" on a printer page: the printout (#brevinor-printout) as a
+// file of UTF-8 text, each line ended by CR LF as the printer gets it and each
+// control character as it is (the printout shows it as a blank marked with
+// its byte, data-byte). The key's name becomes a link to that file; without
+// the script it stays the name alone, and the browser's own printing still
+// prints the printout.
+(function () {
+  'use strict';
+
+  if (typeof document === 'undefined') return;
+  var key = document.getElementById('brevinor-save-text');
+  var printout = document.getElementById('brevinor-printout');
+  if (!key || !printout || !window.Blob || !window.URL || !URL.createObjectURL) return;
+
+  var text = '';
+  Array.prototype.forEach.call(printout.childNodes, function (node) {
+    if (node.nodeType === Node.TEXT_NODE) text += node.nodeValue.replace(/\n/g, '\r\n');
+    else if (node.hasAttribute && node.hasAttribute('data-byte'))
+      text += String.fromCharCode(parseInt(node.getAttribute('data-byte'), 10));
+    else text += node.textContent.replace(/\n/g, '\r\n');
+  });
+  var link = document.createElement('a');
+  link.id = key.id;
+  link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+  link.download = key.getAttribute('data-download');
+  while (key.firstChild) link.appendChild(key.firstChild);
+  key.parentNode.replaceChild(link, key);
+}());
