@@ -475,8 +475,10 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
         keyLine.Link("F1", "Print", site.pages[printer->second].fileName,
                      "id=\"brevinor-print-menu\"");
     std::string note;
+    if (index == 0 && site.program)
+        note = "\n<p id=\"brevinor-run\"><a href=\"program.html\">Run the program</a></p>";
     if (StoreCutsText(site.settings, page.dosName)) {
-        note = "\n" + CutNoteHtml(page.dosName);
+        note += "\n" + CutNoteHtml(page.dosName);
         site.cutTexts.push_back({pc::Printable(page.dosName, false) +
                                      (page.openedBy.empty() ? "" : " (" + page.openedBy + ")"),
                                  kCutReason});

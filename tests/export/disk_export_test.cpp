@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "output/site_record.h"
 #include "support/disk_folder.h"
 
 namespace exporter {
@@ -104,6 +105,14 @@ TEST_F(DiskExport, EachErrorHasItsKind) {
          DiskExportError::CodePage,
          pc::DiskOpenError::None,
          "65000"},
+        {"the program asked for where its files are not",
+         {.disk = disk.Path(),
+          .folder = site.PathOf("o4"),
+          .program = true,
+          .programFiles = site.PathOf("junk.bin")},
+         DiskExportError::NoProgram,
+         pc::DiskOpenError::None,
+         "holds no build of the program"},
         {"a site folder that is a file",
          {.disk = disk.Path(), .folder = site.PathOf("a-file")},
          DiskExportError::Folder,
@@ -119,6 +128,7 @@ TEST_F(DiskExport, EachErrorHasItsKind) {
         EXPECT_EQ(result.pagesWritten, 0);
     }
     EXPECT_EQ(site.Read("a-file"), "not a folder");
+    EXPECT_FALSE(site.Exists("o4"));  // refused before the folder is made
 }
 
 TEST_F(DiskExport, RefusesToReplaceWhatItDidNotWriteUnlessForced) {
@@ -145,6 +155,60 @@ TEST_F(DiskExport, AgainOverItsOwnSiteItTakesAwayWhatTheDiskNoLongerHas) {
     ASSERT_EQ(again.error, DiskExportError::None) << again.problem;
     EXPECT_FALSE(site.Exists("out/text-one.txt.html"));
     EXPECT_TRUE(site.Exists("out/text-gone.txt.html"));
+}
+
+// The files of a build of the program for a web browser, as make web leaves them.
+void WriteProgramFiles(const DiskFolder& program) {
+    program.Write("brevinor.js", "var Module;");
+    program.Write("brevinor.wasm", std::string("\0asm\1\0\0\0", 8));
+    program.Write("brevinor-page.js", "// the page");
+    program.Write("index.html",
+                  "<!DOCTYPE html>\n<html>\n<head>\n<title>brevinor</title>\n"
+                  "</head>\n<body>\n<script src=\"brevinor.js\"></script>\n"
+                  "</body>\n</html>\n");
+}
+
+TEST_F(DiskExport, TheProgramInTheSiteRunsTheSitesCopyOfTheDiskAndGoesWithoutIt) {
+    WriteSmallDisk(disk);
+    disk.Write("sub/!deep.txt", "Deep\r\n");
+    DiskFolder program;
+    WriteProgramFiles(program);
+    // The site inside the disk's folder: the disk's copy leaves it out.
+    const std::string folder = disk.PathOf("site");
+    for (int run = 0; run < 2; ++run) {
+        DiskExportResult result = ExportDisk({.disk = disk.Path(),
+                                              .folder = folder,
+                                              .program = true,
+                                              .programFiles = program.Path()});
+        ASSERT_EQ(result.error, DiskExportError::None) << result.problem;
+    }
+    EXPECT_EQ(disk.Read("site/program/brevinor.wasm"), program.Read("brevinor.wasm"));
+    EXPECT_EQ(disk.Read("site/program/index.html"), program.Read("index.html"));
+    EXPECT_EQ(disk.Read("site/program/disk/!one.txt"), disk.Read("!one.txt"));
+    EXPECT_EQ(disk.Read("site/program/disk/sub/!deep.txt"), "Deep\r\n");
+    EXPECT_FALSE(disk.Exists("site/program/disk/site"));
+    const std::string list = disk.Read("site/program/disk.json");
+    EXPECT_NE(list.find("\"sub/!deep.txt\""), std::string::npos) << list;
+    EXPECT_NE(list.find("\"codePage\": 437"), std::string::npos) << list;
+    // The page is the program's own, its files in the program's folder, the disk
+    // named to open at once.
+    const std::string page = disk.Read("site/program.html");
+    EXPECT_NE(page.find("<head>\n<base href=\"program/\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("<body data-disk=\"disk.json\">"), std::string::npos) << page;
+    EXPECT_NE(disk.Read("site/index.html").find("<a href=\"program.html\">Run the program</a>"),
+              std::string::npos);
+    EXPECT_EQ(disk.Read("site/text-one.txt.html").find("program.html"), std::string::npos);
+    // The record knows every file, so that an export without the program takes
+    // them away, and the folders they leave empty.
+    const std::string record = disk.Read(std::string("site/") + kRecordName);
+    for (const char* name : {"program.html", "program/brevinor.wasm", "program/disk.json",
+                             "program/disk/sub/!deep.txt"})
+        EXPECT_NE(record.find(std::string(" ") + name + "\n"), std::string::npos) << name;
+    DiskExportResult without = ExportDisk({.disk = disk.Path(), .folder = folder});
+    ASSERT_EQ(without.error, DiskExportError::None) << without.problem;
+    EXPECT_FALSE(disk.Exists("site/program.html"));
+    EXPECT_FALSE(disk.Exists("site/program"));
+    EXPECT_EQ(disk.Read("site/index.html").find("program.html"), std::string::npos);
 }
 
 }  // namespace
