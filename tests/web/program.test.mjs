@@ -319,3 +319,60 @@ describe('the program in the browser', () => {
         await done(page);
     });
 });
+
+// brevinor-export --program: the site's program.html runs the program on the
+// site's own copy of the disk, fetched from beside it, with no disk to pick.
+describe('the program in an exported site', () => {
+    let site, servedSite;
+    before(async () => {
+        site = path.join(folder, 'site');
+        const run = web.exportSite(web.DISK, site, ['--program', '--program-files', PROGRAM]);
+        assert.equal(run.status, 0, run.stderr);
+        servedSite = await web.serveFolder(site);
+    });
+    after(() => servedSite?.server.close());
+
+    async function openProgramPage(address) {
+        const page = await web.newPage(opened.browser);
+        await page.goto(address);
+        await page.waitForSelector('#brevinor-screen[data-key-waits="1"], #brevinor-end:not([hidden])');
+        return page;
+    }
+
+    const screenRows = page => page.$eval('#brevinor-screen', screen => screen.textContent.split('\n'));
+
+    test('program.html opens the site\'s disk at once, brevinor-shot\'s first screen, and takes keys', async () => {
+        const page = await openProgramPage(`${servedSite.base}/program.html`);
+        assert.equal(await page.$eval('#brevinor-open', open => open.hidden), true);
+        assert.deepEqual(await screenRows(page), shotText(''));
+        await press(page, 'Esc Down');
+        assert.deepEqual(await screenRows(page), shotText('Esc Down'));
+        assert.deepEqual(await web.axeViolations(page), []);
+        assert.deepEqual(servedSite.missed, []);
+        await done(page);
+    });
+
+    test('the opening page\'s "Run the program" opens it', async () => {
+        const page = await web.newPage(opened.browser);
+        await page.goto(`${servedSite.base}/index.html`);
+        await Promise.all([page.waitForNavigation(), page.click('#brevinor-run a')]);
+        assert.equal(new URL(page.url()).pathname, '/program.html');
+        await page.waitForSelector('#brevinor-screen[data-key-waits="1"]');
+        assert.deepEqual(await screenRows(page), shotText(''));
+        await done(page);
+    });
+
+    test('a disk the page cannot fetch ends at once, saying so', async () => {
+        fs.renameSync(path.join(site, 'program', 'disk.json'), path.join(site, 'program', 'gone.json'));
+        try {
+            const page = await openProgramPage(`${servedSite.base}/program.html`);
+            await page.waitForSelector('#brevinor-end:not([hidden])');
+            assert.equal(await page.$eval('#brevinor-end', end => end.dataset.exitCode), '66');
+            assert.match(await page.$eval('#brevinor-closing', closing => closing.textContent),
+                         /the disk cannot be fetched: .*disk\.json: 404/);
+            await page.close();
+        } finally {
+            fs.renameSync(path.join(site, 'program', 'gone.json'), path.join(site, 'program', 'disk.json'));
+        }
+    });
+});
