@@ -25,6 +25,8 @@ namespace exporter {
 constexpr const char* kIndexFolder = "pagefind";
 // The other one: the program built for a web browser, and its copy of the disk.
 constexpr const char* kProgramFolder = "program";
+// The program's page, at the site's top: no page of the disk's.
+constexpr const char* kProgramPage = "program.html";
 
 class SiteFolder {
 public:

@@ -88,7 +88,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
         if (folder.empty()) return Failed(DiskExportError::NoProgram, problem);
         if (!ReadProgramFiles(folder, programFiles, problem))
             return Failed(DiskExportError::NoProgram, problem);
-        if (!ReadDiskCopy(request.disk, request.folder, site.settings.codePage, request.mono,
+        const std::string& leaveOut = request.leaveOut.empty() ? request.folder : request.leaveOut;
+        if (!ReadDiskCopy(request.disk, leaveOut, site.settings.codePage, request.mono,
                           programFiles, problem))
             return Failed(DiskExportError::Disk, problem, pc::DiskOpenError::Unreadable);
     }

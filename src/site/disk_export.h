@@ -35,6 +35,8 @@ struct DiskExportRequest {
     std::string pagefind;       // the pagefind program named; "" to look for one
     bool program = false;       // the program itself in the site, on the site's copy of the disk
     std::string programFiles;   // the folder of the program's files named; "" to look for one
+    std::string leaveOut;       // what the program's copy of a folder disk leaves out, besides
+                                // the site's folder (a collection's SITE)
     uint64_t mostSiteBytes = kMostSiteBytes;  // what the site may weigh
     // Told the count of pages written so far as each is written; may be empty.
     std::function<void(int)> pageWritten;

@@ -10,7 +10,6 @@
 
 namespace exporter {
 
-constexpr const char* kProgramPage = "program.html";
 // The copy of the disk, and the list of it the page reads (its files, the disk
 // to open among them, the code page and the display).
 constexpr const char* kProgramDiskFolder = "disk";

@@ -362,6 +362,28 @@ describe('the program in an exported site', () => {
         await done(page);
     });
 
+    test('a collection\'s card runs its disk\'s program, and the catalogue breaks no axe-core rule', async () => {
+        const shelf = path.join(folder, 'shelf'), collection = path.join(folder, 'collection');
+        fs.cpSync(web.DISK, path.join(shelf, 'guide'), { recursive: true });
+        const run = spawnSync(web.EXPORT, ['--collection', shelf, '-o', collection, '--program',
+                                           '--program-files', PROGRAM],
+                             { env: web.cleanEnvironment({ BREVINOR_PAGEFIND: web.PAGEFIND }) });
+        assert.equal(run.status, 0, run.stderr.toString());
+        const servedCollection = await web.serveFolder(collection);
+        try {
+            const page = await web.newPage(opened.browser);
+            await page.goto(`${servedCollection.base}/index.html`);
+            assert.deepEqual(await web.axeViolations(page), []);
+            await Promise.all([page.waitForNavigation(), page.click('#catalogue-cards a[href$="/program.html"]')]);
+            assert.equal(new URL(page.url()).pathname, '/guide/program.html');
+            await page.waitForSelector('#brevinor-screen[data-key-waits="1"]');
+            assert.deepEqual(await screenRows(page), shotText(''));
+            await done(page);
+        } finally {
+            servedCollection.server.close();
+        }
+    });
+
     test('a disk the page cannot fetch ends at once, saying so', async () => {
         fs.renameSync(path.join(site, 'program', 'disk.json'), path.join(site, 'program', 'gone.json'));
         try {
