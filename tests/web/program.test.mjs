@@ -341,16 +341,33 @@ describe('the program in an exported site', () => {
 
     const screenRows = page => page.$eval('#brevinor-screen', screen => screen.textContent.split('\n'));
 
-    test('program.html opens the site\'s disk at once, brevinor-shot\'s first screen, and takes keys', async () => {
-        const page = await openProgramPage(`${servedSite.base}/program.html`);
-        assert.equal(await page.$eval('#brevinor-open', open => open.hidden), true);
-        assert.deepEqual(await screenRows(page), shotText(''));
-        await press(page, 'Esc Down');
-        assert.deepEqual(await screenRows(page), shotText('Esc Down'));
-        assert.deepEqual(await web.axeViolations(page), []);
-        assert.deepEqual(servedSite.missed, []);
-        await done(page);
-    });
+    // The disk as a folder, and as a floppy image: the site's copy is the image itself.
+    const DISKS = [{ name: 'a folder', disk: () => site },
+                   { name: 'a floppy image', disk: () => path.join(folder, 'image-site'), image: true }];
+    for (const kind of DISKS) {
+        test(`program.html opens the site's disk at once (${kind.name}), brevinor-shot's first screen, and takes keys`,
+             async () => {
+            let served = servedSite;
+            if (kind.image) {
+                const run = web.exportSite(floppyImage(), kind.disk(), ['--program', '--program-files', PROGRAM]);
+                assert.equal(run.status, 0, run.stderr);
+                assert.deepEqual(fs.readdirSync(path.join(kind.disk(), 'program', 'disk')), ['sample.img']);
+                served = await web.serveFolder(kind.disk());
+            }
+            try {
+                const page = await openProgramPage(`${served.base}/program.html`);
+                assert.equal(await page.$eval('#brevinor-open', open => open.hidden), true);
+                assert.deepEqual(await screenRows(page), shotText(''));
+                await press(page, 'Esc Down');
+                assert.deepEqual(await screenRows(page), shotText('Esc Down'));
+                assert.deepEqual(await web.axeViolations(page), []);
+                assert.deepEqual(served.missed, []);
+                await done(page);
+            } finally {
+                if (kind.image) served.server.close();
+            }
+        });
+    }
 
     test('the opening page\'s "Run the program" opens it', async () => {
         const page = await web.newPage(opened.browser);
