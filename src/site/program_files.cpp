@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,9 +46,9 @@ bool NameForPage(const std::string& name) {
     return true;
 }
 
-// The names of the regular files and folders in the folder, sorted; links and
-// anything else left out.
-bool ListFolder(const std::string& folder, std::vector<std::string>& files,
+// The names of the regular files and folders in the folder, sorted; anything
+// else left out, and links too unless followed (follow).
+bool ListFolder(const std::string& folder, bool follow, std::vector<std::string>& files,
                 std::vector<std::string>& folders, std::string& problem) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
@@ -57,7 +58,10 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& files,
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         struct stat info;
-        if (!NameForPage(name) || lstat((folder + "/" + name).c_str(), &info) != 0) continue;
+        const std::string path = folder + "/" + name;
+        if (!NameForPage(name) ||
+            (follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) != 0)
+            continue;
         if (S_ISREG(info.st_mode)) files.push_back(name);
         if (S_ISDIR(info.st_mode)) folders.push_back(name);
     }
@@ -85,7 +89,7 @@ bool CopyFolder(const std::string& top, const std::string& below, const LeftOut&
                 std::vector<SiteFile>& files, pc::DiskBudget& budget, std::string& problem) {
     const std::string folder = below.empty() ? top : top + "/" + below;
     std::vector<std::string> names, folders;
-    if (!ListFolder(folder, names, folders, problem)) return false;
+    if (!ListFolder(folder, false, names, folders, problem)) return false;
     for (const std::string& name : names) {
         const std::string path = below.empty() ? name : below + "/" + name;
         SiteFile file{std::string(kProgramFolder) + "/" + kProgramDiskFolder + "/" + path, ""};
@@ -107,14 +111,30 @@ bool CopyFolder(const std::string& top, const std::string& below, const LeftOut&
     return true;
 }
 
-// A string of JSON: the names are printable ASCII.
+// A string of JSON, a control character as \u00XX.
 std::string JsonString(const std::string& text) {
     std::string json = "\"";
     for (char c : text) {
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+            json += escape;
+            continue;
+        }
         if (c == '"' || c == '\\') json += '\\';
         json += c;
     }
     return json + "\"";
+}
+
+// The real path of a file the user named, a link followed; the path itself
+// where it has none.
+std::string RealPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string found = real;
+    std::free(real);
+    return found;
 }
 
 }  // namespace
@@ -144,12 +164,13 @@ std::string FindProgramFiles(const std::string& named, std::string& why) {
 
 bool ReadProgramFiles(const std::string& folder, std::vector<SiteFile>& files,
                       std::string& problem) {
+    // The install's files may be links (a packager's), and are followed.
     std::vector<std::string> names, folders;
-    if (!ListFolder(folder, names, folders, problem)) return false;
+    if (!ListFolder(folder, true, names, folders, problem)) return false;
     std::string index;
     for (const std::string& name : names) {
         SiteFile file{std::string(kProgramFolder) + "/" + name, ""};
-        if (!ReadWholeFile(folder + "/" + name, file.bytes)) {
+        if (!ReadWholeFile(RealPath(folder + "/" + name), file.bytes)) {
             problem = "cannot read " + folder + "/" + name;
             return false;
         }
@@ -188,7 +209,7 @@ bool ReadDiskCopy(const std::string& disk, const std::string& leaveOut, int code
             outer.substr(outer.rfind('/') == std::string::npos ? 0 : outer.rfind('/') + 1);
         if (!NameForPage(name)) name = "disk";
         SiteFile file{std::string(kProgramFolder) + "/" + kProgramDiskFolder + "/" + name, ""};
-        if (!ReadWholeFile(outer, file.bytes)) {
+        if (!ReadWholeFile(RealPath(outer), file.bytes)) {
             problem = "cannot read " + outer + " for the program (or it passes 64 MiB)";
             return false;
         }

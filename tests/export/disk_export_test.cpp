@@ -13,6 +13,7 @@
 
 #include "output/site_record.h"
 #include "support/disk_folder.h"
+#include "support/fat_image.h"
 
 namespace exporter {
 namespace {
@@ -209,6 +210,35 @@ TEST_F(DiskExport, TheProgramInTheSiteRunsTheSitesCopyOfTheDiskAndGoesWithoutIt)
     EXPECT_FALSE(disk.Exists("site/program.html"));
     EXPECT_FALSE(disk.Exists("site/program"));
     EXPECT_EQ(disk.Read("site/index.html").find("program.html"), std::string::npos);
+}
+
+// A disk named through links, as a user may name it: an image, and the
+// installed program's files that are links (a packager's) are copied as the
+// files they lead to.
+TEST_F(DiskExport, TheProgramsCopyOfADiskImageIsTheImageThroughItsLink) {
+    FatImage image(360);
+    image.Put("BREVNOR.1ST", "Welcome\r\n");
+    image.Put("BREVINOR.MNU", "HEADLINE \"Main\"\r\nSELECTION \"One\" !ONE.TXT\r\n");
+    image.Put("!ONE.TXT", "One\r\n");
+    DiskFolder program, elsewhere;
+    WriteProgramFiles(program);
+    elsewhere.Write("brevinor.wasm", program.Read("brevinor.wasm"));
+    program.Remove("brevinor.wasm");
+    ASSERT_EQ(symlink(elsewhere.PathOf("brevinor.wasm").c_str(),
+                      program.PathOf("brevinor.wasm").c_str()),
+              0);
+    ASSERT_EQ(symlink(image.Path().c_str(), disk.PathOf("floppy.img").c_str()), 0);
+    DiskExportResult result = ExportDisk({.disk = disk.PathOf("floppy.img"),
+                                          .folder = site.PathOf("out"),
+                                          .program = true,
+                                          .programFiles = program.Path()});
+    ASSERT_EQ(result.error, DiskExportError::None) << result.problem;
+    const std::vector<uint8_t> bytes = image.Bytes();
+    EXPECT_EQ(site.Read("out/program/disk/floppy.img"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(site.Read("out/program/brevinor.wasm"), elsewhere.Read("brevinor.wasm"));
+    const std::string list = site.Read("out/program/disk.json");
+    EXPECT_NE(list.find("\"open\": \"floppy.img\""), std::string::npos) << list;
+    EXPECT_NE(list.find("\"files\": [\n  \"floppy.img\"\n]"), std::string::npos) << list;
 }
 
 }  // namespace
