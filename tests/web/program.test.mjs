@@ -391,6 +391,9 @@ describe('the program in an exported site', () => {
             const page = await web.newPage(opened.browser);
             await page.goto(`${servedCollection.base}/index.html`);
             assert.deepEqual(await web.axeViolations(page), []);
+            // The card the filter draws from the catalogue's list of disks has the link too.
+            await page.type('#catalogue-filter-words', 'guide');
+            await page.waitForFunction(() => /match/.test(document.getElementById('catalogue-count').textContent));
             await Promise.all([page.waitForNavigation(), page.click('#catalogue-cards a[href$="/program.html"]')]);
             assert.equal(new URL(page.url()).pathname, '/guide/program.html');
             await page.waitForSelector('#brevinor-screen[data-key-waits="1"]');
