@@ -8,6 +8,7 @@
 #include "charset/printable_text.h"
 #include "collection/collection_disk.h"
 #include "collection/collection_entries.h"
+#include "output/site_folder.h"
 #include "picture/screen_markup.h"
 #include "site/search_index.h"
 #include "web/search_box.h"
@@ -70,8 +71,8 @@ std::string CopiesHtml(const CatalogueDisk& disk) {
 // "Run the program", where the disk's site holds it.
 std::string ProgramHtml(const CatalogueDisk& disk, const PagePlace& place) {
     if (!disk.program) return "";
-    return "<p><a href=\"" + place.root + PageText(disk.name) +
-           "/program.html\" aria-label=\"Run the program on " +
+    return "<p><a href=\"" + place.root + PageText(disk.name) + "/" + kProgramPage +
+           "\" aria-label=\"Run the program on " +
            PageText(disk.title.empty() ? disk.from : disk.title) + "\">Run the program</a></p>\n";
 }
 
