@@ -7,10 +7,11 @@
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS
 # make bench - set up, build and run the benchmarks, then bench/terminal_bytes
 # make install [PREFIX=/usr/local] - build and install the programs, man pages,
-#              sample disk and docs (DESTDIR=... stages them)
+#              sample disk, the program for a web browser (make web) and docs
+#              (DESTDIR=... stages them)
 # make uninstall - take away what the last make install put there
-# make package - set up what packaging needs, build brevinor_<version>_<arch>.deb
-#              in build/ (no tests built)
+# make package - set up what packaging needs, build the program for a web browser
+#              and brevinor_<version>_<arch>.deb in build/ (no tests built)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -78,9 +79,11 @@ build-asan: setup $(ASAN_BUILD)/build.ninja
 # each path, so that it names where the files really went; kept, as every
 # install of this build (the tests' too) writes install_manifest.txt anew.
 # Beside it, where the install put everything (DESTDIR and PREFIX): the
-# uninstall removes nothing outside it.
-install: setup-run $(BUILD)/build.ninja
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+# uninstall removes nothing outside it. The install holds the program for a web
+# browser, which brevinor-export --program copies, so it is built first.
+install: setup-run web $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DBREVINOR_WEB_PROGRAM=$(abspath $(WEB_BUILD))/program >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --strip
 	awk -v destdir="$(DESTDIR)" '{ print destdir $$0 }' $(BUILD)/install_manifest.txt \
@@ -93,9 +96,10 @@ uninstall:
 
 # A package installs under /usr: the programs are built for it, without the
 # tests, which neither the package nor its set needs (`make test` turns them on
-# again).
-package: setup-package $(BUILD)/build.ninja
-	cmake -S . -B $(BUILD) -DBREVINOR_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+# again); it holds what an install holds, the program for a web browser too.
+package: setup-package web $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DBREVINOR_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DBREVINOR_WEB_PROGRAM=$(abspath $(WEB_BUILD))/program >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target package
 
 # Only the program it runs: no tests, no checker.

@@ -32,6 +32,7 @@ endif()
 # uninstall touches nothing outside the prefix.
 set(BREVINOR_INSTALL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
     ${CMAKE_INSTALL_MANDIR}/man5 ${CMAKE_INSTALL_DATADIR}/brevinor/sample-disk
+    ${CMAKE_INSTALL_DATADIR}/brevinor/program
     ${CMAKE_INSTALL_DOCDIR}/pictures ${BREVINOR_COMPLETIONS_DIR})
 # Like the files, they are noted without DESTDIR.
 install(CODE "
@@ -81,7 +82,7 @@ function(brevinor_put_in source made)
   add_custom_command(OUTPUT ${made}
     COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${made} -DPARTS=${BREVINOR_PARTS}
             -DPROJECT_VERSION=${PROJECT_VERSION} -DBREVINOR_SAMPLE_DISK=${BREVINOR_SAMPLE_DISK}
-            -DBREVINOR_DOCS=${BREVINOR_DOCS} -P ${CMAKE_SOURCE_DIR}/cmake/put_in.cmake
+            -DBREVINOR_PROGRAM_FILES=${BREVINOR_PROGRAM_FILES} -DBREVINOR_DOCS=${BREVINOR_DOCS} -P ${CMAKE_SOURCE_DIR}/cmake/put_in.cmake
     DEPENDS ${source} ${BREVINOR_PART_FILES} ${CMAKE_SOURCE_DIR}/cmake/put_in.cmake
     VERBATIM
     COMMENT "Putting the build's values into ${made}")
@@ -119,6 +120,18 @@ add_custom_target(brevinor_installed_docs ALL
           ${CMAKE_BINARY_DIR}/packaging/brevinor.bash)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/disk/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brevinor/sample-disk)
+# The program built for a web browser, which brevinor-export --program copies
+# into a site: every install holds it, so that the option works wherever the
+# export is installed; `make install` and `make package` build it first (make web).
+install(CODE "
+  foreach(name brevinor.js brevinor.wasm index.html)
+    if(NOT EXISTS \"${BREVINOR_WEB_PROGRAM}/\${name}\")
+      message(FATAL_ERROR \"${BREVINOR_WEB_PROGRAM}/\${name} is missing: make web builds the \"
+                          \"program for a web browser, which the install holds\")
+    endif()
+  endforeach()
+")
+install(DIRECTORY ${BREVINOR_WEB_PROGRAM}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/brevinor/program)
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The pictures the README and the guide show, beside them: every picture of

@@ -75,6 +75,7 @@ def main(source_dir, out_dir, prefix, datadir, docdir, version, parts_dir):
     values.update({
         "PROJECT_VERSION": version,
         "BREVINOR_SAMPLE_DISK": posixpath.join(prefix, datadir, "brevinor", "sample-disk"),
+        "BREVINOR_PROGRAM_FILES": posixpath.join(prefix, datadir, "brevinor", "program"),
         "BREVINOR_DOCS": posixpath.join(prefix, docdir),
     })
     for page in MAN_PAGES:

@@ -13,7 +13,8 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The folder that holds this program's file; empty where it cannot be told.
+}  // namespace
+
 std::string ProgramFolder() {
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -22,8 +23,6 @@ std::string ProgramFolder() {
     size_t slash = program.rfind('/');
     return slash == std::string::npos ? "" : program.substr(0, slash);
 }
-
-}  // namespace
 
 std::string FindSampleDisk() {
     if (IsFolder(BREVINOR_SAMPLE_DISK)) return BREVINOR_SAMPLE_DISK;

@@ -8,6 +8,7 @@
 #include "charset/printable_text.h"
 #include "collection/collection_disk.h"
 #include "collection/collection_entries.h"
+#include "output/site_folder.h"
 #include "picture/screen_markup.h"
 #include "site/search_index.h"
 #include "web/search_box.h"
@@ -67,6 +68,14 @@ std::string CopiesHtml(const CatalogueDisk& disk) {
     return "<dt>Also as</dt><dd>" + copies + "</dd>\n";
 }
 
+// "Run the program", where the disk's site holds it.
+std::string ProgramHtml(const CatalogueDisk& disk, const PagePlace& place) {
+    if (!disk.program) return "";
+    return "<p><a href=\"" + place.root + PageText(disk.name) + "/" + kProgramPage +
+           "\" aria-label=\"Run the program on " +
+           PageText(disk.title.empty() ? disk.from : disk.title) + "\">Run the program</a></p>\n";
+}
+
 }  // namespace
 
 void SortCatalogue(std::vector<CatalogueDisk>& disks) {
@@ -108,7 +117,8 @@ std::string CardHtml(const CatalogueDisk& disk, const PagePlace& place) {
            PageText(HoldsText(disk)) +
            "</dd>\n"
            "<dt>From</dt><dd>" +
-           PageText(disk.from) + "</dd>\n" + CopiesHtml(disk) + "</dl>\n</li>\n";
+           PageText(disk.from) + "</dd>\n" + CopiesHtml(disk) + "</dl>\n" +
+           ProgramHtml(disk, place) + "</li>\n";
 }
 
 // The groups in the order they are shown: the top of the shelf first, then the
@@ -309,7 +319,8 @@ std::string CatalogueData(const std::vector<CatalogueDisk>& disks) {
                     ", \"title\": " + JsonText(disk->title.empty() ? disk->from : disk->title) +
                     ", \"from\": " + JsonText(disk->from) + ", \"copies\": [" + copies +
                     "], \"holds\": " + JsonText(HoldsText(*disk)) +
-                    ", \"group\": " + std::to_string(index) + "}";
+                    ", \"group\": " + std::to_string(index) +
+                    (disk->program ? ", \"program\": true" : "") + "}";
             first = false;
         }
     return data + "\n]};\n";

@@ -23,6 +23,7 @@ struct CatalogueDisk {
     // The other entries that hold the same files, by their paths: copies of the
     // disk the card stands for too, which have no site of their own.
     std::vector<std::string> copies;
+    bool program = false;  // its site holds the program (program.html), which its card links to
 };
 
 struct CatalogueOther {

@@ -25,6 +25,7 @@
 #include "output/whole_file.h"
 #include "pc/settings.h"
 #include "site/disk_export.h"
+#include "site/program_files.h"
 #include "site/search_index.h"
 #include "web/search_box.h"
 #include "web/site_assets.h"
@@ -52,6 +53,7 @@ struct Run {
     std::string work{}, catalogue{};  // their paths, as the workers and messages name them
     int site = -1, workFd = -1;       // SITE and the workers' folder, open for the run
     std::string pagefind{}, searchOff{};
+    std::string programFiles{};  // the folder of the program's files, where the sites hold it
     int pagesWritten = 0;
     std::set<std::string> exported{};  // the disks whose sites this run wrote
 };
@@ -125,7 +127,8 @@ bool KeepsCopy(const Run& run, const DiskState& copy, uint64_t standing) {
 // is one read in another code page. Mixed into the hashes of each entry.
 uint64_t SettingsHash(const Run& run, const CollectionEntry& entry) {
     return RecordHash(std::string(BREVINOR_VERSION) + (run.request.mono ? " mono " : " ") +
-                      std::to_string(EntryCodePage(run, entry)));
+                      std::to_string(EntryCodePage(run, entry)) +
+                      (run.request.program ? " program" : ""));
 }
 
 // The disks that must be exported (or, for a catalogue alone, read) again:
@@ -179,6 +182,7 @@ std::vector<WorkOrder> OrdersOf(const Run& run) {
         order.work = run.work;
         order.name = entry.name;
         order.mono = run.request.mono;
+        order.program = run.programFiles;
         order.codePage = EntryCodePage(run, entry);
         order.mostSiteBytes = run.request.mostSiteBytes;
         order.leaveOut = run.request.site;
@@ -329,6 +333,10 @@ std::vector<CatalogueDisk> CatalogueDisks(const Run& run) {
         if (state.copyOf.empty() && !failedNow.count(state.disk.from)) {
             disks.push_back(state.disk);
             disks.back().copies = copies[name];
+            struct stat info;
+            disks.back().program = fstatat(run.site, (name + "/" + kProgramPage).c_str(), &info,
+                                           AT_SYMLINK_NOFOLLOW) == 0 &&
+                                   S_ISREG(info.st_mode);
             std::sort(disks.back().copies.begin(), disks.back().copies.end());
         }
     SortCatalogue(disks);
@@ -492,6 +500,12 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
                       "-o " + request.site + " is the collection's own folder " +
                           request.collection + ": the site goes into another folder");
     run.work = request.site + "/" + kWorkFolder;
+    // The program's files are found before anything is written, and each
+    // worker copies them from there.
+    if (request.program && !request.catalogueOnly) {
+        run.programFiles = FindProgramFiles(request.programFiles, problem);
+        if (run.programFiles.empty()) return Failed(CollectionError::NoProgram, problem);
+    }
     run.catalogue = request.site + "/" + kCatalogueFolder;
     // Made after the walk: a site inside DIR is no entry of it, made or not.
     // SITE itself is followed where it is a link (the user named it); every

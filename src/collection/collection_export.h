@@ -20,6 +20,8 @@ struct CollectionRequest {
     bool force = false;          // replace what SITE holds under the catalogue's names
     bool eachCopy = false;       // a site and a card for every entry, copies of one disk too
     bool mono = false;
+    bool program = false;      // the program itself in each disk's site, its card linking to it
+    std::string programFiles;  // the folder of the program's files named; "" to look for one
     // An entry's line in DIR/.brevinor-codepages wins over it.
     int codePage = 0;                         // 0 for the settings'
     int jobs = 0;                             // workers at once; 0 for one a core
@@ -34,6 +36,7 @@ enum class CollectionError {
     SiteIsShelf,  // SITE is DIR itself
     Busy,         // another run holds SITE's lock
     CodePages,    // a line of DIR/.brevinor-codepages is no rule (problem names it)
+    NoProgram,    // the program is asked for and its files are not found: nothing is written
 };
 
 struct CollectionResult {

@@ -117,6 +117,9 @@ int Work(const WorkOrder& order, const std::function<void(int)>& pageWritten, Re
         request.disk = entry.path;
         request.folder = order.fresh;
         request.mono = order.mono;
+        request.program = !order.program.empty();
+        request.programFiles = order.program;
+        request.leaveOut = order.leaveOut;
         request.codePage = order.codePage;
         request.inCollection = true;
         request.ownFolder = true;

@@ -23,6 +23,7 @@ struct WorkOrder {
     std::string work;       // the workers' folder, made by the caller (never followed)
     std::string name;       // its pictures and result in work, less kPictureEnds, ".result"
     bool mono = false;
+    std::string program;  // the folder of the program's files for the site; "" for none
     int codePage = 0;
     uint64_t mostSiteBytes = 0;  // what its site may weigh
     std::string leaveOut;        // the folder HashEntry leaves out of the entry (the site)

@@ -40,12 +40,31 @@ bool StartsWith(const std::string& name, const char* prefix) {
     return name.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// Whether the site's folder holds anything but what the export wrote.
-bool HoldsForeign(const SiteFolder& site) {
-    for (const std::string& name : NamesIn(site.Fd()))
-        if (site.Foreign(name)) return true;
+// Whether the folder of the site (folder, "" for its top; open as folderFd)
+// holds anything but what the export wrote. The program's folder is the
+// export's where all it holds is, below it too.
+bool HoldsForeignIn(const SiteFolder& site, int folderFd, const std::string& folder) {
+    for (const std::string& name : NamesIn(folderFd)) {
+        const std::string path = folder.empty() ? name : folder + "/" + name;
+        struct stat info;
+        const bool ownFolder =
+            (folder.empty() ? name == kProgramFolder : StartsWith(path, kProgramFolder)) &&
+            fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode);
+        if (!ownFolder) {
+            if (site.Foreign(path)) return true;
+            continue;
+        }
+        const int inside = OpenFolderAt(folderFd, name, FolderOpening::Existing);
+        if (inside < 0) return true;
+        const bool foreign = HoldsForeignIn(site, inside, path);
+        close(inside);
+        if (foreign) return true;
+    }
     return false;
 }
+
+bool HoldsForeign(const SiteFolder& site) { return HoldsForeignIn(site, site.Fd(), ""); }
 
 uint64_t BytesUnder(const std::string& folder, int depth) {
     uint64_t total = 0;

@@ -85,6 +85,8 @@ int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FIL
                                     .force = line.force,
                                     .eachCopy = line.eachCopy,
                                     .mono = line.mono,
+                                    .program = line.program,
+                                    .programFiles = line.programFiles,
                                     .codePage = line.codePage,
                                     .jobs = line.jobs,
                                     .mostSiteBytes = line.mostSiteBytes};
@@ -119,6 +121,7 @@ int RunCollectionCommand(const ExportCommandLine& line, std::FILE* out, std::FIL
         return fail(kExportUsageExitStatus);
     if (result.error == CollectionError::Site) return fail(kExportCannotWriteExitStatus);
     if (result.error == CollectionError::Busy) return fail(kExportBusyExitStatus);
+    if (result.error == CollectionError::NoProgram) return fail(kExportNoProgramExitStatus);
     WriteSummary(result, err);
     return result.failed || result.troubled ? kExportMissingExitStatus : 0;
 }

@@ -24,6 +24,7 @@ int ExitStatusOf(const DiskExportResult& result) {
     case DiskExportError::Foreign: return kExportCannotWriteExitStatus;
     case DiskExportError::Busy: return kExportBusyExitStatus;
     case DiskExportError::TooBig: return kExportTooBigExitStatus;
+    case DiskExportError::NoProgram: return kExportNoProgramExitStatus;
     }
     return kExportCannotWriteExitStatus;
 }
@@ -36,6 +37,8 @@ int RunDiskCommand(const ExportCommandLine& line, std::FILE* err) {
                                           .force = line.force,
                                           .inCollection = line.inCollection,
                                           .pagefind = line.pagefind,
+                                          .program = line.program,
+                                          .programFiles = line.programFiles,
                                           .mostSiteBytes = line.mostSiteBytes,
                                           .pageWritten = {}});
     if (result.error != DiskExportError::None) {

@@ -13,6 +13,7 @@ constexpr int kExportUsageExitStatus = 2;         // a bad command line
 constexpr int kExportMissingExitStatus = 1;       // a target that does not open
 constexpr int kExportTooBigExitStatus = 65;       // the site would weigh more than it may
 constexpr int kExportNoDiskExitStatus = 66;       // the DISK cannot be opened
+constexpr int kExportNoProgramExitStatus = 69;    // --program, and its files are not found
 constexpr int kExportCannotWriteExitStatus = 73;  // FOLDER or a page cannot be written
 constexpr int kExportBusyExitStatus = 75;         // another export is writing FOLDER or SITE
 

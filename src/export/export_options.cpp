@@ -63,6 +63,37 @@ const std::vector<ExportOption> kExportOptions = {
      "on\n"
      ".Ev PATH .\n"
      "One that names no program turns the search off."},
+    {OptionName::Program, "program", '\0', "", kDisk | kCollection,
+     "the program itself in the site: program.html runs brevinor\n"
+     "in the reader's browser on the site's copy of the disk\n"
+     "(in FOLDER/program/), linked from the opening page (for a\n"
+     "collection, from each disk's card too); needs the program\n"
+     "built for a web browser (make web) or installed",
+     "The program itself in the site:\n"
+     ".Pa program.html\n"
+     "runs\n"
+     ".Xr brevinor 1\n"
+     "in the reader's web browser on the site's copy of the disk, in\n"
+     ".Pa program/ ,\n"
+     "and the opening page (for a collection, each disk's card too) links to it.\n"
+     "The program's files are those of\n"
+     ".Fl \\-program-files ,\n"
+     "else of\n"
+     ".Ev BREVINOR_PROGRAM ,\n"
+     "else of the build the export was run from\n"
+     ".Pq Li make web ,\n"
+     "else those installed in\n"
+     ".Pa share/brevinor/program ;\n"
+     "where none are found the export writes nothing and exits 69."},
+    {OptionName::ProgramFiles, "program-files", '\0', "DIR", kDisk | kCollection,
+     "with --program: the folder of the program's files\n"
+     "(brevinor.js, brevinor.wasm, index.html); else the one\n"
+     "BREVINOR_PROGRAM names, else the build's, else the\n"
+     "installed ones",
+     "With\n"
+     ".Fl \\-program :\n"
+     "the folder of the program's files\n"
+     ".Pq Pa brevinor.js , brevinor.wasm , index.html ."},
     {OptionName::InCollection, "in-collection", '\0', "", kDisk,
      "a disk of a collection (SITE/NAME): its pages search\n"
      "the collection's index (SITE/pagefind), made by the\n"
@@ -331,6 +362,14 @@ bool TakeValues(const GivenOption& given, ExportCommandLine& line, std::string& 
     case OptionName::Mono: line.mono = true; break;
     case OptionName::Force: line.force = true; break;
     case OptionName::InCollection: line.inCollection = true; break;
+    case OptionName::Program: line.program = true; break;
+    case OptionName::ProgramFiles:
+        line.programFiles = values[0];
+        if (line.programFiles.empty()) {
+            problem = "--program-files names the folder of the program's files";
+            return false;
+        }
+        break;
     case OptionName::CatalogueOnly: line.catalogueOnly = true; break;
     case OptionName::EachCopy: line.eachCopy = true; break;
     case OptionName::Null: line.null = true; break;
@@ -498,6 +537,10 @@ CommandLineReading ReadExportCommandLine(const std::vector<std::string>& argumen
         }
         if (!TakeValues(option, line, problem)) return CommandLineReading::Bad;
     }
+    if (!line.programFiles.empty() && !line.program) {
+        problem = "--program-files goes with --program";
+        return CommandLineReading::Bad;
+    }
     return CheckOperands(operands, line, problem) ? CommandLineReading::Run
                                                   : CommandLineReading::Bad;
 }
@@ -575,6 +618,7 @@ std::string ExportHelpText() {
            "  65  the disk's site would weigh more than --max-site-size: stopped there,\n"
            "      and what the export wrote in FOLDER is taken away\n"
            "  66  the DISK cannot be opened (for want of memory too), or DIR read\n"
+           "  69  --program, and the program's files are not found (nothing written)\n"
            "  70  memory ran out once the disk was open\n"
            "  73  FOLDER not written, or holding what the export did not write under\n"
            "      the site's names, without --force\n"

@@ -25,6 +25,8 @@ enum class OptionName {
     CodePage,
     Force,
     Pagefind,
+    Program,
+    ProgramFiles,
     InCollection,
     Collection,
     Jobs,
@@ -58,10 +60,12 @@ struct ExportCommandLine {
     std::string collection;                   // the DIR of --collection, --name-of or --list
     std::string entry;                        // the ENTRY of --name-of
     std::string pagefind;                     // "" to look for one
+    std::string programFiles;                 // --program-files; "" to look for them
     int codePage = 0;                         // 0 for the settings'
     int jobs = 0;                             // 0 for one a core
     uint64_t mostSiteBytes = kMostSiteBytes;  // --max-site-size
     bool mono = false, force = false, inCollection = false, catalogueOnly = false;
+    bool program = false;   // --program: the program itself in the site
     bool eachCopy = false;  // --each-copy: no copies of a disk share a site
     bool null = false;      // --list's fields each ending with a NUL byte
 };

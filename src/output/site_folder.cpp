@@ -17,13 +17,19 @@ namespace exporter {
 
 namespace {
 
+// Whether the name lies in the folder of the site.
+bool InFolder(const std::string& name, const std::string& folder) {
+    return name.size() > folder.size() && name.compare(0, folder.size(), folder) == 0 &&
+           name[folder.size()] == '/';
+}
+
 // A name the export writes: a file of the folder, or one in the folder of the
-// search index ("pagefind/index/en_1.pf_index"), the one folder of the site
-// the export writes into (so a record planted there names no file of anyone
-// else's folder); nothing hidden, no empty part, no control character.
+// search index ("pagefind/index/en_1.pf_index") or of the program, the folders
+// of the site the export writes into (so a record planted there names no file
+// of anyone else's folder); nothing hidden, no empty part, no control character.
 bool PlainName(const std::string& name) {
-    const std::string index = std::string(kIndexFolder) + "/";
-    if (name.find('/') != std::string::npos && name.compare(0, index.size(), index) != 0)
+    if (name.find('/') != std::string::npos && !InFolder(name, kIndexFolder) &&
+        !InFolder(name, kProgramFolder))
         return false;
     size_t start = 0;
     for (size_t end; start <= name.size(); start = end + 1) {
@@ -255,16 +261,27 @@ bool SiteFolder::KeepFolder(const std::string& folder) {
     return !names.empty();
 }
 
+// Takes away a file of the export and then each folder on its way that it
+// leaves empty, the deepest first (a folder that holds anything stays).
+void SiteFolder::RemoveWritten(const std::string& name) const {
+    std::string base;
+    int holder = Holder(name, false, base);
+    if (holder >= 0) unlinkat(holder, base.c_str(), 0);
+    DoneWith(holder);
+    for (size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = name.rfind('/', slash - 1)) {
+        holder = Holder(name.substr(0, slash), false, base);
+        const bool removed = holder >= 0 && unlinkat(holder, base.c_str(), AT_REMOVEDIR) == 0;
+        DoneWith(holder);
+        if (!removed) break;
+    }
+}
+
 void SiteFolder::Abandon() {
     std::map<std::string, Written> written = last_;
     for (const auto& [name, file] : now_) written[name] = file;
     for (const auto& [name, file] : written)
-        if (StillAsWritten(name, file)) {
-            std::string base;
-            int holder = Holder(name, false, base);
-            if (holder >= 0) unlinkat(holder, base.c_str(), 0);
-            DoneWith(holder);
-        }
+        if (StillAsWritten(name, file)) RemoveWritten(name);
     if (record_ >= 0) close(record_);
     record_ = -1;
     struct stat info;
@@ -277,12 +294,7 @@ void SiteFolder::Abandon() {
 
 bool SiteFolder::Finish(std::string& problem) {
     for (const auto& [name, written] : last_)
-        if (!now_.count(name) && StillAsWritten(name, written)) {
-            std::string base;
-            int holder = Holder(name, false, base);
-            if (holder >= 0) unlinkat(holder, base.c_str(), 0);
-            DoneWith(holder);
-        }
+        if (!now_.count(name) && StillAsWritten(name, written)) RemoveWritten(name);
     std::vector<RecordedFile> files;
     for (const auto& [name, written] : now_) files.push_back({name, written.size, written.hash});
     std::string record = SiteRecordText(files);

@@ -20,9 +20,13 @@
 
 namespace exporter {
 
-// The one folder of the site whose files the export writes too: that of the
-// search index (Pagefind's own name for it).
+// The folders of the site whose files the export writes too: that of the
+// search index (Pagefind's own name for it),
 constexpr const char* kIndexFolder = "pagefind";
+// The other one: the program built for a web browser, and its copy of the disk.
+constexpr const char* kProgramFolder = "program";
+// The program's page, at the site's top: no page of the disk's.
+constexpr const char* kProgramPage = "program.html";
 
 class SiteFolder {
 public:
@@ -59,7 +63,7 @@ public:
     // Whether files the export did not write may be replaced (--force).
     bool Forced() const { return force_; }
 
-    // Writes the file, a plain name or one in the index's folder
+    // Writes the file, a plain name or one in the index's or the program's folder
     // ("pagefind/index/en_1.pf_index", each folder made where missing), whole; the record holds it.
     // False, with the problem, where it cannot be written or (without force) its name holds a file
     // the export did not write.
@@ -90,6 +94,7 @@ private:
     int Holder(const std::string& name, bool make, std::string& base) const;
     void DoneWith(int holder) const;
     bool StillAsWritten(const std::string& name, const Written& written) const;
+    void RemoveWritten(const std::string& name) const;
     // Writes the file whole by a new file renamed over the name; with keep, the
     // new file stays open and its descriptor is the result (else 0), -1 on failure.
     int WriteWhole(const std::string& name, const std::string& bytes, bool keep,

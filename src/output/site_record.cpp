@@ -7,6 +7,7 @@
 #include <set>
 
 #include "output/content_hash.h"
+#include "output/site_folder.h"
 #include "output/whole_file.h"
 
 namespace exporter {
@@ -75,7 +76,8 @@ bool ReadSiteSummaryAt(int folderFd, const std::string& name, SiteSummary& summa
     summary.recordHash = RecordHash(bytes);
     std::set<std::string> pages;
     for (const RecordedFile& file : files)
-        if (file.name.find('/') == std::string::npos && EndsWith(file.name, ".html"))
+        if (file.name.find('/') == std::string::npos && EndsWith(file.name, ".html") &&
+            file.name != kProgramPage)
             pages.insert(file.name);
     for (const std::string& name : pages) {
         ++summary.pages;

@@ -11,6 +11,7 @@
 #include "output/whole_file.h"
 #include "pc/settings.h"
 #include "site/printer_pages.h"
+#include "site/program_files.h"
 #include "site/search_index.h"
 #include "web/search_box.h"
 #include "web/site_assets.h"
@@ -80,6 +81,18 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     pc::DiskOpenError why;
     if (!pc::OpenDisk(request.disk, site.settings, problem, &why))
         return Failed(DiskExportError::Disk, problem, why);
+    // The program and its copy of the disk are read before anything is written.
+    std::vector<SiteFile> programFiles;
+    if (request.program) {
+        const std::string folder = FindProgramFiles(request.programFiles, problem);
+        if (folder.empty()) return Failed(DiskExportError::NoProgram, problem);
+        if (!ReadProgramFiles(folder, programFiles, problem))
+            return Failed(DiskExportError::NoProgram, problem);
+        const std::string& leaveOut = request.leaveOut.empty() ? request.folder : request.leaveOut;
+        if (!ReadDiskCopy(request.disk, leaveOut, site.settings.codePage, request.mono,
+                          programFiles, problem))
+            return Failed(DiskExportError::Disk, problem, pc::DiskOpenError::Unreadable);
+    }
     SiteFolder output;
     bool opened = request.ownFolder ? output.OpenAt(AT_FDCWD, request.folder, FolderOpening::Made,
                                                     request.force, request.folder, problem)
@@ -103,6 +116,7 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     site.searchBundle = std::string(request.inCollection ? "../" : "") + kSearchFolder + "/";
     site.disk = site.diskTitle = DiskNameOf(request.disk);
     site.inCollection = request.inCollection;
+    site.program = request.program;
 
     // One page is made at a time, and each takes again the megabytes the one
     // before gave back: the C library keeps them for it rather than hand them to
@@ -113,6 +127,7 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
     std::vector<std::string> names = {kStyleSheet, kScript, kIcon, kRecordName, kProblemsName};
     if (site.search) names.push_back(kSearchScript);
     for (const Page& page : site.pages) names.push_back(page.fileName);
+    for (const SiteFile& file : programFiles) names.push_back(file.name);
     if (!request.force) {
         std::string foreign = output.ForeignAmong(names);
         if (!foreign.empty())
@@ -133,6 +148,8 @@ DiskExportResult ExportDisk(const DiskExportRequest& request) {
         write(kStyleSheet, StyleSheet() + PrinterStyle() + (site.search ? SearchStyle() : "")) &&
         write(kScript, Script()) && write(kIcon, Icon()) &&
         (!site.search || write(kSearchScript, SearchScript()));
+    for (size_t index = 0; written && index < programFiles.size(); ++index)
+        written = write(programFiles[index].name, programFiles[index].bytes);
     // Each page written as it is made: one page in memory at a time.
     for (size_t index = 0; written && index < site.pages.size(); ++index) {
         written = write(site.pages[index].fileName, MakePage(site, static_cast<int>(index)));

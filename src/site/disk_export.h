@@ -33,6 +33,10 @@ struct DiskExportRequest {
     bool ownFolder = false;     // folder is a collection's fresh site, under its lock: made
                                 // here, never through a link, and no lock of its own
     std::string pagefind;       // the pagefind program named; "" to look for one
+    bool program = false;       // the program itself in the site, on the site's copy of the disk
+    std::string programFiles;   // the folder of the program's files named; "" to look for one
+    std::string leaveOut;       // what the program's copy of a folder disk leaves out, besides
+                                // the site's folder (a collection's SITE)
     uint64_t mostSiteBytes = kMostSiteBytes;  // what the site may weigh
     // Told the count of pages written so far as each is written; may be empty.
     std::function<void(int)> pageWritten;
@@ -42,13 +46,14 @@ struct DiskExportRequest {
 // open or not (their pages say why, failures lists them).
 enum class DiskExportError {
     None,
-    CodePage,  // the code page is none that iconv knows
-    Disk,      // the disk does not open (diskError says why)
-    Folder,    // the site's folder, or a file in it, cannot be written
-    Foreign,   // the folder holds what the export did not write, without force
-    Busy,      // another export holds the folder's lock
-    TooBig,    // the site would weigh more than the request allows: what this
-               // export and the last wrote is taken away, not left half done
+    CodePage,   // the code page is none that iconv knows
+    Disk,       // the disk does not open (diskError says why)
+    Folder,     // the site's folder, or a file in it, cannot be written
+    Foreign,    // the folder holds what the export did not write, without force
+    Busy,       // another export holds the folder's lock
+    TooBig,     // the site would weigh more than the request allows: what this
+                // export and the last wrote is taken away, not left half done
+    NoProgram,  // the program is asked for and its files are not found: nothing is written
 };
 
 struct DiskExportResult {

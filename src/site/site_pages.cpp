@@ -8,6 +8,7 @@
 #include "charset/printable_text.h"
 #include "menu/menu_file.h"
 #include "output/file_names.h"
+#include "output/site_folder.h"
 #include "pc/colours.h"
 #include "pc/disk_names.h"
 #include "pc/dos_files.h"
@@ -484,8 +485,11 @@ std::string TextPage(Export& site, int index, const pc::ScreenPicture& first) {
         keyLine.Link("F1", "Print", site.pages[printer->second].fileName,
                      "id=\"brevinor-print-menu\"");
     std::string note;
+    if (index == 0 && site.program)
+        note = std::string("\n<p id=\"brevinor-run\"><a href=\"") + kProgramPage +
+               "\">Run the program</a></p>";
     if (StoreCutsText(site.settings, page.dosName)) {
-        note = "\n" + CutNoteHtml(page.dosName);
+        note += "\n" + CutNoteHtml(page.dosName);
         site.cutTexts.push_back({pc::Printable(page.dosName, false) +
                                      (page.openedBy.empty() ? "" : " (" + page.openedBy + ")"),
                                  kCutReason});

@@ -51,6 +51,8 @@ struct Export {
     // A disk of a collection: its pages link to the catalogue in the folder above,
     // and leaving the disk's main menu opens it.
     bool inCollection = false;
+    // The program itself is in the site: the opening page links to it.
+    bool program = false;
 };
 
 // The page file name of a DOS name: lower case, letters, digits, "-", "_" and

@@ -11,7 +11,9 @@
 
 #include <filesystem>
 
+#include "output/site_record.h"
 #include "support/disk_folder.h"
+#include "support/fat_image.h"
 
 namespace exporter {
 namespace {
@@ -104,6 +106,14 @@ TEST_F(DiskExport, EachErrorHasItsKind) {
          DiskExportError::CodePage,
          pc::DiskOpenError::None,
          "65000"},
+        {"the program asked for where its files are not",
+         {.disk = disk.Path(),
+          .folder = site.PathOf("o4"),
+          .program = true,
+          .programFiles = site.PathOf("junk.bin")},
+         DiskExportError::NoProgram,
+         pc::DiskOpenError::None,
+         "holds no build of the program"},
         {"a site folder that is a file",
          {.disk = disk.Path(), .folder = site.PathOf("a-file")},
          DiskExportError::Folder,
@@ -119,6 +129,7 @@ TEST_F(DiskExport, EachErrorHasItsKind) {
         EXPECT_EQ(result.pagesWritten, 0);
     }
     EXPECT_EQ(site.Read("a-file"), "not a folder");
+    EXPECT_FALSE(site.Exists("o4"));  // refused before the folder is made
 }
 
 TEST_F(DiskExport, RefusesToReplaceWhatItDidNotWriteUnlessForced) {
@@ -145,6 +156,89 @@ TEST_F(DiskExport, AgainOverItsOwnSiteItTakesAwayWhatTheDiskNoLongerHas) {
     ASSERT_EQ(again.error, DiskExportError::None) << again.problem;
     EXPECT_FALSE(site.Exists("out/text-one.txt.html"));
     EXPECT_TRUE(site.Exists("out/text-gone.txt.html"));
+}
+
+// The files of a build of the program for a web browser, as make web leaves them.
+void WriteProgramFiles(const DiskFolder& program) {
+    program.Write("brevinor.js", "var Module;");
+    program.Write("brevinor.wasm", std::string("\0asm\1\0\0\0", 8));
+    program.Write("brevinor-page.js", "// the page");
+    program.Write("index.html",
+                  "<!DOCTYPE html>\n<html>\n<head>\n<title>brevinor</title>\n"
+                  "</head>\n<body>\n<script src=\"brevinor.js\"></script>\n"
+                  "</body>\n</html>\n");
+}
+
+TEST_F(DiskExport, TheProgramInTheSiteRunsTheSitesCopyOfTheDiskAndGoesWithoutIt) {
+    WriteSmallDisk(disk);
+    disk.Write("sub/!deep.txt", "Deep\r\n");
+    DiskFolder program;
+    WriteProgramFiles(program);
+    // The site inside the disk's folder: the disk's copy leaves it out.
+    const std::string folder = disk.PathOf("site");
+    for (int run = 0; run < 2; ++run) {
+        DiskExportResult result = ExportDisk({.disk = disk.Path(),
+                                              .folder = folder,
+                                              .program = true,
+                                              .programFiles = program.Path()});
+        ASSERT_EQ(result.error, DiskExportError::None) << result.problem;
+    }
+    EXPECT_EQ(disk.Read("site/program/brevinor.wasm"), program.Read("brevinor.wasm"));
+    EXPECT_EQ(disk.Read("site/program/index.html"), program.Read("index.html"));
+    EXPECT_EQ(disk.Read("site/program/disk/!one.txt"), disk.Read("!one.txt"));
+    EXPECT_EQ(disk.Read("site/program/disk/sub/!deep.txt"), "Deep\r\n");
+    EXPECT_FALSE(disk.Exists("site/program/disk/site"));
+    const std::string list = disk.Read("site/program/disk.json");
+    EXPECT_NE(list.find("\"sub/!deep.txt\""), std::string::npos) << list;
+    EXPECT_NE(list.find("\"codePage\": 437"), std::string::npos) << list;
+    // The page is the program's own, its files in the program's folder, the disk
+    // named to open at once.
+    const std::string page = disk.Read("site/program.html");
+    EXPECT_NE(page.find("<head>\n<base href=\"program/\">"), std::string::npos) << page;
+    EXPECT_NE(page.find("<body data-disk=\"disk.json\">"), std::string::npos) << page;
+    EXPECT_NE(disk.Read("site/index.html").find("<a href=\"program.html\">Run the program</a>"),
+              std::string::npos);
+    EXPECT_EQ(disk.Read("site/text-one.txt.html").find("program.html"), std::string::npos);
+    // The record knows every file, so that an export without the program takes
+    // them away, and the folders they leave empty.
+    const std::string record = disk.Read(std::string("site/") + kRecordName);
+    for (const char* name : {"program.html", "program/brevinor.wasm", "program/disk.json",
+                             "program/disk/sub/!deep.txt"})
+        EXPECT_NE(record.find(std::string(" ") + name + "\n"), std::string::npos) << name;
+    DiskExportResult without = ExportDisk({.disk = disk.Path(), .folder = folder});
+    ASSERT_EQ(without.error, DiskExportError::None) << without.problem;
+    EXPECT_FALSE(disk.Exists("site/program.html"));
+    EXPECT_FALSE(disk.Exists("site/program"));
+    EXPECT_EQ(disk.Read("site/index.html").find("program.html"), std::string::npos);
+}
+
+// A disk named through links, as a user may name it: an image, and the
+// installed program's files that are links (a packager's) are copied as the
+// files they lead to.
+TEST_F(DiskExport, TheProgramsCopyOfADiskImageIsTheImageThroughItsLink) {
+    FatImage image(360);
+    image.Put("BREVNOR.1ST", "Welcome\r\n");
+    image.Put("BREVINOR.MNU", "HEADLINE \"Main\"\r\nSELECTION \"One\" !ONE.TXT\r\n");
+    image.Put("!ONE.TXT", "One\r\n");
+    DiskFolder program, elsewhere;
+    WriteProgramFiles(program);
+    elsewhere.Write("brevinor.wasm", program.Read("brevinor.wasm"));
+    program.Remove("brevinor.wasm");
+    ASSERT_EQ(symlink(elsewhere.PathOf("brevinor.wasm").c_str(),
+                      program.PathOf("brevinor.wasm").c_str()),
+              0);
+    ASSERT_EQ(symlink(image.Path().c_str(), disk.PathOf("floppy.img").c_str()), 0);
+    DiskExportResult result = ExportDisk({.disk = disk.PathOf("floppy.img"),
+                                          .folder = site.PathOf("out"),
+                                          .program = true,
+                                          .programFiles = program.Path()});
+    ASSERT_EQ(result.error, DiskExportError::None) << result.problem;
+    const std::vector<uint8_t> bytes = image.Bytes();
+    EXPECT_EQ(site.Read("out/program/disk/floppy.img"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(site.Read("out/program/brevinor.wasm"), elsewhere.Read("brevinor.wasm"));
+    const std::string list = site.Read("out/program/disk.json");
+    EXPECT_NE(list.find("\"open\": \"floppy.img\""), std::string::npos) << list;
+    EXPECT_NE(list.find("\"files\": [\n  \"floppy.img\"\n]"), std::string::npos) << list;
 }
 
 }  // namespace

@@ -146,6 +146,28 @@ class Installed(unittest.TestCase):
             term.send("Escape")
             self.assertEqual(term.wait_exit().code, 0)
 
+    def test_the_program_for_a_web_browser_is_installed_for_the_export(self):
+        # The files of the build's make web, as they are, and the installed
+        # export's --program takes them from there.
+        installed = os.path.join(self.root, "share/brevinor/program")
+        built = os.path.realpath(os.path.join(BUILD, "web-program"))
+        self.assertEqual(sorted(os.listdir(installed)), sorted(os.listdir(built)))
+        for name in ("brevinor.js", "brevinor.wasm", "index.html", "brevinor-page.js"):
+            with open(os.path.join(installed, name), "rb") as mine, \
+                    open(os.path.join(built, name), "rb") as theirs:
+                self.assertEqual(mine.read(), theirs.read(), name)
+            self.assertEqual(os.stat(os.path.join(installed, name)).st_mode & 0o777, 0o644, name)
+        site = os.path.join(self.stage, "site")
+        result = subprocess.run(
+            [self.program("brevinor-export"), os.path.join(self.root, "share/brevinor/sample-disk"),
+             "-o", site, "--program"], capture_output=True, text=True, cwd=self.stage,
+            env=dict(self.env, BREVINOR_PROGRAM=installed))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.exists(os.path.join(site, "program.html")))
+        with open(os.path.join(site, "program", "brevinor.wasm"), "rb") as copied, \
+                open(os.path.join(installed, "brevinor.wasm"), "rb") as wasm:
+            self.assertEqual(copied.read(), wasm.read())
+
     def test_the_checker_finds_no_problems_on_the_sample_disk(self):
         disk = os.path.join(self.root, "share/brevinor/sample-disk")
         result = self.run_installed(self.program("brevinor-check"), disk)

@@ -2,7 +2,8 @@
 into a folder of its own; its control fields, its dependencies (those
 dpkg-shlibdeps finds and libarchive, which is loaded at run time), its files,
 stripped programs without build paths, and lintian with no error or warning;
-and `make package`, which asks for the packaging set alone and builds no tests.
+and `make package`, which asks for the packaging set alone (and Emscripten, for
+the program for a web browser it holds) and builds no tests.
 
 Skipped (exit status 77) only where lintian or dpkg-shlibdeps is missing.
 
@@ -34,6 +35,11 @@ EXPECTED_FILES = (
         "./usr/share/brevinor/sample-disk/brevinor.mnu",
         "./usr/share/brevinor/sample-disk/!brevnor.1st",
         "./usr/share/brevinor/sample-disk/brevinor.lpt",
+        "./usr/share/brevinor/program/brevinor.js",
+        "./usr/share/brevinor/program/brevinor.wasm",
+        "./usr/share/brevinor/program/index.html",
+        "./usr/share/brevinor/program/brevinor-page.js",
+        "./usr/share/brevinor/program/brevinor-page.css",
         "./usr/share/doc/brevinor/copyright",
         "./usr/share/doc/brevinor/changelog.gz",
         "./usr/share/doc/brevinor/README.md",
@@ -69,7 +75,8 @@ def asked_for(set_name):
 
 
 class PackageTarget(unittest.TestCase):
-    """`make package` asks for the packaging set alone and builds no tests."""
+    """`make package` asks for the packaging set alone (and the web build's, for the
+    program for a web browser the package holds) and builds no tests."""
 
     def test_the_packaging_set_is_the_run_set_and_what_packaging_needs(self):
         run, package, test = asked_for("run"), asked_for("package"), asked_for("test")
@@ -94,7 +101,7 @@ class PackageTarget(unittest.TestCase):
                     setups = [line for line in lines if "scripts/setup" in line]
                     self.assertTrue(setups)
                     for line in setups:
-                        self.assertRegex(line, r"^sh scripts/setup\.sh (run|package)$")
+                        self.assertRegex(line, r"^sh scripts/setup\.sh (run|package|web)$")
                     self.assertIn("sh scripts/setup.sh package", setups)
                     configures = [line for line in lines if line.startswith("cmake -S")]
                     self.assertTrue(configures)

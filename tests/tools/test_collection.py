@@ -1500,6 +1500,83 @@ class IndexAgain(unittest.TestCase):
                         self.assertEqual(tree(site), before)
 
 
+def write_program(folder):
+    """The files of a build of the program for a web browser, as make web leaves them."""
+    os.makedirs(folder, exist_ok=True)
+    for name, text in (("brevinor.js", "var Module;"), ("brevinor.wasm", "\0asm"),
+                       ("index.html", "<!DOCTYPE html>\n<html>\n<head>\n</head>\n<body>\n</body>\n"
+                                      "</html>\n")):
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+
+
+class Program(unittest.TestCase):
+    """--program: each disk's site holds the program on its copy of the disk, and
+    its card links to it; the program's folder is the export's as far as it holds
+    the export's files alone; a run without it takes it away."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="brevinor-program-")
+        self.top, self.site = os.path.join(self.work, "shelf"), os.path.join(self.work, "site")
+        self.program = os.path.join(self.work, "program")
+        write_program(self.program)
+        for name in ("one", "two"):
+            write_disk(os.path.join(self.top, name), name.title(), ["words of " + name])
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def export(self, *arguments):
+        return run("--collection", self.top, "-o", self.site, "-j", "2", *arguments)
+
+    def catalogue(self):
+        with open(os.path.join(self.site, "index.html"), encoding="utf-8") as f:
+            return f.read()
+
+    def test_each_card_runs_its_disks_program_until_a_run_without_it(self):
+        plain = self.export()
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        self.assertNotIn("program.html", self.catalogue())
+        shown = self.export("--program", "--program-files", self.program)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        # The program's page is no page of the disk's: the summary counts as before.
+        self.assertEqual(re.search(rb"\d+ pages", shown.stderr).group(),
+                         re.search(rb"\d+ pages", plain.stderr).group())
+        page = self.catalogue()
+        for name in ("one", "two"):
+            self.assertIn('<a href="%s/program.html" aria-label="Run the program on %s">Run the program'
+                          '</a>' % (name, name.title()), page)
+            copy = os.path.join(self.site, name, "program", "disk", "!text1.txt")
+            self.assertTrue(filecmp.cmp(copy, os.path.join(self.top, name, "!text1.txt"), False))
+        with open(os.path.join(self.site, "catalogue", "disks.js")) as f:
+            self.assertEqual(f.read().count('"program": true'), 2)
+        # A file of the user's in a disk's program folder fails that disk, and stays.
+        mine = os.path.join(self.site, "one", "program", "mine.txt")
+        with open(mine, "w") as f:
+            f.write("the user's own")
+        without = self.export()
+        self.assertEqual(without.returncode, 1, without.stderr)
+        self.assertTrue(os.path.exists(mine))
+        os.remove(mine)
+        without = self.export()
+        self.assertEqual(without.returncode, 0, without.stderr)
+        for name in ("one", "two"):
+            self.assertEqual(sorted(path for path in tree(os.path.join(self.site, name))
+                                    if "program" in path), [])
+        self.assertNotIn("program.html", self.catalogue())
+
+    def test_without_the_programs_files_nothing_is_written(self):
+        for arguments, environment, said in (
+                (["--program-files", self.work], {}, b"--program-files: " + self.work.encode()),
+                ([], {"BREVINOR_PROGRAM": self.work}, b"BREVINOR_PROGRAM: " + self.work.encode())):
+            result = subprocess.run([EXPORT, "--collection", self.top, "-o", self.site, "--program",
+                                     *arguments], capture_output=True, timeout=120,
+                                    env={**ENVIRONMENT, **environment})
+            self.assertEqual(result.returncode, 69, result.stderr)
+            self.assertIn(said + b" holds no build of the program", result.stderr)
+            self.assertFalse(os.path.exists(self.site))
+
+
 class CommandLine(unittest.TestCase):
     def test_bad_command_lines_and_folders(self):
         with tempfile.TemporaryDirectory() as work:

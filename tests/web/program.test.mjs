@@ -319,3 +319,102 @@ describe('the program in the browser', () => {
         await done(page);
     });
 });
+
+// brevinor-export --program: the site's program.html runs the program on the
+// site's own copy of the disk, fetched from beside it, with no disk to pick.
+describe('the program in an exported site', () => {
+    let site, servedSite;
+    before(async () => {
+        site = path.join(folder, 'site');
+        const run = web.exportSite(web.DISK, site, ['--program', '--program-files', PROGRAM]);
+        assert.equal(run.status, 0, run.stderr);
+        servedSite = await web.serveFolder(site);
+    });
+    after(() => servedSite?.server.close());
+
+    async function openProgramPage(address) {
+        const page = await web.newPage(opened.browser);
+        await page.goto(address);
+        await page.waitForSelector('#brevinor-screen[data-key-waits="1"], #brevinor-end:not([hidden])');
+        return page;
+    }
+
+    const screenRows = page => page.$eval('#brevinor-screen', screen => screen.textContent.split('\n'));
+
+    // The disk as a folder, and as a floppy image: the site's copy is the image itself.
+    const DISKS = [{ name: 'a folder', disk: () => site },
+                   { name: 'a floppy image', disk: () => path.join(folder, 'image-site'), image: true }];
+    for (const kind of DISKS) {
+        test(`program.html opens the site's disk at once (${kind.name}), brevinor-shot's first screen, and takes keys`,
+             async () => {
+            let served = servedSite;
+            if (kind.image) {
+                const run = web.exportSite(floppyImage(), kind.disk(), ['--program', '--program-files', PROGRAM]);
+                assert.equal(run.status, 0, run.stderr);
+                assert.deepEqual(fs.readdirSync(path.join(kind.disk(), 'program', 'disk')), ['sample.img']);
+                served = await web.serveFolder(kind.disk());
+            }
+            try {
+                const page = await openProgramPage(`${served.base}/program.html`);
+                assert.equal(await page.$eval('#brevinor-open', open => open.hidden), true);
+                assert.deepEqual(await screenRows(page), shotText(''));
+                await press(page, 'Esc Down');
+                assert.deepEqual(await screenRows(page), shotText('Esc Down'));
+                assert.deepEqual(await web.axeViolations(page), []);
+                assert.deepEqual(served.missed, []);
+                await done(page);
+            } finally {
+                if (kind.image) served.server.close();
+            }
+        });
+    }
+
+    test('the opening page\'s "Run the program" opens it', async () => {
+        const page = await web.newPage(opened.browser);
+        await page.goto(`${servedSite.base}/index.html`);
+        await Promise.all([page.waitForNavigation(), page.click('#brevinor-run a')]);
+        assert.equal(new URL(page.url()).pathname, '/program.html');
+        await page.waitForSelector('#brevinor-screen[data-key-waits="1"]');
+        assert.deepEqual(await screenRows(page), shotText(''));
+        await done(page);
+    });
+
+    test('a collection\'s card runs its disk\'s program, and the catalogue breaks no axe-core rule', async () => {
+        const shelf = path.join(folder, 'shelf'), collection = path.join(folder, 'collection');
+        fs.cpSync(web.DISK, path.join(shelf, 'guide'), { recursive: true });
+        const run = spawnSync(web.EXPORT, ['--collection', shelf, '-o', collection, '--program',
+                                           '--program-files', PROGRAM],
+                             { env: web.cleanEnvironment({ BREVINOR_PAGEFIND: web.PAGEFIND }) });
+        assert.equal(run.status, 0, run.stderr.toString());
+        const servedCollection = await web.serveFolder(collection);
+        try {
+            const page = await web.newPage(opened.browser);
+            await page.goto(`${servedCollection.base}/index.html`);
+            assert.deepEqual(await web.axeViolations(page), []);
+            // The card the filter draws from the catalogue's list of disks has the link too.
+            await page.type('#catalogue-filter-words', 'guide');
+            await page.waitForFunction(() => /match/.test(document.getElementById('catalogue-count').textContent));
+            await Promise.all([page.waitForNavigation(), page.click('#catalogue-cards a[href$="/program.html"]')]);
+            assert.equal(new URL(page.url()).pathname, '/guide/program.html');
+            await page.waitForSelector('#brevinor-screen[data-key-waits="1"]');
+            assert.deepEqual(await screenRows(page), shotText(''));
+            await done(page);
+        } finally {
+            servedCollection.server.close();
+        }
+    });
+
+    test('a disk the page cannot fetch ends at once, saying so', async () => {
+        fs.renameSync(path.join(site, 'program', 'disk.json'), path.join(site, 'program', 'gone.json'));
+        try {
+            const page = await openProgramPage(`${servedSite.base}/program.html`);
+            await page.waitForSelector('#brevinor-end:not([hidden])');
+            assert.equal(await page.$eval('#brevinor-end', end => end.dataset.exitCode), '66');
+            assert.match(await page.$eval('#brevinor-closing', closing => closing.textContent),
+                         /the disk cannot be fetched: .*disk\.json: 404/);
+            await page.close();
+        } finally {
+            fs.renameSync(path.join(site, 'program', 'gone.json'), path.join(site, 'program', 'disk.json'));
+        }
+    });
+});

@@ -137,27 +137,64 @@ var Module = (function () {
     });
   }
 
-  // The files into /disks/N: a folder's files under their paths below the folder
-  // picked; a single file that is no menu (an image, an archive) is the disk itself.
-  function putDisk(files) {
+  // A file's path below the folder picked, or its name.
+  function pathOf(file) {
+    return file.webkitRelativePath ? file.webkitRelativePath.split('/').slice(1).join('/')
+      : file.name;
+  }
+
+  // The files ({path, data}, data a Blob) into /disks/N, each under its path;
+  // the result is /disks/N.
+  function putFiles(files) {
     runs += 1;
     var root = '/disks/' + runs;
     removeTree('/disks/' + (runs - 1));
     makeFolders(root);
     return Promise.all(files.map(function (file) {
-      return file.arrayBuffer().then(function (bytes) {
-        var path = file.webkitRelativePath || file.name;
-        if (file.webkitRelativePath) path = path.split('/').slice(1).join('/');
-        var folder = path.split('/').slice(0, -1).join('/');
+      return file.data.arrayBuffer().then(function (bytes) {
+        var folder = file.path.split('/').slice(0, -1).join('/');
         if (folder) makeFolders(root + '/' + folder);
-        module.FS.writeFile(root + '/' + path, new Uint8Array(bytes));
-        return path;
+        module.FS.writeFile(root + '/' + file.path, new Uint8Array(bytes));
       });
-    })).then(function (paths) {
-      var single = paths.length === 1 && !files[0].webkitRelativePath &&
-        !/\.(mnu|lpt)$/i.test(paths[0]) && paths[0].charAt(0) !== '!';
-      return single ? root + '/' + paths[0] : root;
-    });
+    })).then(function () { return root; });
+  }
+
+  // The reader's files: a folder's under their paths below the folder picked; a
+  // single file that is no menu (an image, an archive) is the disk itself.
+  function putDisk(files) {
+    var paths = files.map(pathOf);
+    return putFiles(files.map(function (file, at) { return { path: paths[at], data: file }; }))
+      .then(function (root) {
+        var single = paths.length === 1 && !files[0].webkitRelativePath &&
+          !/\.(mnu|lpt)$/i.test(paths[0]) && paths[0].charAt(0) !== '!';
+        return single ? root + '/' + paths[0] : root;
+      });
+  }
+
+  // The disk a page names (data-disk on its body: the list of its files, the disk
+  // among them to open, its code page and display, as the export writes it),
+  // fetched from beside the page into /disks/N; the result is the disk to open.
+  function fetchDisk(list, settings) {
+    var fetched = function (url) {
+      return fetch(url).then(function (response) {
+        if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+        return response;
+      });
+    };
+    var listUrl = new URL(list, document.baseURI);
+    return fetched(listUrl.href).then(function (response) { return response.json(); })
+      .then(function (disk) {
+        settings.codePage = disk.codePage;
+        settings.mono = disk.mono;
+        var folder = new URL(disk.folder, listUrl);
+        return Promise.all(disk.files.map(function (path) {
+          var url = new URL(path.split('/').map(encodeURIComponent).join('/'), folder);
+          return fetched(url.href).then(function (response) { return response.blob(); })
+            .then(function (data) { return { path: path, data: data }; });
+        })).then(putFiles).then(function (root) {
+          return disk.open ? root + '/' + disk.open : root;
+        });
+      });
   }
 
   // The program's end: the lines a terminal would have shown, and a way back.
@@ -170,9 +207,10 @@ var Module = (function () {
     $('brevinor-again').focus();
   }
 
-  function start(files) {
-    if (running || !files.length) return;
-    putDisk(Array.from(files)).then(function (disk) {
+  // Runs the program on the disk the promise gives, in the code page and display
+  // of settings, read when the disk is there.
+  function run(disk, settings) {
+    disk.then(function (path) {
       running = true;
       $('brevinor-open').hidden = true;
       $('brevinor-end').hidden = true;
@@ -181,13 +219,21 @@ var Module = (function () {
       $('brevinor-screen').dataset.keyWaits = '0';
       canvas.focus();
       return module.ccall('brevinor_run', 'number', ['string', 'number', 'number'],
-        [disk, Number($('brevinor-codepage').value), $('brevinor-mono').checked ? 1 : 0],
-        { async: true });
+        [path, settings.codePage, settings.mono ? 1 : 0], { async: true });
     }).then(function (exitCode) {
       showEnd(exitCode, module.UTF8ToString(module._brevinor_closing_lines()));
     }, function (error) {
-      // The WebAssembly itself failed (it ran out of memory, it was aborted).
-      showEnd(70, 'brevinor: internal fault: ' + error + '\n');
+      // The disk could not be fetched, or the WebAssembly itself failed (it ran
+      // out of memory, it was aborted).
+      if (!running) showEnd(66, 'brevinor: the disk cannot be fetched: ' + error.message + '\n');
+      else showEnd(70, 'brevinor: internal fault: ' + error + '\n');
+    });
+  }
+
+  function start(files) {
+    if (running || !files.length) return;
+    run(putDisk(Array.from(files)), {
+      codePage: Number($('brevinor-codepage').value), mono: $('brevinor-mono').checked,
     });
   }
 
@@ -233,6 +279,8 @@ var Module = (function () {
     });
     setInterval(function () { if (running) drawCanvas(); }, CURSOR_PHASE_MS);
     document.body.dataset.ready = 'true';
+    var settings = {};
+    if (document.body.dataset.disk) run(fetchDisk(document.body.dataset.disk, settings), settings);
   };
   return module;
 })();

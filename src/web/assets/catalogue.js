@@ -82,6 +82,14 @@
       facts.appendChild(element('dd', row[1]));
     });
     item.appendChild(facts);
+    if (disk.program) {
+      var run = element('a', 'Run the program');
+      run.href = root + disk.name + '/program.html';
+      run.setAttribute('aria-label', 'Run the program on ' + disk.title);
+      var paragraph = element('p');
+      paragraph.appendChild(run);
+      item.appendChild(paragraph);
+    }
     return item;
   }
 
