@@ -1,7 +1,8 @@
 // The program itself in the browser (make web: build-web/program): the sample
-// disk dropped on its page opens in the program, whose text of the screen is
-// row for row what brevinor-shot --format txt draws after the same keys, and
-// whose end shows the closing lines and offers to start again.
+// disk dropped on its page, or picked as a floppy image or an archive, opens in
+// the program, whose text of the screen is row for row what brevinor-shot
+// --format txt draws after the same keys, and whose end shows the closing lines
+// and offers to start again.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -74,6 +75,17 @@ function floppyImage() {
     run('mformat', ['-C', '-f', '1440', '-i', image, '::']);
     run('mcopy', ['-i', image, ...fs.readdirSync(web.DISK).map(name => path.join(web.DISK, name)), '::/']);
     return image;
+}
+
+// The sample disk in an archive made by an archiver (its arguments, ARC for the
+// archive, run in the disk's folder), into the test's folder.
+function archived(name, program, args, from = web.DISK) {
+    const archive = path.join(folder, name);
+    fs.rmSync(archive, { force: true });
+    const done = spawnSync(program, args.map(arg => (arg === 'ARC' ? archive : arg)),
+                           { cwd: from, env: web.cleanEnvironment() });
+    assert.equal(done.status, 0, `${program}: ${done.stderr}`);
+    return archive;
 }
 
 // The browser's names of brevinor-shot's keys.
@@ -269,6 +281,39 @@ describe('the program in the browser', () => {
             await done(page);
         }
     });
+
+    // Each archive read in the browser by the same reader as brevinor's, so the
+    // same disk as brevinor-shot opens in it; the last holds the disk in an LZH
+    // inside a zip, the one disk a user reaches by naming the zip.
+    const ARCHIVES = [
+        { name: 'a zip by Info-ZIP', make: () => archived('disk.zip', 'zip', ['-q', '-r', 'ARC', '.']) },
+        { name: 'an LZH by jlha',
+          make: () => archived('disk.lzh', 'jlha', ['a', 'ARC', ...fs.readdirSync(web.DISK)]) },
+        { name: 'a 7z by 7-Zip', make: () => archived('disk.7z', '7zz', ['a', '-bso0', '-bsp0', 'ARC', '.']) },
+        { name: 'an LZH inside a zip',
+          make: () => {
+              const inner = archived('inner.lzh', 'jlha', ['a', 'ARC', ...fs.readdirSync(web.DISK)]);
+              return archived('outer.zip', 'zip', ['-q', 'ARC', path.basename(inner)], folder);
+          } },
+    ];
+    for (const kind of ARCHIVES) {
+        test(`${kind.name}, by the file picker, opens as brevinor-shot's disk of it`, async () => {
+            const keys = 'Esc Down Enter PgDn';
+            const archive = kind.make();
+            const file = path.join(folder, `archive-${ARCHIVES.indexOf(kind)}.txt`);
+            const run = web.shoot(archive, keys, file, ['--format', 'txt']);
+            assert.equal(run.status, 0, run.stderr);
+            const expected = fs.readFileSync(file, 'utf8').replace(/\n$/, '').split('\n');
+            assert.deepEqual(expected, shotText(keys));
+            const page = await pickDisk('#brevinor-file', [archive]);
+            // Still running, or it says why it ended.
+            assert.equal(await page.$eval('#brevinor-end', end => end.hidden ? '' : end.textContent), '');
+            await press(page, keys);
+            const rows = (await page.$eval('#brevinor-screen', screen => screen.textContent)).split('\n');
+            assert.deepEqual(rows, expected);
+            await done(page);
+        });
+    }
 
     test('the page breaks none of axe-core\'s rules, before a disk, while it runs and at its end', async () => {
         const page = await web.newPage(opened.browser);
