@@ -163,7 +163,7 @@ bench: build-bench setup-web web
 	python3 bench/terminal_bytes $(BENCH_BUILD)/brevinor
 	python3 bench/disk_opening $(BENCH_BUILD)/brevinor
 	python3 bench/collection $(BENCH_BUILD)/brevinor-export 1000 10000
-	python3 bench/site_weight $(BENCH_BUILD)/brevinor-export 1000
+	python3 bench/site_weight $(BENCH_BUILD)/brevinor-export 1000 10000
 	node bench/program_load.mjs $(WEB_BUILD)/program
 
 clean:

@@ -8,9 +8,10 @@
 #          (dpkg-shlibdeps works out the package's dependencies) and file (with
 #          which CPack tells the programs among the files)
 #   test   (the default) all of that and everything `make test` runs
-#   bench  the test set and valgrind, which counts the instructions of
-#          bench/terminal_bytes
-#   web    what `make web` needs: CMake, Ninja, Python 3 and the console fonts,
+#   bench  the test set, valgrind, which counts the instructions of
+#          bench/terminal_bytes, and GNU time, with which bench/site_weight
+#          reads pagefind's peak memory
+#   web    what `make web` needs: CMake, Ninja, Python 3, the console fonts, patch,
 #          and Debian's emscripten, which builds the program for a web browser
 #   fuzz   only what `make fuzz` needs: clang with its libFuzzer runtime (clang 16,
 #          whose C++20 library support the code needs), so that the normal build
@@ -43,9 +44,9 @@ package_packages="dpkg-dev file"
 # holds the terminfo entries beyond the few ncurses-base has (vt220-nam, vt320-nam)
 # that the screen writer is tested on.
 # emscripten builds the program for a web browser (make web), which the browser
-# tests run.
-web_packages="cmake ninja-build make python3 console-setup-linux emscripten"
-test_packages="$package_packages emscripten googletest libgtest-dev libbenchmark-dev tmux less zip jlha-utils 7zip cpio genisoimage dosfstools mtools mandoc bash-completion lintian tidy parallel chromium firefox-esr ncurses-term"
+# tests run; patch puts Debian's security fixes into the libarchive it builds.
+web_packages="cmake ninja-build make python3 console-setup-linux emscripten patch"
+test_packages="$package_packages emscripten patch googletest libgtest-dev libbenchmark-dev tmux less zip jlha-utils 7zip cpio genisoimage dosfstools mtools mandoc bash-completion lintian tidy parallel chromium firefox-esr ncurses-term"
 packages="$run_packages"
 lean=""
 if [ "$set_name" = package ]; then
@@ -61,7 +62,7 @@ elif [ "$set_name" != run ]; then
   fi
 fi
 if [ "$set_name" = bench ]; then
-  packages="$packages valgrind"
+  packages="$packages valgrind time"
 fi
 if [ "$set_name" = web ]; then
   packages="$web_packages"

@@ -2,7 +2,8 @@
 # itself: zlib (zip's Deflate, gzip) and liblzma (7z, xz, lzma). Each is
 # Debian 12's original source tarball, fetched from Debian's mirror into
 # build-web/downloads and checked against the SHA-256 that Debian's Sources
-# index gives for it before it is unpacked; then built with emcc as static
+# index gives for it before it is unpacked (libarchive's with the patches of
+# Debian's latest security update, checked the same way); then built with emcc as static
 # libraries, configured small: no encryption, no XML, no ACLs or extended
 # attributes, none of libarchive's own programs. iconv is musl's.
 #
@@ -56,6 +57,12 @@ ExternalProject_Add(libarchive_web
   DOWNLOAD_EXTRACT_TIMESTAMP ON
   PREFIX ${CMAKE_BINARY_DIR}/libarchive
   DEPENDS zlib_web lzma_web
+  # With Debian's patches: the security fixes its libarchive 3.6.2 carries.
+  PATCH_COMMAND ${CMAKE_COMMAND}
+    -DURL=http://deb.debian.org/debian-security/pool/updates/main/liba/libarchive/libarchive_3.6.2-1+deb12u5.debian.tar.xz
+    -DSHA256=5b32794076e9b0d8cd74fd2c453340b72c6362188f40fa1aac96304cb5683315
+    -DPATCHES=${ARCHIVE_DOWNLOADS}/libarchive_3.6.2-1+deb12u5.debian.tar.xz
+    -P ${CMAKE_CURRENT_LIST_DIR}/debian_patches.cmake
   # Its shared and static libraries are both libarchive.a under emcc, which
   # Ninja refuses and make does not mind: make builds the one wanted.
   CMAKE_GENERATOR "Unix Makefiles"
