@@ -135,10 +135,10 @@ install(DIRECTORY ${BREVINOR_WEB_PROGRAM}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The pictures the README and the guide show, beside them: every picture of
-# the two folders (scripts/installed_docs.py links them so), in one folder, so
+# the three folders (scripts/installed_docs.py links them so), in one folder, so
 # no two may share a name.
 file(GLOB BREVINOR_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/pictures/*.png
-     ${CMAKE_SOURCE_DIR}/docs/export/*.png)
+     ${CMAKE_SOURCE_DIR}/docs/export/*.png ${CMAKE_SOURCE_DIR}/docs/program/*.png)
 set(picture_names)
 foreach(picture ${BREVINOR_PICTURES})
   get_filename_component(name ${picture} NAME)

@@ -25,7 +25,7 @@ MAN_PAGES = ["brevinor.1", "brevinor-check.1", "brevinor-shot.1", "brevinor-expo
              "brevinor-disk.5"]
 # The folders whose pictures (every .png) the install puts in DOCDIR/pictures,
 # as cmake/install.cmake does.
-PICTURE_FOLDERS = ["docs/pictures", "docs/export"]
+PICTURE_FOLDERS = ["docs/pictures", "docs/export", "docs/program"]
 # A Markdown link or picture: [words](target) or ![words](target).
 LINK = re.compile(r"(!?)\[([^\]]*)\]\(([^)\s]+)\)")
 

@@ -47,6 +47,7 @@ EXPECTED_FILES = (
         "./usr/share/doc/brevinor/pictures/main-menu.png",
         "./usr/share/doc/brevinor/pictures/menu-chromium.png",
         "./usr/share/doc/brevinor/pictures/print-firefox.png",
+        "./usr/share/doc/brevinor/pictures/program-firefox.png",
     ])
 
 
