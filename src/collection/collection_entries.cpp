@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,6 +319,9 @@ std::vector<std::vector<std::string>> DisksOfFiles(const std::vector<CollectionE
     }
     read();
     for (std::thread& thread : threads) thread.join();
+    // What the threads read is freed, but their heaps keep the memory: given
+    // back, so that the workers, started from this process, do not carry it.
+    if (!threads.empty()) malloc_trim(0);
     if (failure) std::rethrow_exception(failure);
     return inside;
 }
