@@ -2,17 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "charset/ascii_case.h"
@@ -278,6 +284,48 @@ bool StandFolder(const std::string& folder, const std::string& from, Standing& s
     return true;
 }
 
+// The disks inside each entry that is an archive or an image (none for the
+// others, nor where it cannot be read), looked into by up to readers threads.
+// Each thread takes the next entry not yet taken; what each finds goes in its
+// entry's place, so the order the threads end in makes no difference.
+std::vector<std::vector<std::string>> DisksOfFiles(const std::vector<CollectionEntry>& entries,
+                                                   int readers) {
+    std::vector<std::vector<std::string>> inside(entries.size());
+    std::atomic<size_t> next{0};
+    std::mutex failing;
+    std::exception_ptr failure;  // the first a thread met, thrown again once all have ended
+    auto read = [&] {
+        try {
+            for (size_t at; (at = next.fetch_add(1)) < entries.size();) {
+                const CollectionEntry& entry = entries[at];
+                std::string unread;
+                if (!entry.folder && entry.skipped.empty() &&
+                    !pc::DisksInside(entry.path, inside[at], unread))
+                    inside[at].clear();
+            }
+        } catch (...) {
+            next = entries.size();
+            std::lock_guard<std::mutex> lock(failing);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int more = 1; more < readers && static_cast<size_t>(more) < entries.size(); ++more) {
+        try {
+            threads.emplace_back(read);
+        } catch (const std::system_error&) {
+            break;  // no more threads: those there are, and this one, read the rest
+        }
+    }
+    read();
+    for (std::thread& thread : threads) thread.join();
+    // What the threads read is freed, but their heaps keep the memory: given
+    // back, so that the workers, started from this process, do not carry it.
+    if (!threads.empty()) malloc_trim(0);
+    if (failure) std::rethrow_exception(failure);
+    return inside;
+}
+
 }  // namespace
 
 bool FolderNames(const std::string& folder, bool hidden, std::vector<std::string>& names) {
@@ -293,7 +341,7 @@ bool FolderNames(const std::string& folder, bool hidden, std::vector<std::string
 }
 
 bool ListCollection(const std::string& folder, const std::string& leaveOut,
-                    std::vector<CollectionEntry>& entries, std::string& problem) {
+                    std::vector<CollectionEntry>& entries, std::string& problem, int readers) {
     struct stat info;
     if (stat(folder.c_str(), &info) != 0) {
         problem = folder + ": " + std::strerror(errno);
@@ -320,12 +368,12 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
     }
     Walk(folder, "", walking, 0);
     // A set of floppies in one archive or image: each of its disks an entry.
+    std::vector<std::vector<std::string>> inside = DisksOfFiles(entries, readers);
     std::vector<CollectionEntry> each;
-    for (CollectionEntry& entry : entries) {
-        std::vector<std::string> disks;
-        std::string unread;
-        if (!entry.folder && entry.skipped.empty() && pc::DisksInside(entry.path, disks, unread) &&
-            disks.size() > 1) {
+    for (size_t at = 0; at < entries.size(); ++at) {
+        CollectionEntry& entry = entries[at];
+        const std::vector<std::string>& disks = inside[at];
+        if (disks.size() > 1) {
             for (const std::string& disk : disks) {
                 CollectionEntry one;
                 one.archive = entry.path;

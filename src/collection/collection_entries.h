@@ -25,9 +25,12 @@ struct CollectionEntry {
 // leading '.') are passed over, and so is the folder leaveOut (the site, where
 // it is made inside the collection). An archive or image that holds several
 // disks is one entry for each ("set.zip//DISK1"). Sorted by from, byte by byte. False, with
-// the problem, where the folder itself cannot be read.
+// the problem, where the folder itself cannot be read. The archives and images
+// are looked into by up to readers threads at once; the entries are the same
+// however many.
 bool ListCollection(const std::string& folder, const std::string& leaveOut,
-                    std::vector<CollectionEntry>& entries, std::string& problem);
+                    std::vector<CollectionEntry>& entries, std::string& problem,
+                    int readers = 1);
 
 // The name of a site: from in lower case, each '/' as '-', anything but a
 // letter, a digit, '-', '_' or '.' as '_', and never starting with '.'. Names

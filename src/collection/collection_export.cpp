@@ -88,8 +88,8 @@ bool SameFolder(const std::string& one, const std::string& other) {
 
 // The entries of the shelf, each named.
 bool ReadShelf(const std::string& collection, const std::string& leaveOut,
-               std::vector<CollectionEntry>& entries, std::string& problem) {
-    if (!ListCollection(collection, leaveOut, entries, problem)) return false;
+               std::vector<CollectionEntry>& entries, std::string& problem, int readers = 1) {
+    if (!ListCollection(collection, leaveOut, entries, problem, readers)) return false;
     NameEntries(entries);
     return true;
 }
@@ -252,10 +252,14 @@ void TakeEnd(Run& run, const Job& job, const WorkEnd& end) {
     run.now[entry.name] = state;
 }
 
+// How many workers the run has: -j's, else one for each processor.
+int WorkersOf(const CollectionRequest& request) {
+    int workers = request.jobs ? request.jobs : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    return workers < 1 ? 1 : workers;
+}
+
 void RunJobs(Run& run, std::FILE* err) {
-    int workers =
-        run.request.jobs ? run.request.jobs : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-    if (workers < 1) workers = 1;
+    int workers = WorkersOf(run.request);
     size_t done = run.now.size();
     PagesWriting writing;  // the pages of the disks being exported, so far
     std::string reading;
@@ -491,7 +495,8 @@ bool WriteCataloguePages(const Run& run, const std::vector<CatalogueDisk>& disks
 CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* progress) {
     Run run{.request = request};
     std::string problem;
-    if (!ReadShelf(request.collection, request.site, run.entries, problem))
+    // The shelf is walked by as many readers as the run has workers.
+    if (!ReadShelf(request.collection, request.site, run.entries, problem, WorkersOf(request)))
         return Failed(CollectionError::Shelf, problem);
     if (!ReadCodePageRules(request.collection, run.codePages, problem))
         return Failed(CollectionError::CodePages, problem);
@@ -569,7 +574,7 @@ CollectionResult ExportCollection(const CollectionRequest& request, std::FILE* p
         if (!disk.problems.empty()) result.troubles.push_back(disk);
     }
     result.troubled = result.troubles.size();
-    result.siteBytes = FolderBytes(request.site);
+    result.siteBytes = FolderBytes(request.site, WorkersOf(request));
     return result;
 }
 

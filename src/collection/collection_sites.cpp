@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "collection/collection_entries.h"
@@ -190,6 +193,41 @@ void ClearWork(int siteFd) {
     unlinkat(siteFd, kWorkFolder, AT_REMOVEDIR);
 }
 
-uint64_t FolderBytes(const std::string& folder) { return BytesUnder(folder, 0); }
+uint64_t FolderBytes(const std::string& folder, int readers) {
+    // The files at the top here, each folder there by the next thread free:
+    // the sum is the same in whatever order they are added.
+    uint64_t total = 0;
+    std::vector<std::string> folders;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    while (dirent* entry = readdir(dir)) {
+        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+        std::string path = folder + "/" + entry->d_name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode))
+            folders.push_back(std::move(path));
+        else if (S_ISREG(info.st_mode))
+            total += static_cast<uint64_t>(info.st_size);
+    }
+    closedir(dir);
+    std::atomic<size_t> next{0};
+    std::atomic<uint64_t> under{0};
+    auto weigh = [&] {
+        for (size_t at; (at = next.fetch_add(1)) < folders.size();)
+            under += BytesUnder(folders[at], 1);
+    };
+    std::vector<std::thread> threads;
+    for (int more = 1; more < readers && static_cast<size_t>(more) < folders.size(); ++more) {
+        try {
+            threads.emplace_back(weigh);
+        } catch (const std::system_error&) {
+            break;  // no more threads: those there are, and this one, weigh the rest
+        }
+    }
+    weigh();
+    for (std::thread& thread : threads) thread.join();
+    return total + under;
+}
 
 }  // namespace exporter

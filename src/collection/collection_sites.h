@@ -52,7 +52,8 @@ void RemoveLeftovers(int siteFd);
 // the temporaries of a worker cut short), then takes it away.
 void ClearWork(int siteFd);
 
-// The bytes of the regular files under the folder, eight folders deep at most.
-uint64_t FolderBytes(const std::string& folder);
+// The bytes of the regular files under the folder, eight folders deep at most;
+// its folders are weighed by up to readers threads at once.
+uint64_t FolderBytes(const std::string& folder, int readers = 1);
 
 }  // namespace exporter
