@@ -33,11 +33,38 @@ namespace exporter {
 
 namespace {
 
+// The folder a walk of the shelf or of a disk passes over (SITE, where it lies
+// inside), known by its device and inode; none where leaveOut is empty or
+// names nothing.
+struct LeftOut {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool any = false;
+    LeftOut() = default;
+    explicit LeftOut(const std::string& leaveOut) {
+        struct stat site;
+        any = !leaveOut.empty() && stat(leaveOut.c_str(), &site) == 0;
+        if (any) {
+            device = site.st_dev;
+            inode = site.st_ino;
+        }
+    }
+    bool Is(const struct stat& info) const {
+        return any && S_ISDIR(info.st_mode) && info.st_dev == device && info.st_ino == inode;
+    }
+};
+
+// The kind of a name in a folder disk, as both of its hashes take it.
+char KindOf(const struct stat& info) {
+    return S_ISREG(info.st_mode)   ? 'f'
+           : S_ISDIR(info.st_mode) ? 'd'
+           : S_ISLNK(info.st_mode) ? 'l'
+                                   : 'o';
+}
+
 struct Walking {
     std::vector<CollectionEntry>& entries;
-    dev_t leftOutDevice;
-    ino_t leftOutInode;
-    bool leaving;
+    LeftOut leftOut;
 };
 
 void Walk(const std::string& folder, const std::string& from, Walking& walking, int depth) {
@@ -51,9 +78,7 @@ void Walk(const std::string& folder, const std::string& from, Walking& walking, 
         if (lstat(entry.path.c_str(), &info) != 0) {
             entry.skipped = std::string("cannot be read: ") + std::strerror(errno);
         } else if (S_ISDIR(info.st_mode)) {
-            if (walking.leaving && info.st_dev == walking.leftOutDevice &&
-                info.st_ino == walking.leftOutInode)
-                continue;
+            if (walking.leftOut.Is(info)) continue;
             if (pc::FolderHoldsDisk(entry.path)) {
                 entry.folder = true;
             } else {
@@ -104,9 +129,7 @@ std::string SuffixedName(const std::string& name, const std::string& from, int a
 // reads them, from there), the folder left out of it, and the folders hashed.
 struct Hashing {
     const std::string& top;
-    dev_t leftOutDevice = 0;
-    ino_t leftOutInode = 0;
-    bool leaving = false;
+    LeftOut leftOut;
     std::set<std::pair<dev_t, ino_t>> folders{};
     uint64_t& hash;
     uint64_t& bytes;
@@ -145,13 +168,8 @@ bool HashFolder(const std::string& folder, const std::string& from, Hashing& has
         std::string path = folder + "/" + name, inside = from + "/" + name;
         struct stat info;
         if (lstat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode) && hashing.leaving && info.st_dev == hashing.leftOutDevice &&
-            info.st_ino == hashing.leftOutInode)
-            continue;
-        char kind = S_ISREG(info.st_mode)   ? 'f'
-                    : S_ISDIR(info.st_mode) ? 'd'
-                    : S_ISLNK(info.st_mode) ? 'l'
-                                            : 'o';
+        if (hashing.leftOut.Is(info)) continue;
+        const char kind = KindOf(info);
         hash = HashOn(hash, inside.data(), inside.size() + 1);
         hash = HashOn(hash, &kind, 1);
         if (kind == 'f') {
@@ -184,9 +202,7 @@ bool HashFolder(const std::string& folder, const std::string& from, Hashing& has
 // after which a file's change is too recent to be told from the next.
 struct Standing {
     const std::string& top;
-    dev_t leftOutDevice = 0;
-    ino_t leftOutInode = 0;
-    bool leaving = false;
+    LeftOut leftOut;
     std::set<std::pair<dev_t, ino_t>> folders{};
     timespec settled{};
     bool unsettled = false;
@@ -251,13 +267,8 @@ bool StandFolder(const std::string& folder, const std::string& from, Standing& s
         const struct stat& info = infos[at];
         if (info.st_mode == 0) continue;
         std::string path = folder + "/" + names[at], inside = from + "/" + names[at];
-        if (S_ISDIR(info.st_mode) && standing.leaving && info.st_dev == standing.leftOutDevice &&
-            info.st_ino == standing.leftOutInode)
-            continue;
-        char kind = S_ISREG(info.st_mode)   ? 'f'
-                    : S_ISDIR(info.st_mode) ? 'd'
-                    : S_ISLNK(info.st_mode) ? 'l'
-                                            : 'o';
+        if (standing.leftOut.Is(info)) continue;
+        const char kind = KindOf(info);
         hash = HashOn(hash, inside.data(), inside.size() + 1);
         hash = HashOn(hash, &kind, 1);
         if (kind == 'f') {
@@ -360,12 +371,7 @@ bool ListCollection(const std::string& folder, const std::string& leaveOut,
         problem = folder + " is a disk itself: brevinor-export " + folder + " -o FOLDER exports it";
         return false;
     }
-    struct stat site;
-    Walking walking{entries, 0, 0, !leaveOut.empty() && stat(leaveOut.c_str(), &site) == 0};
-    if (walking.leaving) {
-        walking.leftOutDevice = site.st_dev;
-        walking.leftOutInode = site.st_ino;
-    }
+    Walking walking{entries, LeftOut(leaveOut)};
     Walk(folder, "", walking, 0);
     // A set of floppies in one archive or image: each of its disks an entry.
     std::vector<std::vector<std::string>> inside = DisksOfFiles(entries, readers);
@@ -444,13 +450,7 @@ bool HashEntry(const CollectionEntry& entry, const std::string& leaveOut, uint64
         return true;
     }
     if (!entry.folder) return HashFile(entry.path, false, hash, bytes);
-    Hashing hashing{.top = entry.path, .hash = hash, .bytes = bytes};
-    struct stat site;
-    if (!leaveOut.empty() && stat(leaveOut.c_str(), &site) == 0) {
-        hashing.leaving = true;
-        hashing.leftOutDevice = site.st_dev;
-        hashing.leftOutInode = site.st_ino;
-    }
+    Hashing hashing{.top = entry.path, .leftOut = LeftOut(leaveOut), .hash = hash, .bytes = bytes};
     struct stat top;
     if (stat(entry.path.c_str(), &top) == 0) hashing.folders.insert({top.st_dev, top.st_ino});
     return HashFolder(entry.path, "", hashing, 0);
@@ -461,7 +461,7 @@ bool HashEntry(const CollectionEntry& entry, const std::string& leaveOut, uint64
 namespace exporter {
 
 uint64_t StandingHash(const CollectionEntry& entry, const std::string& leaveOut, uint64_t& bytes) {
-    Standing standing{.top = entry.path};
+    Standing standing{.top = entry.path, .leftOut = LeftOut()};
     clock_gettime(CLOCK_REALTIME, &standing.settled);
     standing.settled.tv_sec -= kSettledSeconds;
     bytes = 0;
@@ -478,12 +478,7 @@ uint64_t StandingHash(const CollectionEntry& entry, const std::string& leaveOut,
             standing.hash = HashOn(standing.hash, inside.data(), inside.size());
         }
     } else {
-        struct stat site;
-        if (!leaveOut.empty() && stat(leaveOut.c_str(), &site) == 0) {
-            standing.leaving = true;
-            standing.leftOutDevice = site.st_dev;
-            standing.leftOutInode = site.st_ino;
-        }
+        standing.leftOut = LeftOut(leaveOut);
         struct stat top;
         if (stat(entry.path.c_str(), &top) == 0) standing.folders.insert({top.st_dev, top.st_ino});
         read = StandFolder(entry.path, "", standing, 0);
